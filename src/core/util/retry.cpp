@@ -62,6 +62,8 @@ void RetryWithBackoff::cancel()
 
 void RetryWithBackoff::runTry()
 {
+    // The attempt may end the run and drop the owner's reference while it is still running.
+    const auto keepAlive = shared_from_this();
     const int tryNumber = ++tries_;
     std::weak_ptr<RetryWithBackoff> weak = weak_from_this();
     auto finished = std::make_shared<bool>(false);

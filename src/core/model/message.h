@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class RichMessage;
+class FileData;
+
+namespace vexora {
+
+// The attachment of a file message: where the sealed file lies and what unseals and checks it.
+struct FileData {
+    std::optional<QByteArray> thumbnail;
+    qint64 fileTotalSize = 0;
+    std::optional<QByteArray> fileEncryptionKey;
+    std::optional<QByteArray> fileChecksum;
+    QString mediaUrl;
+    std::optional<QByteArray> fileNonce;
+    std::optional<QString> caption;
+    QString fileName;
+    int fileType = 0;
+
+    static FileData from_proto(const ::FileData& proto);
+    static FileData from_values(const QString& mediaUrl, const QString& fileName, qint64 fileTotalSize, int fileType,
+        const QByteArray& fileChecksum, const QByteArray& fileEncryptionKey, const QByteArray& fileNonce,
+        const std::optional<QString>& caption, const std::optional<QByteArray>& thumbnail);
+    // Throws IncompleteFileDataError when the key, checksum or nonce is missing (name and address
+    // always hold at least the empty text).
+    [[nodiscard]] ::FileData to_proto() const;
+    [[nodiscard]] bool isAvailableForDownload() const;
+};
+
+class IncompleteFileDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One member's delivery and read times for a group message.
+struct MessageRecipient {
+    QString name;
+    qint64 timeRead = 0;
+    qint64 timeDelivered = 0;
+    QString profileUrl;
+};
+
+class Message;
+using MessagePtr = std::shared_ptr<Message>;
+
+// One entry of a conversation: a chat message, a status line, or the local unread marker.
+// Held by shared pointer: conversations, screens and deliveries refer to the same object.
+class Message {
+public:
+    enum Type : int { DesktopType = -1, PhoneDefaultType = 0, UnreadMarkerType = 500, WithdrawnType = -14 };
+    enum Status : int { RemovedStatus = -2 };
+
+    // A message written on the desktop; gets a fresh globalID.
+    Message(QString text, qint64 creationTime);
+
+    static MessagePtr create(QString text, qint64 creationTime);
+    static MessagePtr fromRichProto(const ::RichMessage& proto);
+    // A local status line (the unread marker) whose globalID and uuid are the conversation's uid.
+    static MessagePtr createStatusMessage(const QString& uid, const QString& text, qint64 nowMs);
+
+    void generateGlobalID();
+    // Takes over another message's state, keeping this object (how an echo settles a message).
+    void copy(const Message& other);
+
+    qint64 creationTime = 0;
+    qint64 readTime = 0;
+    qint64 deliveredOrReceivedTime = 0;
+    bool isReceived = false;
+    bool isStatus = false;
+    QString text;
+    QString globalID;
+    bool isGroupMessage = false;
+    bool isPending = false;
+    bool isFailed = false;
+    bool isFile = false;
+    int type = DesktopType;
+    QString uuid;
+    std::optional<FileData> fileData;
+    int status = 0;
+    QString senderName = QStringLiteral("You");
+    MessagePtr quotedMessage;
+    QList<MessageRecipient> messageRecipientList; // implicitly shared, as copy() wants
+
+private:
+    struct NoGlobalID { };
+    explicit Message(NoGlobalID);
+};
+
+} // namespace vexora

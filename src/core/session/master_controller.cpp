@@ -1,0 +1,218 @@
+#include "session/master_controller.h"
+
+#include "session/packet_processor.h"
+#include "session/request_maker.h"
+#include "util/emit_later.h"
+
+#include <QDebug>
+#include <QMetaMethod>
+
+#include <stdexcept>
+
+namespace vexora {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Millis rosterInterval = 30s;
+constexpr Millis silenceCheckInterval = 3s;
+constexpr qint64 silenceLimitMs = 30'000;
+constexpr qsizetype clientIdentifierLength = 22;
+
+std::unique_ptr<MasterController>& installed()
+{
+    static std::unique_ptr<MasterController> controller;
+    return controller;
+}
+
+} // namespace
+
+MasterController::MasterController(Scheduler& scheduler, MqttLinkFactory linkFactory, QObject* parent)
+    : QObject(parent)
+    , scheduler_(scheduler)
+    , linkFactory_(std::move(linkFactory))
+    , packetProcessor_(std::make_unique<PacketProcessor>(*this))
+    , requestMaker_(std::make_unique<RequestMaker>(*this))
+    , randomUnit_(defaultRandomUnit())
+{
+    connect(&Conversation::registry(), &ConversationRegistry::convStream, this,
+        &MasterController::onConversationListChanged);
+}
+
+MasterController::~MasterController() = default;
+
+MasterController& MasterController::instance()
+{
+    auto& controller = installed();
+    if (!controller) {
+        static QtScheduler systemScheduler;
+        controller = std::make_unique<MasterController>(systemScheduler, MqttLinkFactory {});
+    }
+    return *controller;
+}
+
+void MasterController::install(std::unique_ptr<MasterController> controller)
+{
+    installed() = std::move(controller);
+}
+
+int MasterController::peerStatusListeners() const
+{
+    return receivers(SIGNAL(peerStatusStream(int)));
+}
+
+void MasterController::onRequestingQR()
+{
+    emitLifeCycle(RequestingQR);
+}
+
+void MasterController::onReceivingQR(const ApiAccessInfo& info)
+{
+    accessInfo = info;
+    emitLifeCycle(QRReceived);
+}
+
+void MasterController::onForceUpdate()
+{
+    emitLifeCycle(UpdateRequired);
+}
+
+void MasterController::activate(const MQTTConnectionInfo& connectionInfo, const std::optional<CommunicationKey>& key)
+{
+    awaitingInitialData = true;
+    emitLifeCycle(Connecting);
+
+    userTopic = connectionInfo.userTopic;
+    communicationKey = key;
+    packetBox_ = key ? std::make_unique<PacketBox>(*key) : nullptr;
+
+    ConnectionInfo info;
+    const QByteArray certificates
+        = QByteArray::fromBase64(connectionInfo.clientCertificate.value_or(QString()).toLatin1());
+    info.trustedCertificates = certificates;
+    info.certificateChain = certificates;
+    info.privateKey = connectionInfo.privateKey.toLatin1();
+    tlsInfo = VXTLSInfo { info.certificateChain, info.privateKey, info.trustedCertificates };
+
+    if (!connectionInfo.mqttServers.isEmpty()) {
+        const MQTTServerInfo& server = connectionInfo.mqttServers.first();
+        info.host = server.host.value_or(QString());
+        info.port = server.port.value_or(0);
+    }
+    info.clientIdentifier = accessInfo.verifyKey.value_or(QString()).left(clientIdentifierLength);
+    info.userTopic = connectionInfo.userTopic.value_or(QString());
+    info.auxTopic = connectionInfo.auxTopic.value_or(QString());
+
+    if (mqttManager) {
+        throw std::logic_error("Not implemented");
+    }
+    if (!linkFactory_) {
+        qInfo().noquote() << u"No broker link in this build"_qs;
+        return;
+    }
+    mqttManager = linkFactory_(info, *this, scheduler_);
+    mqttManager->connect();
+}
+
+void MasterController::onMQTTSuccessFullyConnected()
+{
+    if (awaitingInitialData) {
+        emitLifeCycle(AwaitingInitialData);
+        requestMaker_->requestInitialData();
+    } else {
+        emitLifeCycle(Ready);
+    }
+    requestMaker_->requestContacts();
+    contactsTimer_.startPeriodic(scheduler_, rosterInterval, [this] { requestMaker_->requestContacts(); });
+    peerCheckTimer_.startPeriodic(scheduler_, silenceCheckInterval, [this] { checkSilence(); });
+}
+
+void MasterController::onMQTTDisconnected()
+{
+    emitLifeCycle(Disconnected);
+}
+
+void MasterController::onReceive(const MQTTMessage& message)
+{
+    lastReceiveTime = scheduler_.nowMs();
+    if (peerStatusListeners() > 0) {
+        emitPeerStatus(1);
+    }
+    try {
+        packetProcessor_->processPacket(packet::open(message.payload, packetBox_.get()));
+    } catch (const std::exception& error) {
+        qInfo().noquote() << u"Dropped a packet from the phone: "_qs + QString::fromUtf8(error.what());
+    }
+}
+
+void MasterController::sendPacket(const QByteArray& packet)
+{
+    if (mqttManager && userTopic) {
+        mqttManager->send(packet, *userTopic);
+    }
+}
+
+void MasterController::checkPeerConnectionStatus()
+{
+    requestMaker_->requestContacts();
+    if (peerStatusListeners() > 0) {
+        emitPeerStatus(0);
+    }
+}
+
+void MasterController::closeConnection()
+{
+    if (!mqttManager) {
+        return;
+    }
+    mqttManager->unsubscribeTopic();
+    mqttManager->shutdown();
+    mqttManager.reset();
+}
+
+QList<Contact> MasterController::findContact(const QString& query) const
+{
+    if (query.isEmpty()) {
+        return contacts;
+    }
+    const QString needle = query.toLower();
+    QList<Contact> found;
+    for (const Contact& contact : contacts) {
+        if (contact.name.toLower().contains(needle)) {
+            found.append(contact);
+        }
+    }
+    return found;
+}
+
+void MasterController::emitLifeCycle(int value)
+{
+    emitLater(this, [this, value] { emit lifeCycleStream(value); });
+}
+
+void MasterController::emitPeerStatus(int value)
+{
+    emitLater(this, [this, value] { emit peerStatusStream(value); });
+}
+
+void MasterController::checkSilence()
+{
+    if (scheduler_.nowMs() - lastReceiveTime <= silenceLimitMs) {
+        return;
+    }
+    requestMaker_->requestContacts();
+    if (peerStatusListeners() > 0) {
+        emitPeerStatus(0);
+    }
+}
+
+void MasterController::onConversationListChanged()
+{
+    if (awaitingInitialData && !Conversation::all().isEmpty()) {
+        awaitingInitialData = false;
+        emitLifeCycle(Ready);
+    }
+}
+
+} // namespace vexora

@@ -1,0 +1,142 @@
+#include "session/request_maker.h"
+
+#include "proto/command.pb.h"
+#include "session/master_controller.h"
+#include "session/packet.h"
+#include "util/ids.h"
+
+#include <QDebug>
+
+namespace vexora {
+
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+// Names the conversation inside a command by its identifying field only.
+template <typename Command> void nameConversation(Command& command, const Conversation& conversation)
+{
+    if (conversation.isGroup) {
+        command.mutable_group()->set_groupid(utf8(conversation.uid));
+    } else {
+        command.mutable_contact()->set_vxpin(static_cast<quint64>(conversation.vxPin.value_or(0)));
+    }
+}
+
+} // namespace
+
+RequestMaker::RequestMaker(MasterController& controller)
+    : controller_(controller)
+{
+}
+
+QByteArray RequestMaker::getBuilderFor()
+{
+    return packet::builder();
+}
+
+void RequestMaker::sendPreparedPacket(const QByteArray& payload, quint8 type)
+{
+    controller_.sendPacket(packet::frame(type, payload, controller_.packetBox()));
+}
+
+void RequestMaker::send(const google::protobuf::MessageLite& command, quint8 type)
+{
+    const std::string bytes = command.SerializeAsString();
+    sendPreparedPacket(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), type);
+}
+
+void RequestMaker::requestContacts()
+{
+    ContactRequest request;
+    request.set_from(0);
+    send(request, ContactRequestType);
+}
+
+void RequestMaker::requestInitialData()
+{
+    InitialDataRequest request;
+    request.set_requestid(utf8(newUuidHex()));
+    send(request, InitialDataRequestType);
+}
+
+void RequestMaker::requestMoreMessagesFor(
+    const Conversation& conversation, qint64 from, const std::optional<QString>& till)
+{
+    MessageRequest request;
+    nameConversation(request, conversation);
+    request.set_from(from);
+    if (till) {
+        request.set_till(utf8(*till));
+    }
+    send(request, MessageRequestType);
+}
+
+void RequestMaker::requestIntegrityCheck(const Conversation& conversation)
+{
+    IntegrityData integrity;
+    integrity.set_conversationid(utf8(conversation.uid));
+    for (qsizetype i = 0; i < conversation.messageCount(); ++i) {
+        const Message& message = *conversation.messageAt(i);
+        if (message.isPending) {
+            continue;
+        }
+        MessageDigest* digest = integrity.add_messagedigests();
+        digest->set_globalid(utf8(message.globalID));
+        digest->set_status(message.status);
+    }
+    send(integrity, IntegrityDataType);
+}
+
+void RequestMaker::sendReadConversationAction(const Conversation& conversation)
+{
+    qInfo().noquote() << u"Conversation Id "_qs + conversation.name;
+    ActionFromDesktop action;
+    action.set_conversationid(utf8(conversation.uid));
+    send(action, ActionFromDesktopType);
+}
+
+void RequestMaker::actionFromDesktop(Conversation& conversation, const Message* message, ConversationAction action)
+{
+    const auto number = static_cast<int>(action);
+    qInfo().noquote() << QStringLiteral("Conversation Id %1 action: %2").arg(conversation.name).arg(number);
+    ActionFromDesktop command;
+    command.set_conversationid(utf8(conversation.uid));
+    if (message != nullptr) {
+        qInfo().noquote() << u"Message uuid "_qs + message->uuid;
+        command.set_messageuuid(utf8(message->uuid));
+    }
+    command.set_action(static_cast<quint32>(number));
+    send(command, ActionFromDesktopType);
+    conversation.setTextFieldFocus();
+}
+
+void RequestMaker::sendTextMessage(const Message& message, Conversation& conversation)
+{
+    qInfo().noquote() << u"\nAbout to send message to : "_qs + conversation.name + u"\n"_qs;
+    RichMessage rich;
+    rich.set_creationtime(static_cast<quint64>(message.creationTime));
+    rich.set_text(utf8(message.text));
+    rich.set_globalid(utf8(message.globalID));
+    if (message.quotedMessage) {
+        RichMessage* quote = rich.mutable_quotedmessage();
+        quote->set_globalid(utf8(message.quotedMessage->globalID));
+        // The phone's own id of the quoted message, so it can find it too.
+        quote->set_uuid(utf8(message.quotedMessage->uuid));
+    }
+    NewMessage command;
+    command.set_isgroupmessage(conversation.isGroup);
+    rich.set_isgroupmessage(conversation.isGroup);
+    nameConversation(command, conversation);
+    if (message.isFile && message.fileData) {
+        rich.set_isfile(true);
+        *rich.mutable_filedata() = message.fileData->to_proto();
+    }
+    *command.mutable_richmessage() = std::move(rich);
+    send(command, NewMessageType);
+}
+
+} // namespace vexora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/conversation.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace google::protobuf {
+class MessageLite;
+}
+
+namespace vexora {
+
+class MasterController;
+
+// Builds every command the desktop sends to the phone and hands it, framed and sealed, to the
+// controller. Nothing waits for an answer: answers arrive as ordinary packets.
+class RequestMaker {
+public:
+    enum PacketType : quint8 {
+        ContactRequestType = 3,
+        NewMessageType = 4,
+        MessageRequestType = 5,
+        InitialDataRequestType = 6,
+        IntegrityDataType = 7,
+        ActionFromDesktopType = 8,
+    };
+
+    explicit RequestMaker(MasterController& controller);
+
+    void requestContacts();
+    // Throws IncompleteFileDataError for a file message whose descriptor cannot be sent.
+    void sendTextMessage(const Message& message, Conversation& conversation);
+    void requestMoreMessagesFor(const Conversation& conversation, qint64 from, const std::optional<QString>& till);
+    void requestInitialData();
+    void requestIntegrityCheck(const Conversation& conversation);
+    void sendReadConversationAction(const Conversation& conversation);
+    void actionFromDesktop(Conversation& conversation, const Message* message, ConversationAction action);
+
+    [[nodiscard]] static QByteArray getBuilderFor();
+    void sendPreparedPacket(const QByteArray& payload, quint8 type);
+
+private:
+    void send(const google::protobuf::MessageLite& command, quint8 type);
+
+    MasterController& controller_;
+};
+
+} // namespace vexora

@@ -1,0 +1,167 @@
+#include "fakes/log_capture.h"
+#include "fakes/session_fixture.h"
+#include "model/conversation.h"
+
+#include <QTest>
+
+using namespace vexora;
+using namespace vexora::test;
+using namespace std::chrono_literals;
+
+class TestDelivery : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SessionFixture> session_;
+    ConversationPtr conversation_;
+
+    // The NewMessage commands the phone has received so far.
+    QList<NewMessage> sentMessages() const
+    {
+        QList<NewMessage> result;
+        for (const auto& sent : session_->sent()) {
+            if (sent.type == 4) {
+                result.append(SessionFixture::parse<NewMessage>(sent.command));
+            }
+        }
+        return result;
+    }
+
+    void echo(const MessagePtr& message)
+    {
+        NewMessage command;
+        command.set_conversationid(conversation_->uid.toStdString());
+        command.mutable_richmessage()->set_globalid(message->globalID.toStdString());
+        command.mutable_richmessage()->set_creationtime(static_cast<quint64>(message->creationTime));
+        command.mutable_richmessage()->set_status(10);
+        session_->receive(1, command);
+    }
+
+private slots:
+    void init()
+    {
+        session_ = std::make_unique<SessionFixture>();
+        session_->activateUnsealed();
+        session_->links.last->published.clear();
+        conversation_ = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
+    }
+    void cleanup()
+    {
+        conversation_.reset();
+        session_.reset();
+    }
+
+    void firstSendWaitsFourSecondsAndEchoSettlesIt()
+    {
+        LogCapture log;
+        conversation_->sendTextMessage(u"hello"_qs);
+        const MessagePtr message = conversation_->messageAt(0);
+        QVERIFY(message->isPending);
+        QVERIFY(!message->quotedMessage);
+        QCOMPARE(Conversation::all().isEmpty(), true); // one message: not listed yet
+
+        session_->clock.advance(3999ms);
+        QCOMPARE(sentMessages().size(), 0);
+        session_->clock.advance(1ms);
+        QCOMPARE(sentMessages().size(), 1);
+        QCOMPARE(sentMessages()[0].richmessage().globalid(), message->globalID.toStdString());
+        QCOMPARE(sentMessages()[0].richmessage().text(), std::string("hello"));
+
+        echo(message);
+        QVERIFY(!message->isPending);
+        QCOMPARE(message->status, 10);
+        session_->clock.advance(60s);
+        QCOMPARE(sentMessages().size(), 1);
+        QVERIFY(log.contains(u"Message delivery success. Attempts: 1"_qs));
+        QCOMPARE(log.count(u"Message sending: delayed attempt"_qs), 1);
+    }
+
+    void withoutEchoFiveCopiesThenFailed()
+    {
+        LogCapture log;
+        conversation_->sendTextMessage(u"lost"_qs);
+        const MessagePtr message = conversation_->messageAt(0);
+        QList<qint64> sendTimes;
+        const qint64 start = session_->clock.nowMs();
+        for (int step = 0; step < 400; ++step) {
+            const qsizetype before = sentMessages().size();
+            session_->clock.advance(100ms);
+            if (sentMessages().size() > before) {
+                sendTimes.append(session_->clock.nowMs() - start);
+            }
+        }
+        // 4 s, then 2, 4, 8 and 16 s apart (the fixture's jitter is 0).
+        QCOMPARE(sendTimes, (QList<qint64> { 4000, 6000, 10000, 18000, 34000 }));
+        for (const auto& sent : sentMessages()) {
+            QCOMPARE(sent.richmessage().globalid(), message->globalID.toStdString());
+        }
+        QVERIFY(message->isFailed);
+        QVERIFY(message->isPending);
+        QCOMPARE(log.count(u"Marking message as failed"_qs), 1);
+        QCOMPARE(log.count(u"Message sending: Repeated attempt"_qs), 5);
+
+        echo(message); // a late echo still settles it
+        QVERIFY(!message->isFailed && !message->isPending);
+    }
+
+    void settledBeforeTheJobRunsIsNotSentAtAll()
+    {
+        LogCapture log;
+        conversation_->sendTextMessage(u"quick"_qs);
+        echo(conversation_->messageAt(0));
+        session_->clock.advance(10s);
+        QCOMPARE(sentMessages().size(), 0);
+        QVERIFY(log.contains(u"Message delivery success. Attempts: 0"_qs));
+    }
+
+    void replyIsQuotedByGlobalIdAndUuid()
+    {
+        auto original = Message::create(u"question"_qs, 1);
+        original->uuid = u"phone-7"_qs;
+        conversation_->addOrUpdateMessage(original);
+        conversation_->setReplyMessage(original);
+        conversation_->sendTextMessage(u"answer"_qs);
+        QCOMPARE(conversation_->messageAt(0)->quotedMessage, original);
+        session_->clock.advance(4s);
+        const RichMessage quote = sentMessages().at(0).richmessage().quotedmessage();
+        QCOMPARE(quote.globalid(), original->globalID.toStdString());
+        QCOMPARE(quote.uuid(), std::string("phone-7"));
+        QVERIFY(!quote.has_text());
+    }
+
+    void fileWithoutKeyFailsAfterTheFirstAttempt()
+    {
+        LogCapture log;
+        vexora::FileData file = vexora::FileData::from_values(
+            u"https://o/1"_qs, u"a.png"_qs, 10, 1, "c", "k", "n", std::nullopt, std::nullopt);
+        file.fileEncryptionKey.reset();
+        conversation_->sendFileMessage(file);
+        const MessagePtr message = conversation_->messageAt(0);
+        QVERIFY(message->isFile);
+        QCOMPARE(message->text, u"Not yet supported by the version of Android app you are using"_qs);
+        session_->clock.advance(4s);
+        QVERIFY(message->isFailed);
+        QCOMPARE(sentMessages().size(), 0);
+        QCOMPARE(log.count(u"Message sending: Repeated attempt"_qs), 1);
+        session_->clock.advance(60s);
+        QCOMPARE(log.count(u"Message sending: Repeated attempt"_qs), 1);
+    }
+
+    void resendKeepsTheMessageInPlaceWithAFreshCounter()
+    {
+        conversation_->sendTextMessage(u"again"_qs);
+        const MessagePtr message = conversation_->messageAt(0);
+        session_->clock.advance(60s);
+        QVERIFY(message->isFailed);
+        message->isPending = true;
+        conversation_->sendMessage(message);
+        QCOMPARE(conversation_->messageCount(), 1);
+        QVERIFY(message->isFailed); // kept until an echo
+        session_->clock.advance(4s);
+        QCOMPARE(sentMessages().size(), 6);
+        echo(message);
+        QVERIFY(!message->isFailed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDelivery)
+#include "tst_delivery.moc"

@@ -1,0 +1,184 @@
+#include "model/message.h"
+#include "proto/command.pb.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace vexora;
+
+class TestMessage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void desktopAndPhoneMessagesStartDifferently()
+    {
+        const auto desktop = Message::create(u"hi"_qs, 1000);
+        QCOMPARE(desktop->type, -1);
+        QCOMPARE(desktop->senderName, u"You"_qs);
+        QCOMPARE(desktop->creationTime, qint64 { 1000 });
+
+        const auto phone = Message::fromRichProto(RichMessage {});
+        QCOMPARE(phone->type, 0);
+        QCOMPARE(phone->senderName, QString());
+        QCOMPARE(phone->globalID, QString());
+        QCOMPARE(phone->text, QString());
+        QVERIFY(!phone->isPending && !phone->isFailed);
+        QVERIFY(!phone->fileData);
+    }
+
+    void globalIdsAreFreshHexPerMessage()
+    {
+        static const QRegularExpression hex(u"^[0-9a-f]{32}$"_qs);
+        const auto a = Message::create(u"a"_qs, 5);
+        const auto b = Message::create(u"b"_qs, 5);
+        QVERIFY(hex.match(a->globalID).hasMatch());
+        QVERIFY(hex.match(b->globalID).hasMatch());
+        QVERIFY(a->globalID != b->globalID);
+    }
+
+    void phoneFieldsAreTakenOver()
+    {
+        RichMessage rich;
+        rich.set_text("hello");
+        rich.set_globalid("g1");
+        rich.set_status(-2);
+        rich.set_type(-14);
+        rich.set_isreceived(true);
+        rich.set_creationtime(1700000000123);
+        rich.set_sendername("Ann");
+        rich.set_uuid("u1");
+        rich.set_readtime(7);
+        rich.set_deliveredorreceivedtime(6);
+        rich.set_isstatus(true);
+        rich.mutable_quotedmessage()->set_globalid("q1");
+        rich.mutable_quotedmessage()->mutable_quotedmessage()->set_globalid("q2");
+        auto* recipient = rich.add_grouprecipient();
+        recipient->set_name("Bob");
+        recipient->set_timeread(11);
+        recipient->set_timedelivered(10);
+        recipient->set_profileurl("https://x/b.png");
+        recipient->set_vxpin("99");
+
+        const auto message = Message::fromRichProto(rich);
+        QCOMPARE(message->text, u"hello"_qs);
+        QCOMPARE(message->status, -2);
+        QCOMPARE(message->type, -14);
+        QVERIFY(message->isReceived && message->isStatus);
+        QCOMPARE(message->creationTime, qint64 { 1700000000123 });
+        QCOMPARE(message->senderName, u"Ann"_qs);
+        QCOMPARE(message->uuid, u"u1"_qs);
+        QCOMPARE(message->readTime, qint64 { 7 });
+        QCOMPARE(message->deliveredOrReceivedTime, qint64 { 6 });
+        QCOMPARE(message->quotedMessage->quotedMessage->globalID, u"q2"_qs);
+        QCOMPARE(message->messageRecipientList.size(), 1);
+        QCOMPARE(message->messageRecipientList[0].name, u"Bob"_qs);
+        QCOMPARE(message->messageRecipientList[0].timeRead, qint64 { 11 });
+        QCOMPARE(message->messageRecipientList[0].timeDelivered, qint64 { 10 });
+    }
+
+    void copyKeepsTextAndRecipientsWhenTheOtherHasNone()
+    {
+        auto held = Message::create(u"original"_qs, 1);
+        held->isPending = true;
+        held->isFailed = true;
+        held->messageRecipientList.append(MessageRecipient { u"Bob"_qs, 1, 2, QString() });
+
+        Message echo(QString(), 9);
+        echo.globalID = held->globalID;
+        echo.uuid = u"phone-id"_qs;
+        echo.status = 9;
+        held->copy(echo);
+
+        QCOMPARE(held->text, u"original"_qs);
+        QCOMPARE(held->messageRecipientList.size(), 1);
+        QVERIFY(!held->isPending);
+        QVERIFY(!held->isFailed);
+        QCOMPARE(held->uuid, u"phone-id"_qs);
+        QCOMPARE(held->status, 9);
+        QCOMPARE(held->creationTime, qint64 { 9 });
+
+        echo.text = u"edited"_qs;
+        held->copy(echo);
+        QCOMPARE(held->text, u"edited"_qs);
+    }
+
+    void fileDataPresenceDecidesDownloadAndSending_data()
+    {
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<bool>("withChecksum");
+        QTest::addColumn<bool>("withNonce");
+        QTest::addColumn<QString>("mediaUrl");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("complete") << true << true << true << u"https://o/1"_qs << true;
+        QTest::newRow("no key") << false << true << true << u"https://o/1"_qs << false;
+        QTest::newRow("no checksum") << true << false << true << u"https://o/1"_qs << false;
+        QTest::newRow("no nonce") << true << true << false << u"https://o/1"_qs << false;
+        QTest::newRow("empty address") << true << true << true << QString() << false;
+    }
+
+    void fileDataPresenceDecidesDownloadAndSending()
+    {
+        QFETCH(bool, withKey);
+        QFETCH(bool, withChecksum);
+        QFETCH(bool, withNonce);
+        QFETCH(QString, mediaUrl);
+        QFETCH(bool, complete);
+        ::FileData proto;
+        if (withKey) {
+            proto.set_fileencryptionkey(std::string(32, 'k'));
+        }
+        if (withChecksum) {
+            proto.set_filechecksum(std::string()); // present though empty
+        }
+        if (withNonce) {
+            proto.set_filenonce(std::string(8, 'n'));
+        }
+        proto.set_mediaurl(mediaUrl.toStdString());
+        proto.set_filename("a.png");
+        proto.set_filetotalsize(1234);
+        proto.set_filetype(1);
+
+        const vexora::FileData model = vexora::FileData::from_proto(proto);
+        QCOMPARE(model.isAvailableForDownload(), complete);
+        QCOMPARE(model.fileChecksum.has_value(), withChecksum);
+        const bool sendable = withKey && withChecksum && withNonce;
+        if (sendable) {
+            const ::FileData back = model.to_proto();
+            QCOMPARE(back.fileencryptionkey(), proto.fileencryptionkey());
+            QVERIFY(back.has_filechecksum());
+            QCOMPARE(back.filetotalsize(), 1234u);
+            QVERIFY(!back.has_fileextension());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(IncompleteFileDataError, (void)model.to_proto());
+        }
+    }
+
+    void toProtoWritesCaptionAndThumbnailOnlyWhenPresent()
+    {
+        vexora::FileData data = vexora::FileData::from_values(
+            u"https://o/1"_qs, u"a.txt"_qs, 5, 3, "c", "k", "n", std::nullopt, std::nullopt);
+        ::FileData plain = data.to_proto();
+        QVERIFY(!plain.has_caption());
+        QVERIFY(!plain.has_thumbnail());
+        data.caption = u"look"_qs;
+        data.thumbnail = QByteArrayLiteral("png");
+        ::FileData rich = data.to_proto();
+        QCOMPARE(rich.caption(), std::string("look"));
+        QCOMPARE(rich.thumbnail(), std::string("png"));
+    }
+
+    void fileMessageBuildsItsDescriptor()
+    {
+        RichMessage rich;
+        rich.set_isfile(true);
+        rich.mutable_filedata()->set_mediaurl("https://o/2");
+        rich.mutable_filedata()->set_thumbnail("T");
+        QVERIFY(Message::fromRichProto(rich)->fileData);
+        QCOMPARE(Message::fromRichProto(rich)->fileData->thumbnail.value(), QByteArrayLiteral("T"));
+        rich.set_isfile(false);
+        QVERIFY(!Message::fromRichProto(rich)->fileData);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessage)
+#include "tst_message.moc"

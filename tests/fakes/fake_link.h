@@ -1,0 +1,64 @@
+#pragma once
+
+#include "session/mqtt_link.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace vexora::test {
+
+// Stands in for the broker link in unit tests: records what the session asks of it.
+class FakeLink final : public MqttLink {
+public:
+    struct Published {
+        QByteArray packet;
+        QString topic;
+    };
+
+    FakeLink(ConnectionInfo connectionInfo, LinkListener& linkListener)
+        : info(std::move(connectionInfo))
+        , listener(linkListener)
+    {
+    }
+
+    void connect() override { ++connects; }
+    bool send(const QByteArray& packet, const QString& topic) override
+    {
+        if (!connected) {
+            return false;
+        }
+        published.append(Published { packet, topic });
+        return true;
+    }
+    void unsubscribeTopic() override { ++unsubscribes; }
+    void shutdown() override { ++shutdowns; }
+
+    ConnectionInfo info;
+    LinkListener& listener;
+    bool connected = true;
+    int connects = 0;
+    int unsubscribes = 0;
+    int shutdowns = 0;
+    QList<Published> published;
+};
+
+// A factory that remembers the links it made (owned by the session, so only while alive).
+struct FakeLinkFactory {
+    FakeLink* last = nullptr;
+    int made = 0;
+
+    MqttLinkFactory factory()
+    {
+        return [this](const ConnectionInfo& info, LinkListener& listener, Scheduler&) {
+            auto link = std::make_unique<FakeLink>(info, listener);
+            last = link.get();
+            ++made;
+            return link;
+        };
+    }
+};
+
+} // namespace vexora::test
