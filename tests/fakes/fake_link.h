@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,13 +19,18 @@ public:
         QString topic;
     };
 
-    FakeLink(ConnectionInfo connectionInfo, LinkListener& linkListener)
+    FakeLink(ConnectionInfo connectionInfo, LinkListener& linkListener, QStringList& callLog)
         : info(std::move(connectionInfo))
         , listener(linkListener)
+        , calls(callLog)
     {
     }
 
-    void connect() override { ++connects; }
+    void connect() override
+    {
+        ++connects;
+        calls.append(QStringLiteral("connect"));
+    }
     bool send(const QByteArray& packet, const QString& topic) override
     {
         if (!connected) {
@@ -33,8 +39,16 @@ public:
         published.append(Published { packet, topic });
         return true;
     }
-    void unsubscribeTopic() override { ++unsubscribes; }
-    void shutdown() override { ++shutdowns; }
+    void unsubscribeTopic() override
+    {
+        ++unsubscribes;
+        calls.append(QStringLiteral("unsubscribe"));
+    }
+    void shutdown() override
+    {
+        ++shutdowns;
+        calls.append(QStringLiteral("shutdown"));
+    }
 
     ConnectionInfo info;
     LinkListener& listener;
@@ -43,17 +57,19 @@ public:
     int unsubscribes = 0;
     int shutdowns = 0;
     QList<Published> published;
+    QStringList& calls;
 };
 
 // A factory that remembers the links it made (owned by the session, so only while alive).
 struct FakeLinkFactory {
     FakeLink* last = nullptr;
     int made = 0;
+    QStringList calls; // of every link made, outliving them
 
     MqttLinkFactory factory()
     {
         return [this](const ConnectionInfo& info, LinkListener& listener, Scheduler&) {
-            auto link = std::make_unique<FakeLink>(info, listener);
+            auto link = std::make_unique<FakeLink>(info, listener, calls);
             last = link.get();
             ++made;
             return link;

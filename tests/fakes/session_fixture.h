@@ -5,6 +5,7 @@
 #include "proto/command.pb.h"
 #include "session/master_controller.h"
 #include "session/packet.h"
+#include "session/request_maker.h"
 #include "util/clock.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,234 @@
+#include "fakes/log_capture.h"
+#include "fakes/session_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vexora;
+using namespace vexora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<int> values(const QSignalSpy& spy)
+{
+    QList<int> result;
+    for (const auto& arguments : spy) {
+        result.append(arguments.first().toInt());
+    }
+    return result;
+}
+
+QList<quint8> types(const QList<SessionFixture::Sent>& sent)
+{
+    QList<quint8> result;
+    for (const auto& packet : sent) {
+        result.append(packet.type);
+    }
+    return result;
+}
+
+MQTTConnectionInfo pairingAnswer(const QString& userTopic)
+{
+    MQTTConnectionInfo info;
+    info.privateKey = u"-----BEGIN PRIVATE KEY-----\r\nAAAA\r\n-----END PRIVATE KEY-----"_qs;
+    info.clientCertificate = QString::fromLatin1(QByteArrayLiteral("CLIENT+CA PEM").toBase64());
+    info.userTopic = userTopic;
+    info.auxTopic = u"aux"_qs;
+    info.mqttServers = { MQTTServerInfo { u"broker.local"_qs, 8883 }, MQTTServerInfo { u"other"_qs, 1 } };
+    return info;
+}
+
+} // namespace
+
+class TestMasterController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SessionFixture> session_;
+    MasterController& controller() { return *session_->controller; }
+
+private slots:
+    void init() { session_ = std::make_unique<SessionFixture>(); }
+    void cleanup() { session_.reset(); }
+
+    void pairingStepsAreReported()
+    {
+        QSignalSpy lifecycle(&controller(), &MasterController::lifeCycleStream);
+        controller().onRequestingQR();
+        ApiAccessInfo access;
+        access.verifyKey = u"0123456789abcdef0123456789abcdef"_qs;
+        controller().onReceivingQR(access);
+        controller().onForceUpdate();
+        QCOMPARE(lifecycle.count(), 0); // delivered after the step
+        QCoreApplication::processEvents();
+        QCOMPARE(values(lifecycle), (QList<int> { 0, 1, 6 }));
+        QCOMPARE(controller().accessInfo.verifyKey, access.verifyKey);
+    }
+
+    void activateBuildsTheLinkParameters()
+    {
+        ApiAccessInfo access;
+        access.verifyKey = u"0123456789abcdef0123456789abcdef"_qs;
+        controller().onReceivingQR(access);
+        controller().activate(pairingAnswer(u"user"_qs), std::nullopt);
+
+        FakeLink* link = session_->links.last;
+        QVERIFY(link);
+        QCOMPARE(link->connects, 1);
+        QCOMPARE(link->info.trustedCertificates, QByteArrayLiteral("CLIENT+CA PEM"));
+        QCOMPARE(link->info.certificateChain, QByteArrayLiteral("CLIENT+CA PEM"));
+        QVERIFY(link->info.privateKey.startsWith("-----BEGIN PRIVATE KEY-----\r\n"));
+        QCOMPARE(link->info.host, u"broker.local"_qs);
+        QCOMPARE(link->info.port, 8883);
+        QCOMPARE(link->info.clientIdentifier, u"0123456789abcdef012345"_qs);
+        QCOMPARE(link->info.userTopic, u"user"_qs);
+        QCOMPARE(link->info.auxTopic, u"aux"_qs);
+        QVERIFY(controller().tlsInfo);
+        QCOMPARE(controller().tlsInfo->privateKey, link->info.privateKey);
+        QVERIFY(controller().awaitingInitialData);
+        QVERIFY(!controller().packetBox());
+    }
+
+    void secondActivateFailsAfterTakingEffect()
+    {
+        controller().activate(pairingAnswer(u"first"_qs), std::nullopt);
+        QCoreApplication::processEvents();
+        QSignalSpy lifecycle(&controller(), &MasterController::lifeCycleStream);
+        QByteArray key(32, '\x01');
+        try {
+            controller().activate(pairingAnswer(u"second"_qs), CommunicationKey { key, QByteArray(32, '\x09') });
+            QFAIL("a second activate must fail");
+        } catch (const std::logic_error& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), u"Not implemented"_qs);
+        }
+        QCOMPARE(session_->links.made, 1);
+        QCOMPARE(controller().userTopic, std::optional<QString>(u"second"_qs));
+        QVERIFY(controller().communicationKey);
+        QCoreApplication::processEvents();
+        QCOMPARE(values(lifecycle), QList<int> { 2 });
+    }
+
+    void connectingAsksForDataAndStartsTheTimers()
+    {
+        QSignalSpy lifecycle(&controller(), &MasterController::lifeCycleStream);
+        QSignalSpy peer(&controller(), &MasterController::peerStatusStream);
+        session_->activateUnsealed();
+        controller().onMQTTSuccessFullyConnected();
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 6, 3 }));
+
+        // Nothing received yet: the first silence check already finds more than 30 s.
+        session_->clock.advance(3s);
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 6, 3, 3 }));
+        QCoreApplication::processEvents();
+        QCOMPARE(values(lifecycle), (QList<int> { 2, 3 }));
+        QCOMPARE(values(peer), QList<int> { 0 });
+
+        // A packet from the phone quiets the check and reports the phone present.
+        session_->receive(2, ContactsList {});
+        session_->links.last->published.clear();
+        session_->clock.advance(26s);
+        QCOMPARE(types(session_->sent()), QList<quint8> {});
+        session_->clock.advance(1s); // 30 s after the connection: the roster timer
+        QCOMPARE(types(session_->sent()), QList<quint8> { 3 });
+        session_->clock.advance(3s); // exactly 30 s of silence is not yet too long
+        QCOMPARE(types(session_->sent()), QList<quint8> { 3 });
+        session_->clock.advance(3s);
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 3, 3 }));
+        QCoreApplication::processEvents();
+        QCOMPARE(values(peer), (QList<int> { 0, 1, 0 }));
+    }
+
+    void readyOnceConversationsArriveAndOnEveryLaterConnection()
+    {
+        QSignalSpy lifecycle(&controller(), &MasterController::lifeCycleStream);
+        session_->activateUnsealed();
+        controller().onMQTTSuccessFullyConnected();
+        InitialDataRespose initial;
+        initial.add_groups()->set_groupid("g1");
+        session_->receive(4, initial);
+        QCoreApplication::processEvents();
+        QVERIFY(!controller().awaitingInitialData);
+        controller().onMQTTDisconnected();
+        controller().onMQTTSuccessFullyConnected();
+        QCoreApplication::processEvents();
+        QCOMPARE(values(lifecycle), (QList<int> { 2, 3, 4, 5, 4 }));
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 6, 3, 3 }));
+    }
+
+    void peerStatusOnlyWhileSomebodyListens()
+    {
+        session_->activateUnsealed();
+        session_->receive(2, ContactsList {});
+        controller().checkPeerConnectionStatus();
+        QCOMPARE(controller().lastReceiveTime, session_->clock.nowMs());
+        QSignalSpy peer(&controller(), &MasterController::peerStatusStream);
+        QCoreApplication::processEvents();
+        QCOMPARE(peer.count(), 0); // no replay
+        QCOMPARE(controller().peerStatusListeners(), 1);
+        controller().checkPeerConnectionStatus();
+        QCoreApplication::processEvents();
+        QCOMPARE(values(peer), QList<int> { 0 });
+    }
+
+    void badPacketsAreDroppedWithOneLine_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("too short") << QByteArrayLiteral("\x06\x01");
+        QTest::newRow("does not parse") << QByteArrayLiteral("\x06\x01\x01\x0a\x05");
+        QTest::newRow("unknown type") << QByteArrayLiteral("\x06\x01\x09\x01\x02");
+    }
+
+    void badPacketsAreDroppedWithOneLine()
+    {
+        QFETCH(QByteArray, payload);
+        session_->activateUnsealed();
+        LogCapture log;
+        controller().onReceive(MQTTMessage { payload });
+        // At most the packet's own line, then one line for the failure.
+        QVERIFY(log.lines().size() <= 2);
+        if (!log.lines().isEmpty() && payload.size() > 3 && payload.at(2) == 1) {
+            QVERIFY(log.lines().constLast().startsWith(u"Dropped a packet from the phone: "_qs));
+        }
+        QVERIFY(Conversation::all().isEmpty());
+        QCOMPARE(controller().lastReceiveTime, session_->clock.nowMs());
+    }
+
+    void sealedSessionRejectsUnsealedPackets()
+    {
+        controller().activate(
+            pairingAnswer(u"u"_qs), CommunicationKey { QByteArray(32, '\x01'), QByteArray(32, '\x09') });
+        LogCapture log;
+        NewMessage command;
+        command.set_conversationid("g1");
+        command.set_isgroupmessage(true);
+        session_->receive(1, command);
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.lines().first().startsWith(u"Dropped a packet from the phone: "_qs));
+        QVERIFY(!Conversation::findByUID(u"g1"_qs));
+    }
+
+    void closeConnectionEndsTheLink()
+    {
+        session_->activateUnsealed();
+        controller().closeConnection();
+        QCOMPARE(session_->links.calls, (QStringList { u"connect"_qs, u"unsubscribe"_qs, u"shutdown"_qs }));
+        QVERIFY(!controller().mqttManager);
+        controller().requestMaker().requestContacts(); // dropped silently
+        controller().closeConnection();
+        session_->activateUnsealed();
+        QCOMPARE(session_->links.made, 2);
+    }
+
+    void findContactIgnoresCase()
+    {
+        controller().contacts
+            = { vexora::Contact { 1, u"alice smith"_qs, std::nullopt }, vexora::Contact { 2, u"Bob"_qs, {} } };
+        QCOMPARE(controller().findContact(u"SMITH"_qs).size(), 1);
+        QCOMPARE(controller().findContact(u"SMITH"_qs).first().vxPin, qint64 { 1 });
+        QCOMPARE(controller().findContact(QString()).size(), 2);
+        QVERIFY(controller().findContact(QString()).constData() == controller().contacts.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasterController)
+#include "tst_master_controller.moc"
