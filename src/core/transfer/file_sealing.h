@@ -1,0 +1,71 @@
+#pragma once
+
+#include "transfer/file_keystream.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <variant>
+
+namespace vexora {
+
+// What a finished sealing run hands back: the sealed file and the SHA-256 of the plain file.
+struct FileEncoderResult {
+    QString sealedPath;
+    QByteArray checksum;
+};
+
+// The messages of one sealing run, in order: started, one percentage per chunk read (0 first,
+// always below 100), then either the result or failed.
+struct FileEncoderStarted { };
+struct FileEncoderFailed { };
+using FileEncoderMessage = std::variant<FileEncoderStarted, double, FileEncoderResult, FileEncoderFailed>;
+
+// The one-way channel of a sealing run back to whoever started it.
+class FileEncoderChannel {
+public:
+    virtual ~FileEncoderChannel() = default;
+    virtual void send(FileEncoderMessage message) = 0;
+    // True once the receiver has stopped the run: the run then ends without a further message.
+    [[nodiscard]] virtual bool isClosed() const = 0;
+};
+
+// One sealing job: seals a plain file into a new file in a single streaming pass that reads,
+// digests (SHA-256), seals and writes, holding at most one chunk and one piece in memory.
+// A plain value: the worker runs on its own copy.
+class FileEncoder {
+public:
+    // A piece is sealed and written once this many plain bytes are pending.
+    static constexpr qint64 pieceThreshold = 65'536;
+    static constexpr qint64 defaultChunkSize = 65'536;
+
+    // Throws FileSealingError for a key or nonce of the wrong size.
+    FileEncoder(
+        QString source, QString sealedPath, QByteArray key, QByteArray nonce, qint64 chunkSize = defaultChunkSize);
+
+    // Seals `source` into `sealedPath` (created or truncated) and reports through the channel.
+    // Any failure (the source cannot be opened or read, the sealed file cannot be created or
+    // written) removes the partial sealed file and sends failed; a closed channel ends the run
+    // the same way but silently.
+    void encryptFile(FileEncoderChannel& channel);
+
+    [[nodiscard]] const QString& source() const { return source_; }
+    [[nodiscard]] const QString& sealedPath() const { return sealedPath_; }
+    [[nodiscard]] qint64 blockCounter() const { return keystream_.blockCounter(); }
+
+private:
+    enum class Outcome { Sealed, Stopped };
+
+    Outcome seal(FileEncoderChannel& channel, QByteArray& checksum);
+    [[nodiscard]] QByteArray encipher(QByteArrayView bytes, bool final) { return keystream_.encipher(bytes, final); }
+
+    QString source_;
+    QString sealedPath_;
+    QByteArray key_;
+    QByteArray nonce_;
+    qint64 chunkSize_;
+    FileKeystream keystream_;
+    QByteArray pending_;
+};
+
+} // namespace vexora
