@@ -2,6 +2,7 @@
 
 #include "support/test_pki.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -37,13 +38,13 @@ int freeLoopbackPort()
     return probe.serverPort();
 }
 
-MosquittoBroker::MosquittoBroker(const TestPki& pki)
+MosquittoBroker::MosquittoBroker(const TestPki& pki, const QByteArray& extraConfiguration)
 {
     if (!directory_.isValid()) {
         throw std::runtime_error("broker fixture: no temporary directory");
     }
     port_ = freeLoopbackPort();
-    writeConfiguration(pki);
+    writeConfiguration(pki, extraConfiguration);
 }
 
 MosquittoBroker::~MosquittoBroker()
@@ -51,7 +52,7 @@ MosquittoBroker::~MosquittoBroker()
     kill();
 }
 
-void MosquittoBroker::writeConfiguration(const TestPki& pki)
+void MosquittoBroker::writeConfiguration(const TestPki& pki, const QByteArray& extraConfiguration)
 {
     writeFile(filePath(QStringLiteral("ca.crt")), pki.caCertificate());
     writeFile(filePath(QStringLiteral("server.crt")), pki.server().certificate);
@@ -76,6 +77,10 @@ void MosquittoBroker::writeConfiguration(const TestPki& pki)
     config += "keyfile " + filePath(QStringLiteral("server.key")).toUtf8() + '\n';
     config += "require_certificate true\n";
     config += "use_identity_as_username true\n";
+    config += extraConfiguration;
+    if (!config.endsWith('\n')) {
+        config += '\n';
+    }
     writeFile(filePath(QStringLiteral("mosquitto.conf")), config);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,7 +18,8 @@ class TestPki;
 // Every process it starts is ended by its PID, at the latest by the destructor.
 class MosquittoBroker {
 public:
-    explicit MosquittoBroker(const TestPki& pki);
+    // `extraConfiguration`: further mosquitto.conf lines, appended to the fixture's own.
+    explicit MosquittoBroker(const TestPki& pki, const QByteArray& extraConfiguration = {});
     ~MosquittoBroker();
     MosquittoBroker(const MosquittoBroker&) = delete;
     MosquittoBroker& operator=(const MosquittoBroker&) = delete;
@@ -43,7 +45,7 @@ public:
     [[nodiscard]] QString filePath(const QString& name) const;
 
 private:
-    void writeConfiguration(const TestPki& pki);
+    void writeConfiguration(const TestPki& pki, const QByteArray& extraConfiguration);
     void sendSignal(int signal) const;
 
     QTemporaryDir directory_;

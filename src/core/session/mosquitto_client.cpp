@@ -23,6 +23,9 @@ void initLibrary()
 
 QString errorText(int rc)
 {
+    if (rc == MOSQ_ERR_KEEPALIVE) { // libmosquitto has no text for it
+        return QStringLiteral("the broker did not answer within the keep-alive period");
+    }
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
 

@@ -53,7 +53,14 @@ public:
         }                                                                                                              \
     } while (false)
 
-enum class Fault { BrokerNotListening, UntrustedBroker, UnknownClient, BrokerForAnotherHost, UnreadableKey };
+enum class Fault {
+    BrokerNotListening,
+    RefusedConnect,
+    UntrustedBroker,
+    UnknownClient,
+    BrokerForAnotherHost,
+    UnreadableKey
+};
 
 } // namespace
 
@@ -195,6 +202,7 @@ private slots:
     {
         QTest::addColumn<Fault>("fault");
         QTest::newRow("broker not listening") << Fault::BrokerNotListening;
+        QTest::newRow("CONNECT refused") << Fault::RefusedConnect;
         QTest::newRow("broker certificate from an untrusted CA") << Fault::UntrustedBroker;
         QTest::newRow("client certificate the broker does not know") << Fault::UnknownClient;
         QTest::newRow("broker certificate for another host") << Fault::BrokerForAnotherHost;
@@ -210,6 +218,12 @@ private slots:
         switch (fault) {
         case Fault::BrokerNotListening:
             info.port = test::freeLoopbackPort();
+            break;
+        case Fault::RefusedConnect:
+            // This broker takes only identifiers with another prefix: its CONNACK refuses ours.
+            otherBroker = std::make_unique<test::MosquittoBroker>(*pki_, "clientid_prefixes phone-\n");
+            otherBroker->start();
+            info.port = otherBroker->port();
             break;
         case Fault::UntrustedBroker:
             info.trustedCertificates = otherPki.caCertificate();
