@@ -170,16 +170,17 @@ void MQTTManager::onDisconnected()
     // The old client is silenced first so that disconnecting it cannot report a second loss.
     disposeClient();
     logLine(QStringLiteral("************On disconnected called********"));
+    const std::weak_ptr<int> alive = lifetime_;
     try {
         controller_.onMQTTDisconnected();
     } catch (const std::exception& error) {
         logLine(QStringLiteral("[MQTT client] error after disconnecting: ") + describe(error));
     }
-    updatesSubscription_ = false;
-    publishedSubscription_ = false;
-    if (ended_) {
+    if (alive.expired() || ended_) {
         return; // the listener shut the link down
     }
+    updatesSubscription_ = false;
+    publishedSubscription_ = false;
     reconnectTimer_.startSingleShot(scheduler_, reconnectDelay, [this] {
         logLine(QStringLiteral("*********Manual Reconnection calling from future *******"));
         connect();

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace vexora {
 
 class MosquittoClient;
@@ -68,6 +70,8 @@ private:
     quint64 attempt_ = 0;
     quint64 retiredWakeUps_ = 0;
     QObject queue_; // context of calls posted to the event loop; dies with the link
+    // Lets a step find out whether the listener destroyed the link during a call.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 // Makes the production link for MasterController.

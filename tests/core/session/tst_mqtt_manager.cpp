@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace vexora;
@@ -39,10 +40,31 @@ public:
     int connected = 0;
     int disconnected = 0;
     QList<QByteArray> received;
+    std::function<void()> afterEachCall;
 
-    void onMQTTSuccessFullyConnected() override { ++connected; }
-    void onMQTTDisconnected() override { ++disconnected; }
-    void onReceive(const MQTTMessage& message) override { received.append(message.payload); }
+    void onMQTTSuccessFullyConnected() override
+    {
+        ++connected;
+        called();
+    }
+    void onMQTTDisconnected() override
+    {
+        ++disconnected;
+        called();
+    }
+    void onReceive(const MQTTMessage& message) override
+    {
+        received.append(message.payload);
+        called();
+    }
+
+private:
+    void called()
+    {
+        if (afterEachCall) {
+            afterEachCall();
+        }
+    }
 };
 
 #define CONNECT_AND_SUBSCRIBE(link, listener, info)                                                                    \
@@ -368,6 +390,56 @@ private slots:
         QCOMPARE(listener.disconnected, 0);
         QCOMPARE(listener.connected, 1);
         QVERIFY(!brokerLog().mid(previousLog).contains(info.clientIdentifier));
+    }
+
+    // The session may log out from inside any call of the link and drop it at once.
+    void listenerMayEndAndDestroyTheLinkInsideACall_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("connected") << u"connected"_qs;
+        QTest::newRow("received") << u"received"_qs;
+        QTest::newRow("disconnected") << u"disconnected"_qs;
+    }
+
+    void listenerMayEndAndDestroyTheLinkInsideACall()
+    {
+        QFETCH(QString, call);
+        ManualScheduler scheduler;
+        RecordingListener listener;
+        const ConnectionInfo info = connectionInfo();
+        auto link = std::make_unique<MQTTManager>(info, listener, scheduler);
+        int calls = 0;
+        listener.afterEachCall = [&] {
+            ++calls;
+            const bool connectedCall = listener.connected == 1 && listener.received.isEmpty();
+            if ((call == u"connected"_qs && connectedCall) || (call == u"received"_qs && !listener.received.isEmpty())
+                || (call == u"disconnected"_qs && listener.disconnected == 1)) {
+                link->shutdown();
+                link.reset();
+            }
+        };
+        link->connect();
+        QTRY_COMPARE_WITH_TIMEOUT(listener.connected, 1, patience);
+        if (call != u"connected"_qs) {
+            QTRY_VERIFY_WITH_TIMEOUT(brokerLog().contains(u"Sending SUBACK to "_qs + info.clientIdentifier), patience);
+        }
+        if (call == u"received"_qs) {
+            test::MqttTestPeer phone(*broker_, QStringLiteral("phone-") + info.clientIdentifier);
+            phone.publish(info.auxTopic, "first", 2);
+            phone.publish(info.auxTopic, "second", 2);
+            QTRY_VERIFY_WITH_TIMEOUT(!link, patience);
+        }
+        if (call == u"disconnected"_qs) {
+            broker_->kill();
+            QTRY_VERIFY_WITH_TIMEOUT(!link, patience);
+        }
+        QVERIFY(!link);
+        const int callsWhenDestroyed = calls;
+        scheduler.advance(60s);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(calls, callsWhenDestroyed);
+        QCOMPARE(scheduler.pendingTimers(), std::size_t { 0 });
     }
 
     void unsubscribesOnlyWhenConnected()
