@@ -97,8 +97,9 @@ class TestMqttManager : public QObject {
     ConnectionInfo connectionInfo()
     {
         ConnectionInfo info;
-        info.trustedCertificates = pki_->caCertificate();
-        info.certificateChain = desktop_.certificate + pki_->caCertificate();
+        // As after pairing: one PEM bundle serves as both the trust anchors and the chain.
+        info.trustedCertificates = desktop_.certificate + pki_->caCertificate();
+        info.certificateChain = info.trustedCertificates;
         info.privateKey = desktop_.privateKey;
         info.host = broker_->host();
         info.port = broker_->port();
