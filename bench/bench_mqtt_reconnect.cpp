@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -148,6 +149,7 @@ int main(int argc, char** argv)
 
     std::vector<double> afterReturnMs;
     std::vector<double> beyondDelayMs;
+    QStringList rssSamples;
     double waitingCpu = 0;
     double waitingWall = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -179,6 +181,9 @@ int main(int argc, char** argv)
         beyondDelayMs.push_back(std::fmod(lossToUp, 3000.0));
         waitingCpu += cpuSeconds() - cpuAtLoss;
         waitingWall += lossToUp / 1000.0;
+        if ((cycle + 1) % longOutageEvery == 0) {
+            rssSamples << QString::number(rssKiB());
+        }
     }
     wait(200);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -195,6 +200,7 @@ int main(int argc, char** argv)
     std::printf("file descriptors             before %lld  after %lld\n", static_cast<long long>(fdsBefore),
         static_cast<long long>(fdsAfter));
     std::printf("RSS                          before %ld KiB  after %ld KiB\n", rssBefore, rssAfter);
+    std::printf("RSS every %d cycles (KiB)     %s\n", longOutageEvery, qPrintable(rssSamples.join(u' ')));
     std::printf("CPU while waiting            %.3f s over %.1f s (%.2f %%)\n", waitingCpu, waitingWall,
         100.0 * waitingCpu / waitingWall);
     std::printf("socket wake-ups              %llu over %d connections\n",
