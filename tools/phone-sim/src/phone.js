@@ -54,9 +54,18 @@ export class Phone {
       clientId: `vexora-phone-${crypto.randomBytes(4).toString('hex')}`,
       reconnectPeriod: 500,
       connectTimeout: 5000,
+      resubscribe: false,
     });
     this.client.on('message', (topic, payload) => this.onPacket(topic, payload));
-    this.client.on('connect', () => this.emit({ event: 'phone-connected' }));
+    // A clean session forgets the subscription: take it up again before telling anyone.
+    this.client.on('connect', async () => {
+      try {
+        if (this.session) await this.client.subscribeAsync(this.session.userTopic, { qos: 1 });
+        this.emit({ event: 'phone-connected', subscribed: Boolean(this.session) });
+      } catch (error) {
+        this.log(`phone could not subscribe: ${error.message}`);
+      }
+    });
     this.client.on('error', (error) => this.log(`phone link: ${error.message}`));
     return new Promise((resolve, reject) => {
       this.client.once('connect', resolve);

@@ -1,5 +1,6 @@
 // Test PKI: one CA that signs the servers' certificate, the phone's broker
 // certificate and every desktop's client certificate.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import forge from 'node-forge';
@@ -28,8 +29,11 @@ function newCertificate(publicKey, commonName, issuer, days) {
   return cert;
 }
 
+// Node's own generator is many times faster than forge's; forge only signs.
 export function generateKeyPair() {
-  return pki.rsa.generateKeyPair({ bits: 2048, e: 0x10001 });
+  const { privateKey } = crypto.generateKeyPairSync('rsa', { modulusLength: 2048, publicExponent: 0x10001 });
+  const forgeKey = pki.privateKeyFromPem(privateKey.export({ format: 'pem', type: 'pkcs1' }));
+  return { privateKey: forgeKey, publicKey: pki.setRsaPublicKey(forgeKey.n, forgeKey.e) };
 }
 
 export function createCa() {
