@@ -7,8 +7,8 @@ namespace vexora {
 
 // TLS material of one pairing, read by the upload and download clients.
 struct VXTLSInfo {
-    QByteArray certificateChain;    // PEM certificates presented to servers
-    QByteArray privateKey;          // PEM private key of the client certificate
+    QByteArray certificateChain; // PEM certificates presented to servers
+    QByteArray privateKey; // PEM private key of the client certificate
     QByteArray trustedCertificates; // PEM certificates a server's certificate must chain to
 };
 

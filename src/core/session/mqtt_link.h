@@ -38,7 +38,7 @@ public:
     virtual void shutdown() = 0;
 };
 
-using MqttLinkFactory
-    = std::function<std::unique_ptr<MqttLink>(const ConnectionInfo& info, LinkListener& listener, Scheduler& scheduler)>;
+using MqttLinkFactory = std::function<std::unique_ptr<MqttLink>(
+    const ConnectionInfo& info, LinkListener& listener, Scheduler& scheduler)>;
 
 } // namespace vexora

@@ -5,6 +5,8 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 
+const HAS_SETPRIV = ['/usr/bin/setpriv', '/bin/setpriv'].some((p) => fs.existsSync(p));
+
 export function freePort() {
   return new Promise((resolve, reject) => {
     const probe = net.createServer();
@@ -66,7 +68,11 @@ export class Broker {
 
   async start() {
     if (this.child) return;
-    const child = spawn(this.binary, ['-c', this.configPath], { stdio: ['ignore', 'ignore', 'pipe'] });
+    // With setpriv the broker dies with us even when we are killed outright.
+    const [command, args] = HAS_SETPRIV
+      ? ['setpriv', ['--pdeathsig', 'KILL', this.binary, '-c', this.configPath]]
+      : [this.binary, ['-c', this.configPath]];
+    const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'] });
     this.child = child;
     child.stderr.setEncoding('utf8');
     child.stderr.on('data', (text) => {
