@@ -74,16 +74,22 @@ async function main() {
   const verbose = opts.verbose ? log : () => {};
 
   if (opts['make-ca']) {
-    const written = writeCa(createCa(), path.resolve(opts['make-ca']));
-    out({ event: 'ca-written', caPath: written.certPath, caKeyPath: written.keyPath });
+    // Made once: a desktop build may already embed this CA, so an existing one is kept.
+    const dir = path.resolve(opts['make-ca']);
+    const existing = { certPath: path.join(dir, 'ca.pem'), keyPath: path.join(dir, 'ca-key.pem') };
+    const kept = fs.existsSync(existing.certPath) && fs.existsSync(existing.keyPath);
+    const written = kept ? existing : writeCa(createCa(), dir);
+    out({ event: 'ca-written', caPath: written.certPath, caKeyPath: written.keyPath, existing: kept });
     return;
   }
 
+  // --port 0: every service on a free port; --port N: N, N+1, N+2.
   const base = number(opts.port, undefined);
+  const fromBase = (offset, fallback) => (base === undefined ? fallback : base && base + offset);
   const ports = {
-    pairing: number(opts['pairing-port'], base ?? DEMO_PORTS.pairing),
-    object: number(opts['object-port'], base ?? DEMO_PORTS.object),
-    broker: number(opts['broker-port'], base ?? DEMO_PORTS.broker),
+    pairing: number(opts['pairing-port'], fromBase(0, DEMO_PORTS.pairing)),
+    object: number(opts['object-port'], fromBase(1, DEMO_PORTS.object)),
+    broker: number(opts['broker-port'], fromBase(2, DEMO_PORTS.broker)),
   };
   const acceptAfterMs = number(opts['accept-after'], opts.demo ? 3000 : 0);
   const chatterSeconds = number(opts.chatter, opts.demo ? 30 : 0);

@@ -5,8 +5,8 @@ import { checkDesktopCommand } from './checks.js';
 import { CHATTER } from './demo_data.js';
 import { salsa20Xor } from './media.js';
 import { PacketError, openFromDesktop, sealForDesktop, sealPlaintextForDesktop, sharedKey } from './packets.js';
-import { COMMAND_OF_DESKTOP_TYPE, ToDesktop, has, toNumber } from './schema.js';
-import { newGlobalId, uidOfPin } from './store.js';
+import { COMMAND_OF_DESKTOP_TYPE, ToDesktop, toNumber } from './schema.js';
+import { uidOfPin } from './store.js';
 
 const INITIAL_MESSAGES = 20;
 const PAGE_SIZE = 25;
@@ -36,6 +36,7 @@ export class Phone {
     this.paused = false;
     this.timers = new Set();
     this.chatterIndex = 0;
+    this.deleted = new Set(); // globalIDs the phone has deleted, for integrity answers
   }
 
   connect({ port, ca, certPem, keyPem }) {
@@ -196,7 +197,7 @@ export class Phone {
       if (!message) {
         // Gone from the phone (or never seen): let the desktop drop it, unless it
         // is a message the desktop is still trying to deliver.
-        if (this.deleted?.has(digest.globalID)) corrections.push({ globalID: digest.globalID, isDeleted: true });
+        if (this.deleted.has(digest.globalID)) corrections.push({ globalID: digest.globalID, isDeleted: true });
         continue;
       }
       oldestMatched = Math.min(oldestMatched, message.creationTime);
@@ -292,7 +293,6 @@ export class Phone {
 
   deleteMessage(conversation, message) {
     this.store.remove(conversation.uid, message);
-    this.deleted ??= new Set();
     this.deleted.add(message.globalID);
     this.send('NewMessage', ToDesktop.NewMessage, this.newMessageCommand(conversation, { ...message, status: -2 }));
   }
@@ -513,4 +513,3 @@ function printable(value) {
   return value;
 }
 
-export { newGlobalId };
