@@ -16,7 +16,7 @@ const LINES = [
   'Only if it is ramen.',
   'The client liked the blue version better.',
   'Noted, switching the palette.',
-  'See https://example.com/spec for the details.',
+  'See https://example.com/brand for the details.',
   'Running ten minutes late, sorry!',
 ];
 
