@@ -46,8 +46,8 @@ struct Client {
         Conversation::clear();
         Conversation::registry().setNotifier(&notifier);
         lifecycle = std::make_unique<QSignalSpy>(controller, &MasterController::lifeCycleStream);
-        pairing = std::make_unique<QrManager>(*controller, clock, QUrl(sim.pairingUrl()),
-                                              QSslCertificate::fromPath(sim.caPath()));
+        pairing = std::make_unique<QrManager>(
+            *controller, clock, QUrl(sim.pairingUrl()), QSslCertificate::fromPath(sim.caPath()));
     }
     ~Client()
     {
@@ -141,8 +141,8 @@ private slots:
     void aPhoneMessageRaisesANotification()
     {
         const auto alice = Conversation::findConversation(u"Alice Moreau"_qs).constFirst();
-        const QJsonObject reply = sim_->command(cmd(u"message"_qs, { { u"conversation"_qs, alice->uid },
-                                                                       { u"text"_qs, u"Are you there?"_qs } }));
+        const QJsonObject reply = sim_->command(
+            cmd(u"message"_qs, { { u"conversation"_qs, alice->uid }, { u"text"_qs, u"Are you there?"_qs } }));
         const QString globalID = reply.value(u"globalID"_qs).toString();
         QTRY_VERIFY_WITH_TIMEOUT(alice->findMessageByGlobalID(globalID) != nullptr, 30'000);
         QCOMPARE(client_->notifier.titles.count(u"Alice Moreau"_qs), 1);
@@ -180,12 +180,12 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("afterTheCode");
-        for (const char* fault : { "qr-http-500", "qr-not-json", "qr-wrong-types", "qr-success-false",
-                                   "qr-cut-packet" }) {
+        for (const char* fault :
+            { "qr-http-500", "qr-not-json", "qr-wrong-types", "qr-success-false", "qr-cut-packet" }) {
             QTest::newRow(fault) << QString::fromLatin1(fault) << false;
         }
         for (const char* fault : { "aux-http-500", "aux-not-json", "aux-wrong-types", "aux-no-topic", "aux-no-key",
-                                   "aux-short-key", "aux-cut-packet" }) {
+                 "aux-short-key", "aux-cut-packet" }) {
             QTest::newRow(fault) << QString::fromLatin1(fault) << true;
         }
     }

@@ -21,7 +21,7 @@ PhoneSim::PhoneSim(const QStringList& arguments)
     process_->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] { readLines(); });
     process_->start(QStringLiteral("node"),
-                    QStringList { root + u"/tools/phone-sim/src/main.js"_qs, u"--port"_qs, u"0"_qs } + arguments);
+        QStringList { root + u"/tools/phone-sim/src/main.js"_qs, u"--port"_qs, u"0"_qs } + arguments);
     if (!process_->waitForStarted(10'000)) {
         throw std::runtime_error("the phone simulator did not start");
     }
@@ -93,8 +93,8 @@ bool PhoneSim::waitForEvent(const std::function<bool(const QJsonObject&)>& match
 
 bool PhoneSim::waitForEvent(const QString& name, int timeoutMs, qsizetype from)
 {
-    return waitForEvent([&name](const QJsonObject& event) { return event.value(u"event"_qs) == name; }, timeoutMs,
-                        from);
+    return waitForEvent(
+        [&name](const QJsonObject& event) { return event.value(u"event"_qs) == name; }, timeoutMs, from);
 }
 
 QList<QJsonObject> PhoneSim::eventsNamed(const QString& name) const

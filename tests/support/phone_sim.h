@@ -30,8 +30,8 @@ public:
 
     // Every event line so far, and a wait for the first event (from `from` on) that matches.
     [[nodiscard]] const QList<QJsonObject>& events() const { return events_; }
-    bool waitForEvent(const std::function<bool(const QJsonObject&)>& matches, int timeoutMs = 20'000,
-                      qsizetype from = 0);
+    bool waitForEvent(
+        const std::function<bool(const QJsonObject&)>& matches, int timeoutMs = 20'000, qsizetype from = 0);
     bool waitForEvent(const QString& name, int timeoutMs = 20'000, qsizetype from = 0);
     [[nodiscard]] QList<QJsonObject> eventsNamed(const QString& name) const;
 
