@@ -22,8 +22,7 @@ TextElement link(const QString& text)
 } // namespace
 
 namespace QTest {
-template <>
-char* toString(const Elements& elements)
+template <> char* toString(const Elements& elements)
 {
     QString out;
     for (const auto& element : elements) {
@@ -42,34 +41,33 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<Elements>("expected");
         QTest::newRow("empty") << QString() << Elements {};
-        QTest::newRow("no link") << u"just words, 3.14 and 1.2.3"_qs << Elements { plain(u"just words, 3.14 and 1.2.3"_qs) };
-        QTest::newRow("two words joined by a dot") << u"see example.com now"_qs
-                                                   << Elements { plain(u"see "_qs), link(u"example.com"_qs),
-                                                                 plain(u" now"_qs) };
+        QTest::newRow("no link") << u"just words, 3.14 and 1.2.3"_qs
+                                 << Elements { plain(u"just words, 3.14 and 1.2.3"_qs) };
+        QTest::newRow("two words joined by a dot")
+            << u"see example.com now"_qs << Elements { plain(u"see "_qs), link(u"example.com"_qs), plain(u" now"_qs) };
         // No word boundary: a longer name still yields its first five letters.
-        QTest::newRow("top-level name too long") << u"word.abcdef"_qs
-                                                 << Elements { link(u"word.abcde"_qs), plain(u"f"_qs) };
+        QTest::newRow("top-level name too long")
+            << u"word.abcdef"_qs << Elements { link(u"word.abcde"_qs), plain(u"f"_qs) };
         QTest::newRow("numeric address") << u"ip 192.168.0.1"_qs << Elements { plain(u"ip 192.168.0.1"_qs) };
         QTest::newRow("host without dot") << u"http://localhost"_qs << Elements { plain(u"http://localhost"_qs) };
-        QTest::newRow("address at the start") << u"https://www.vexora.io:8443"_qs
-                                              << Elements { link(u"https://www.vexora.io:8443"_qs) };
-        QTest::newRow("path takes the rest of the line") << u"go to a.io/x y z\nnext"_qs
-                                                         << Elements { plain(u"go to "_qs), link(u"a.io/x y z"_qs),
-                                                                       plain(u"\nnext"_qs) };
-        QTest::newRow("plus and twelve digits") << u"call +491234567890"_qs
-                                                << Elements { plain(u"call "_qs), link(u"+491234567890"_qs) };
+        QTest::newRow("address at the start")
+            << u"https://www.vexora.io:8443"_qs << Elements { link(u"https://www.vexora.io:8443"_qs) };
+        QTest::newRow("path takes the rest of the line")
+            << u"go to a.io/x y z\nnext"_qs
+            << Elements { plain(u"go to "_qs), link(u"a.io/x y z"_qs), plain(u"\nnext"_qs) };
+        QTest::newRow("plus and twelve digits")
+            << u"call +491234567890"_qs << Elements { plain(u"call "_qs), link(u"+491234567890"_qs) };
         QTest::newRow("zero and groups") << u"0171-555-12"_qs << Elements { link(u"0171-555-12"_qs) };
         QTest::newRow("zero and three digits") << u"0123"_qs << Elements { link(u"0123"_qs) };
         QTest::newRow("simple e-mail") << u"mail anna@mail.example.org!"_qs
                                        << Elements { plain(u"mail "_qs), link(u"anna@mail.example.org"_qs),
-                                                     plain(u"!"_qs) };
-        QTest::newRow("dotted name before the at sign") << u"anna.smith@host.org"_qs
-                                                        << Elements { link(u"anna.smith"_qs), plain(u"@"_qs),
-                                                                      link(u"host.org"_qs) };
-        QTest::newRow("touching links") << u"a.io b.io"_qs << Elements { link(u"a.io"_qs), plain(u" "_qs),
-                                                                         link(u"b.io"_qs) };
-        QTest::newRow("non-breaking space ends an e-mail") << u"x@y.com\u00A0z"_qs
-                                                           << Elements { link(u"x@y.com"_qs), plain(u"\u00A0z"_qs) };
+                                              plain(u"!"_qs) };
+        QTest::newRow("dotted name before the at sign")
+            << u"anna.smith@host.org"_qs << Elements { link(u"anna.smith"_qs), plain(u"@"_qs), link(u"host.org"_qs) };
+        QTest::newRow("touching links") << u"a.io b.io"_qs
+                                        << Elements { link(u"a.io"_qs), plain(u" "_qs), link(u"b.io"_qs) };
+        QTest::newRow("non-breaking space ends an e-mail")
+            << u"x@y.com\u00A0z"_qs << Elements { link(u"x@y.com"_qs), plain(u"\u00A0z"_qs) };
     }
 
     void splitsTextIntoRunsAndLinks()
