@@ -190,8 +190,8 @@ private slots:
 
         page.moveToMessage(*message(0, u"older"_qs));
         QCOMPARE(jumps.count(), 1);
-        QCOMPARE(SessionFixture::parse<MessageRequest>(session_->sent().constLast().command).till(),
-                 std::string("older"));
+        QCOMPARE(
+            SessionFixture::parse<MessageRequest>(session_->sent().constLast().command).till(), std::string("older"));
     }
 
     void menuEntriesAndActions()
@@ -200,12 +200,12 @@ private slots:
         DetailPageController page(group, *session_->controller);
         using Entry = DetailPageController::MenuEntry;
         QCOMPARE(page.menuEntries(),
-                 (QList<Entry> { { u"Group Info"_qs, 1 }, { u"Clear Messages"_qs, 2 }, { u"Mute Chat"_qs, 3 } }));
+            (QList<Entry> { { u"Group Info"_qs, 1 }, { u"Clear Messages"_qs, 2 }, { u"Mute Chat"_qs, 3 } }));
         group->isMute = true;
         QCOMPARE(page.menuEntries().at(2).label, u"UnMute Chat"_qs);
         auto contact = openContact(0);
         QCOMPARE(DetailPageController(contact, *session_->controller).menuEntries().at(0),
-                 (Entry { u"Contact Info"_qs, 4 }));
+            (Entry { u"Contact Info"_qs, 4 }));
 
         QSignalSpy confirm(&page, &DetailPageController::clearConfirmationRequested);
         page.menuSelected(2);

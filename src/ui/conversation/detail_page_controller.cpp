@@ -15,8 +15,7 @@ constexpr Millis highlightDuration = 1s;
 
 } // namespace
 
-DetailPageController::DetailPageController(ConversationPtr conversation, MasterController& controller,
-                                           QObject* parent)
+DetailPageController::DetailPageController(ConversationPtr conversation, MasterController& controller, QObject* parent)
     : QObject(parent)
     , conversation_(std::move(conversation))
     , controller_(controller)
@@ -31,7 +30,7 @@ void DetailPageController::open()
     auto& requests = controller_.requestMaker();
     requests.requestMoreMessagesFor(*conversation_, controller_.scheduler().nowMs(), std::nullopt);
     integrityTimer_.startPeriodic(controller_.scheduler(), integrityInterval,
-                                  [this] { controller_.requestMaker().requestIntegrityCheck(*conversation_); });
+        [this] { controller_.requestMaker().requestIntegrityCheck(*conversation_); });
     if (conversation_->unreadCount > 0 && controller_.currentConversation == conversation_) {
         requests.sendReadConversationAction(*conversation_);
         unreadTimer_.startPeriodic(controller_.scheduler(), unreadInterval, [this] {
