@@ -88,8 +88,8 @@ private slots:
         QTest::addColumn<QStringList>("parts");
         QTest::newRow("plain name") << u"Ann Lee"_qs << QStringList { u"Ann Lee"_qs, QString() };
         QTest::newRow("number and nickname") << u"0123456789 ~bob"_qs << QStringList { u"0123456789"_qs, u"~bob"_qs };
-        QTest::newRow("surroundings dropped") << u"x 0123456789  ~bo_b7 y"_qs
-                                              << QStringList { u"0123456789"_qs, u"~bo_b7"_qs };
+        QTest::newRow("surroundings dropped")
+            << u"x 0123456789  ~bo_b7 y"_qs << QStringList { u"0123456789"_qs, u"~bo_b7"_qs };
         QTest::newRow("nine digits") << u"012345678 ~bob"_qs << QStringList { u"012345678 ~bob"_qs, QString() };
     }
 

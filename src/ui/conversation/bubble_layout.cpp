@@ -88,8 +88,7 @@ TextTimeLayout layoutTextWithTime(const QString& text, bool isReceived, const QF
 qreal quoteBoxWidth(const QString& quotingText, const QFont& font, qreal limitWidth)
 {
     const Measured measured = measure(quotingText, false, font, limitWidth);
-    const qreal width
-        = measured.timeNeedsOwnLine() ? measured.alone.size.width() : measured.withTrailer.size.width();
+    const qreal width = measured.timeNeedsOwnLine() ? measured.alone.size.width() : measured.withTrailer.size.width();
     return std::max(width, minimumQuoteWidth);
 }
 

@@ -16,14 +16,14 @@ namespace vexora {
 [[nodiscard]] QString timeTrailer(bool isReceived);
 
 struct TextTimeLayout {
-    QString shownText;   // the text with the trailer, or with a line break when the time needs its own line
+    QString shownText; // the text with the trailer, or with a line break when the time needs its own line
     bool timeOnOwnLine = false;
 };
 
 // Measures the text alone and with the trailer, wrapped at `maxWidth`; when a text of two or
 // more lines would be changed by the trailer, the time goes to a line of its own.
-[[nodiscard]] TextTimeLayout layoutTextWithTime(const QString& text, bool isReceived, const QFont& font,
-                                                qreal maxWidth);
+[[nodiscard]] TextTimeLayout layoutTextWithTime(
+    const QString& text, bool isReceived, const QFont& font, qreal maxWidth);
 
 // The widest line of the text wrapped at `maxWidth` in `font`, and its height.
 [[nodiscard]] QSizeF paragraphSize(const QString& text, const QFont& font, qreal maxWidth);
