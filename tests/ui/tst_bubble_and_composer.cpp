@@ -1,5 +1,6 @@
 #include "conversation/bubble_layout.h"
 #include "conversation/composer_logic.h"
+#include "conversation/emoji_table.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -151,6 +152,22 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, sends);
         QCOMPARE(composerKeyAction(key, Qt::KeyboardModifiers(modifiers)) == ComposerKey::Send, sends);
+    }
+
+    void theEmojiTableFollowsUnicodesList()
+    {
+        const auto& groups = emojiGroups();
+        QCOMPARE(groups.first().name, u"Smileys & Emotion"_qs);
+        QCOMPARE(groups.first().emojis.first(), u"\U0001F600"_qs);
+        QCOMPARE(groups.last().name, u"Flags"_qs);
+        qsizetype total = 0;
+        for (const auto& group : groups) {
+            QVERIFY(group.name != u"Component"_qs);
+            total += group.emojis.size();
+        }
+        QVERIFY2(total > 3000, qPrintable(QString::number(total)));
+        // Sequences stay whole: a family joined by zero-width joiners is one entry.
+        QVERIFY(groups[1].emojis.contains(u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs));
     }
 
     void composerTextRules()
