@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <limits>
 
 using namespace vexora;
 using namespace vexora::testing;
@@ -37,10 +39,10 @@ double mib(long kib)
     return static_cast<double>(kib) / 1024.0;
 }
 
-long peakRssKib(int who)
+long peakRssKib()
 {
     rusage usage {};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
@@ -106,8 +108,21 @@ private:
 struct CurlRun {
     bool ok = false;
     qint64 ns = 0;
+    long peakKib = 0;
     QByteArray output;
 };
+
+// The high-water mark of a running process's resident memory. The kernel's figure for a reaped
+// child also counts what the child inherited from us before exec, so it is read while curl runs.
+long residentHighWaterKib(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_qs.arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    static const QRegularExpression hwm(u"VmHWM:\\s*(\\d+)"_qs);
+    return hwm.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
+}
 
 CurlRun runCurl(const QStringList& arguments)
 {
@@ -116,7 +131,11 @@ CurlRun runCurl(const QStringList& arguments)
     QElapsedTimer timer;
     timer.start();
     curl.start(u"curl"_qs, arguments);
-    run.ok = curl.waitForFinished(curlTimeoutMs) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+    const qint64 pid = curl.processId();
+    while (!curl.waitForFinished(2) && curl.state() != QProcess::NotRunning && timer.elapsed() < curlTimeoutMs) {
+        run.peakKib = std::max(run.peakKib, residentHighWaterKib(pid));
+    }
+    run.ok = curl.state() == QProcess::NotRunning && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
     run.ns = timer.nsecsElapsed();
     run.output = curl.readAllStandardOutput();
     if (!run.ok) {
@@ -131,12 +150,121 @@ QStringList tlsArguments(const TransferPki& pki)
         u"--key"_qs, pki.path(u"client.key"_qs) };
 }
 
-void report(
-    const char* what, double ours, double curl, long oursPeakKib, long oursAboveKib, long curlPeakKib, double stallMs)
+constexpr int rounds = 3;
+
+// The best of several runs of one side of a comparison.
+struct Side {
+    qint64 bestNs = std::numeric_limits<qint64>::max();
+    long peakKib = 0; // resident high-water mark
+    long aboveKib = 0; // how far our high-water mark rose during the transfer
+    double stallMs = 0; // longest gap of our event loop during the transfer
+
+    void add(qint64 ns) { bestNs = std::min(bestNs, ns); }
+};
+
+bool uploadOurs(const QString& file, const ObjectServerProcess& server, const TransferPki& pki, Scheduler& scheduler,
+    Side& side, QString& objectId)
 {
+    const long before = peakRssKib();
+    CustomTusClient client(file, server.baseUrl(), pki.client(), u"sealed"_qs);
+    QEventLoop loop;
+    bool uploaded = false;
+    QObject::connect(&client, &CustomTusClient::completed, &loop, [&] {
+        uploaded = true;
+        loop.quit();
+    });
+    QObject::connect(&client, &CustomTusClient::failed, &loop, &QEventLoop::quit);
+    StallMeter stall(scheduler);
+    QElapsedTimer timer;
+    timer.start();
+    client.upload();
+    loop.exec();
+    side.add(timer.nsecsElapsed());
+    side.stallMs = std::max(side.stallMs, stall.longestMs());
+    side.peakKib = peakRssKib();
+    side.aboveKib = std::max(side.aboveKib, side.peakKib - before);
+    objectId = CustomTusClient::lastPathSegment(client.uploadUrl());
+    if (!uploaded) {
+        std::fprintf(stderr, "our upload failed\n");
+    }
+    return uploaded;
+}
+
+// The same Create, then the same 10 MiB PATCHes on one connection.
+bool uploadWithCurl(const QStringList& chunks, const ObjectServerProcess& server, const TransferPki& pki, Side& side)
+{
+    const CurlRun create = runCurl(tlsArguments(pki)
+        + QStringList { u"-o"_qs, u"/dev/null"_qs, u"-D"_qs, u"-"_qs, u"-X"_qs, u"POST"_qs, u"-H"_qs,
+            u"Tus-Resumable: 1.0.0"_qs, u"-H"_qs, u"Upload-Length: %1"_qs.arg(fileBytes), u"-H"_qs,
+            u"Upload-Metadata: filename Y3VybA=="_qs, server.baseUrl().toString() });
+    static const QRegularExpression locationHeader(u"(?im)^location:\\s*(\\S+)"_qs);
+    const QString uploadUrl = locationHeader.match(QString::fromLatin1(create.output)).captured(1);
+    QStringList patches;
+    for (qsizetype index = 0; index < chunks.size(); ++index) {
+        if (index > 0) {
+            patches << u"--next"_qs;
+        }
+        patches << tlsArguments(pki)
+                << QStringList { u"-o"_qs, u"/dev/null"_qs, u"-X"_qs, u"PATCH"_qs, u"-H"_qs, u"Expect:"_qs, u"-H"_qs,
+                       u"Tus-Resumable: 1.0.0"_qs, u"-H"_qs, u"Upload-Offset: %1"_qs.arg(index * chunkBytes), u"-H"_qs,
+                       u"Content-Type: application/offset+octet-stream"_qs, u"-T"_qs, chunks.at(index), uploadUrl };
+    }
+    const CurlRun patch = runCurl(patches);
+    if (!create.ok || uploadUrl.isEmpty() || !patch.ok) {
+        std::fprintf(stderr, "curl upload failed\n");
+        return false;
+    }
+    side.add(create.ns + patch.ns);
+    side.peakKib = std::max({ side.peakKib, create.peakKib, patch.peakKib });
+    return true;
+}
+
+// Downloads and unseals into the transfer folder; each round is an entry of its own.
+bool downloadOurs(const QString& objectId, int round, Scheduler& scheduler, Side& side)
+{
+    const QByteArray key(32, '\x01');
+    const QByteArray nonce(8, '\x02');
+    DownloadRegisterEntry* entry = DownloadRegister::instance().getFile(
+        objectId, u"downloaded.bin"_qs, QByteArray(32, static_cast<char>(round)), key, nonce);
+    QEventLoop loop;
+    QObject::connect(entry, &DownloadRegisterEntry::ready, &loop, &QEventLoop::quit);
+    QObject::connect(entry, &DownloadRegisterEntry::error, &loop, &QEventLoop::quit);
+    const long before = peakRssKib();
+    StallMeter stall(scheduler);
+    QElapsedTimer timer;
+    timer.start();
+    entry->startDownload();
+    loop.exec();
+    side.add(timer.nsecsElapsed());
+    side.stallMs = std::max(side.stallMs, stall.longestMs());
+    side.peakKib = peakRssKib();
+    side.aboveKib = std::max(side.aboveKib, side.peakKib - before);
+    if (!entry->isReady || QFileInfo(entry->filePath).size() != fileBytes) {
+        std::fprintf(stderr, "our download failed\n");
+        return false;
+    }
+    return true;
+}
+
+// A GET of the same object into a file.
+bool downloadWithCurl(const QString& objectId, const QString& target, const ObjectServerProcess& server,
+    const TransferPki& pki, Side& side)
+{
+    const CurlRun get
+        = runCurl(tlsArguments(pki) + QStringList { u"-o"_qs, target, server.baseUrl().toString() + objectId });
+    side.add(get.ns);
+    side.peakKib = std::max(side.peakKib, get.peakKib);
+    return get.ok;
+}
+
+void report(const char* what, const Side& ours, const Side& curl)
+{
+    const double oursMbs = mbPerSecond(fileBytes, ours.bestNs);
+    const double curlMbs = mbPerSecond(fileBytes, curl.bestNs);
     std::printf("%-8s ours %7.1f MB/s  curl %7.1f MB/s  ratio %.2f  peak RSS ours %.1f MiB (+%.1f MiB during the "
                 "transfer), curl %.1f MiB  longest UI stall %.1f ms\n",
-        what, ours, curl, ours / curl, mib(oursPeakKib), mib(oursAboveKib), mib(curlPeakKib), stallMs);
+        what, oursMbs, curlMbs, oursMbs / curlMbs, mib(ours.peakKib), mib(ours.aboveKib), mib(curl.peakKib),
+        ours.stallMs);
 }
 
 } // namespace
@@ -165,92 +293,23 @@ int main(int argc, char** argv)
     }
     QtScheduler scheduler;
     MasterController::instance().tlsInfo = pki.client();
-
-    // --- Upload: ours ---
-    const long rssBeforeUpload = peakRssKib(RUSAGE_SELF);
-    CustomTusClient client(file, server.baseUrl(), pki.client(), u"sealed"_qs);
-    QEventLoop loop;
-    bool uploaded = false;
-    QObject::connect(&client, &CustomTusClient::completed, &loop, [&] {
-        uploaded = true;
-        loop.quit();
-    });
-    QObject::connect(&client, &CustomTusClient::failed, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    double uploadStall = 0;
-    {
-        StallMeter stall(scheduler);
-        timer.start();
-        client.upload();
-        loop.exec();
-        uploadStall = stall.longestMs();
-    }
-    const qint64 oursUploadNs = timer.nsecsElapsed();
-    const long rssAfterUpload = peakRssKib(RUSAGE_SELF);
-    if (!uploaded) {
-        std::fprintf(stderr, "our upload failed\n");
-        return 1;
-    }
-    const QString objectId = CustomTusClient::lastPathSegment(client.uploadUrl());
-
-    // --- Upload: curl, the same Create then the same 10 MiB PATCHes on one connection ---
-    CurlRun create = runCurl(tlsArguments(pki)
-        + QStringList { u"-o"_qs, u"/dev/null"_qs, u"-D"_qs, u"-"_qs, u"-X"_qs, u"POST"_qs, u"-H"_qs,
-            u"Tus-Resumable: 1.0.0"_qs, u"-H"_qs, u"Upload-Length: %1"_qs.arg(fileBytes), u"-H"_qs,
-            u"Upload-Metadata: filename Y3VybA=="_qs, server.baseUrl().toString() });
-    static const QRegularExpression locationHeader(u"(?im)^location:\\s*(\\S+)"_qs);
-    const QString uploadUrl = locationHeader.match(QString::fromLatin1(create.output)).captured(1);
-    QStringList patches;
-    for (qsizetype index = 0; index < chunks.size(); ++index) {
-        if (index > 0) {
-            patches << u"--next"_qs;
-        }
-        patches << tlsArguments(pki)
-                << QStringList { u"-o"_qs, u"/dev/null"_qs, u"-X"_qs, u"PATCH"_qs, u"-H"_qs, u"Expect:"_qs, u"-H"_qs,
-                       u"Tus-Resumable: 1.0.0"_qs, u"-H"_qs, u"Upload-Offset: %1"_qs.arg(index * chunkBytes), u"-H"_qs,
-                       u"Content-Type: application/offset+octet-stream"_qs, u"-T"_qs, chunks.at(index), uploadUrl };
-    }
-    const CurlRun patch = runCurl(patches);
-    if (!create.ok || uploadUrl.isEmpty() || !patch.ok) {
-        std::fprintf(stderr, "curl upload failed\n");
-        return 1;
-    }
-    const long curlUploadPeak = peakRssKib(RUSAGE_CHILDREN);
-    report("upload", mbPerSecond(fileBytes, oursUploadNs), mbPerSecond(fileBytes, create.ns + patch.ns), rssAfterUpload,
-        rssAfterUpload - rssBeforeUpload, curlUploadPeak, uploadStall);
-
-    // --- Download: ours, unsealing as it goes ---
     DownloadRegister::instance().setObjectServerUrl(server.baseUrl());
-    QByteArray key(32, '\x01');
-    QByteArray nonce(8, '\x02');
-    DownloadRegisterEntry* entry
-        = DownloadRegister::instance().getFile(objectId, u"downloaded.bin"_qs, QByteArray(32, '\x03'), key, nonce);
-    QObject::connect(entry, &DownloadRegisterEntry::ready, &loop, &QEventLoop::quit);
-    QObject::connect(entry, &DownloadRegisterEntry::error, &loop, &QEventLoop::quit);
-    const long rssBeforeDownload = peakRssKib(RUSAGE_SELF);
-    double downloadStall = 0;
-    {
-        StallMeter stall(scheduler);
-        timer.restart();
-        entry->startDownload();
-        loop.exec();
-        downloadStall = stall.longestMs();
-    }
-    const qint64 oursDownloadNs = timer.nsecsElapsed();
-    const long rssAfterDownload = peakRssKib(RUSAGE_SELF);
-    if (!entry->isReady || QFileInfo(entry->filePath).size() != fileBytes) {
-        std::fprintf(stderr, "our download failed\n");
-        return 1;
-    }
 
-    // --- Download: curl GET of the same object into a file ---
-    const CurlRun get = runCurl(tlsArguments(pki)
-        + QStringList { u"-o"_qs, work.filePath(u"curl.bin"_qs), server.baseUrl().toString() + objectId });
-    if (!get.ok) {
-        return 1;
+    // Rounds alternate ours and curl; the fastest round of each is the least disturbed one.
+    Side upload;
+    Side curlUpload;
+    Side download;
+    Side curlDownload;
+    QString objectId;
+    for (int round = 0; round < rounds; ++round) {
+        if (!uploadOurs(file, server, pki, scheduler, upload, objectId)
+            || !uploadWithCurl(chunks, server, pki, curlUpload) || !downloadOurs(objectId, round, scheduler, download)
+            || !downloadWithCurl(objectId, work.filePath(u"curl.bin"_qs), server, pki, curlDownload)) {
+            return 1;
+        }
     }
-    report("download", mbPerSecond(fileBytes, oursDownloadNs), mbPerSecond(fileBytes, get.ns), rssAfterDownload,
-        rssAfterDownload - rssBeforeDownload, peakRssKib(RUSAGE_CHILDREN), downloadStall);
+    report("upload", upload, curlUpload);
+    report("download", download, curlDownload);
     DownloadRegister::resetForTests();
     return 0;
 }

@@ -15,8 +15,8 @@ namespace vexora {
 namespace {
 
 // The network thread stops reading from the socket while this much is waiting for us.
-constexpr qint64 readBufferBytes = 1 << 20;
-constexpr qint64 readChunkBytes = 256 * 1024;
+constexpr qint64 readBufferBytes = 4 << 20;
+constexpr qint64 readChunkBytes = 1 << 20;
 
 bool isSuccess(const QNetworkReply& reply)
 {
