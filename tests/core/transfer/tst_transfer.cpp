@@ -298,6 +298,25 @@ private slots:
         QVERIFY(!QFile::exists(QDir(folder()).filePath(u"missing.txt"_qs)));
     }
 
+    void undeclaredLengthGivesUnknownProgress()
+    {
+        const QByteArray plain = randomBytes(300'000);
+        const QByteArray key = randomBytes(32);
+        const QByteArray nonce = randomBytes(8);
+        const QString id = putSealedObject(u"unsized"_qs, plain, key, nonce);
+        DownloadRegisterEntry* download
+            = DownloadRegister::instance().getFile(u"chunked/"_qs + id, u"unsized.bin"_qs, sha256(plain), key, nonce);
+        QSignalSpy progress(download, &DownloadRegisterEntry::progressChanged);
+        QSignalSpy ready(download, &DownloadRegisterEntry::ready);
+        download->startDownload();
+        QVERIFY(ready.wait(transferTimeoutMs));
+        const QList<double> reported = doubles(progress);
+        QVERIFY(!reported.isEmpty());
+        QVERIFY(
+            std::all_of(reported.begin(), reported.end(), [](double p) { return p == VXDownloader::unknownProgress; }));
+        QCOMPARE(readFile(download->filePath), plain);
+    }
+
     void hostileNamesStayInTheFolder_data()
     {
         QTest::addColumn<QString>("name");
