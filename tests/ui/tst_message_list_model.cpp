@@ -68,8 +68,7 @@ private slots:
         MessageListModel model(group);
 
         const QModelIndex newest = model.index(0);
-        QCOMPARE(model.data(newest, MessageListModel::KindRole).toInt(),
-                 int(DetailPageController::ItemKind::Received));
+        QCOMPARE(model.data(newest, MessageListModel::KindRole).toInt(), int(DetailPageController::ItemKind::Received));
         QCOMPARE(model.data(newest, MessageListModel::SenderNameRole).toString(), u"0123456789"_qs);
         QCOMPARE(model.data(newest, MessageListModel::SenderNicknameRole).toString(), u"~ann"_qs);
         QVERIFY(model.data(newest, MessageListModel::TextRole).toString().startsWith(u"hi   "_qs));

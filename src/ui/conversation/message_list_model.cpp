@@ -41,8 +41,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     if (!message) {
         return {};
     }
-    const QString text = message->isFile ? message->fileData.value_or(vexora::FileData {}).caption.value_or(QString())
-                                         : message->text;
+    const QString text
+        = message->isFile ? message->fileData.value_or(vexora::FileData {}).caption.value_or(QString()) : message->text;
     switch (role) {
     case KindRole:
         return static_cast<int>(DetailPageController::itemKind(*message));

@@ -1,0 +1,217 @@
+#include "conversation/conversation_page.h"
+
+#include "conversation/bubble_layout.h"
+#include "conversation/composer_logic.h"
+#include "session/master_controller.h"
+#include "util/auto_link.h"
+
+namespace vexora {
+
+ConversationPage::ConversationPage(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ConversationPage::~ConversationPage() = default;
+
+QString ConversationPage::uid() const
+{
+    return conversation_ ? conversation_->uid : QString();
+}
+
+void ConversationPage::setUid(const QString& uid)
+{
+    if (conversation_ && conversation_->uid == uid) {
+        return;
+    }
+    ConversationPtr conversation = Conversation::findByUID(uid);
+    if (!conversation) {
+        return;
+    }
+    conversation_ = conversation;
+    auto& controller = MasterController::instance();
+    page_ = std::make_unique<DetailPageController>(conversation_, controller);
+    messages_ = std::make_unique<MessageListModel>(conversation_);
+    connect(page_.get(), &DetailPageController::pageChanged, this, &ConversationPage::pageChanged);
+    connect(page_.get(), &DetailPageController::loadingChanged, this, &ConversationPage::loadingChanged);
+    connect(
+        page_.get(), &DetailPageController::scrollDownShownChanged, this, &ConversationPage::scrollDownShownChanged);
+    connect(page_.get(), &DetailPageController::infoPanelShownChanged, this, &ConversationPage::infoPanelShownChanged);
+    connect(
+        page_.get(), &DetailPageController::highlightChanged, messages_.get(), &MessageListModel::setHighlightedIndex);
+    connect(page_.get(), &DetailPageController::jumpRequested, this, &ConversationPage::jumpRequested);
+    connect(page_.get(), &DetailPageController::clearConfirmationRequested, this,
+        &ConversationPage::clearConfirmationRequested);
+    connect(conversation_.get(), &Conversation::replyStream, this, &ConversationPage::replyChanged);
+    connect(conversation_.get(), &Conversation::textFieldFocusStream, this, &ConversationPage::focusRequested);
+    emit openedChanged();
+    page_->open();
+}
+
+QString ConversationPage::title() const
+{
+    return conversation_ ? conversation_->name : QString();
+}
+
+bool ConversationPage::isGroup() const
+{
+    return conversation_ && conversation_->isGroup;
+}
+
+QString ConversationPage::profileUrl() const
+{
+    return conversation_ ? conversation_->profileUrl.value_or(QString()) : QString();
+}
+
+QVariantList ConversationPage::menuEntries() const
+{
+    QVariantList entries;
+    if (page_) {
+        for (const auto& entry : page_->menuEntries()) {
+            entries.append(QVariantMap { { u"label"_qs, entry.label }, { u"value"_qs, entry.value } });
+        }
+    }
+    return entries;
+}
+
+bool ConversationPage::hasReply() const
+{
+    return conversation_ && conversation_->replyMessage;
+}
+
+QString ConversationPage::replySender() const
+{
+    return hasReply() ? conversation_->replyMessage->senderName : QString();
+}
+
+QString ConversationPage::replyText() const
+{
+    return hasReply() ? replyPreviewText(*conversation_->replyMessage) : QString();
+}
+
+int ConversationPage::itemBuilt(int row)
+{
+    if (!page_ || row < 0 || row >= conversation_->messageCount()) {
+        return -1;
+    }
+    return static_cast<int>(page_->buildItem(row));
+}
+
+void ConversationPage::scrolled(qreal offset, qreal maxOffset)
+{
+    if (page_) {
+        page_->onScroll(offset, maxOffset);
+    }
+}
+
+void ConversationPage::scrollDownTapped()
+{
+    if (page_) {
+        page_->scrollDownTapped();
+    }
+}
+
+void ConversationPage::replyTo(int row)
+{
+    if (const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr) {
+        conversation_->setReplyMessage(message);
+    }
+}
+
+void ConversationPage::quoteTapped(int row)
+{
+    const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
+    if (message && message->quotedMessage) {
+        page_->moveToMessage(*message->quotedMessage);
+    }
+}
+
+void ConversationPage::linkActivated(int row, const QString& anchor)
+{
+    const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
+    if (!message) {
+        return;
+    }
+    const QModelIndex index = messages_->index(row);
+    const QString shown = messages_->data(index, MessageListModel::TextRole).toString();
+    const QString link = linkTextAt(generateElements(shown), anchor);
+    if (!link.isNull()) {
+        launchInBrowser(link);
+    }
+}
+
+void ConversationPage::menuSelected(int value)
+{
+    if (page_) {
+        page_->menuSelected(value);
+    }
+}
+
+void ConversationPage::confirmClear(bool yes)
+{
+    if (page_) {
+        page_->confirmClear(yes);
+    }
+}
+
+void ConversationPage::closeInfoPanel()
+{
+    if (page_) {
+        page_->closeInfoPanel();
+    }
+}
+
+void ConversationPage::textEdited(const QString& text)
+{
+    setCanSend(vexora::canSend(text));
+}
+
+bool ConversationPage::keyPressed(int key, int modifiers, const QString& text)
+{
+    if (composerKeyAction(key, Qt::KeyboardModifiers(modifiers)) != ComposerKey::Send) {
+        return false;
+    }
+    send(text);
+    return true;
+}
+
+bool ConversationPage::send(const QString& text)
+{
+    const QString trimmed = textToSend(text);
+    if (!conversation_ || trimmed.isEmpty()) {
+        return false;
+    }
+    const bool hadMessages = conversation_->messageCount() > 0;
+    conversation_->sendTextMessage(trimmed);
+    conversation_->setReplyMessage(nullptr);
+    emit composerCleared();
+    if (hadMessages) {
+        emit jumpRequested(0, 0.0);
+    }
+    setCanSend(false);
+    emit focusRequested();
+    return true;
+}
+
+QString ConversationPage::withEmoji(const QString& text, const QString& emoji)
+{
+    setCanSend(true);
+    return appendEmoji(text, emoji);
+}
+
+void ConversationPage::closeReply()
+{
+    if (conversation_) {
+        conversation_->setReplyMessage(nullptr);
+    }
+}
+
+void ConversationPage::setCanSend(bool can)
+{
+    if (canSend_ != can) {
+        canSend_ = can;
+        emit canSendChanged();
+    }
+}
+
+} // namespace vexora

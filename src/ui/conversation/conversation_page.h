@@ -1,0 +1,97 @@
+#pragma once
+
+#include "conversation/detail_page_controller.h"
+#include "conversation/message_list_model.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vexora {
+
+// One open conversation as the detail page shows it: the message rows, the header, the menu,
+// the reply box and the composer's rules. Set `uid` to the conversation MasterController has
+// open; the page then runs its opening sequence.
+class ConversationPage : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString uid READ uid WRITE setUid NOTIFY openedChanged)
+    Q_PROPERTY(vexora::MessageListModel* messages READ messages NOTIFY openedChanged)
+    Q_PROPERTY(QString title READ title NOTIFY openedChanged)
+    Q_PROPERTY(bool isGroup READ isGroup NOTIFY openedChanged)
+    Q_PROPERTY(QString profileUrl READ profileUrl NOTIFY openedChanged)
+    Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY pageChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool scrollDownShown READ scrollDownShown NOTIFY scrollDownShownChanged)
+    Q_PROPERTY(bool infoPanelShown READ infoPanelShown NOTIFY infoPanelShownChanged)
+    Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
+    Q_PROPERTY(QString replySender READ replySender NOTIFY replyChanged)
+    Q_PROPERTY(QString replyText READ replyText NOTIFY replyChanged)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
+public:
+    explicit ConversationPage(QObject* parent = nullptr);
+    ~ConversationPage() override;
+
+    [[nodiscard]] QString uid() const;
+    void setUid(const QString& uid);
+    [[nodiscard]] MessageListModel* messages() const { return messages_.get(); }
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] bool isGroup() const;
+    [[nodiscard]] QString profileUrl() const;
+    [[nodiscard]] QVariantList menuEntries() const;
+    [[nodiscard]] bool loading() const { return page_ && page_->isLoading(); }
+    [[nodiscard]] bool scrollDownShown() const { return page_ && page_->isScrollDownShown(); }
+    [[nodiscard]] bool infoPanelShown() const { return page_ && page_->isInfoPanelShown(); }
+    [[nodiscard]] bool hasReply() const;
+    [[nodiscard]] QString replySender() const;
+    [[nodiscard]] QString replyText() const;
+    [[nodiscard]] bool canSend() const { return canSend_; }
+
+    // --- The message list ---
+    Q_INVOKABLE int itemBuilt(int row);
+    Q_INVOKABLE void scrolled(qreal offset, qreal maxOffset);
+    Q_INVOKABLE void scrollDownTapped();
+    Q_INVOKABLE void replyTo(int row);
+    Q_INVOKABLE void quoteTapped(int row);
+    Q_INVOKABLE void linkActivated(int row, const QString& anchor);
+
+    // --- Header ---
+    Q_INVOKABLE void menuSelected(int value);
+    Q_INVOKABLE void confirmClear(bool yes);
+    Q_INVOKABLE void closeInfoPanel();
+
+    // --- Composer ---
+    Q_INVOKABLE void textEdited(const QString& text);
+    // A key in the text field; true when the page handled it (Enter sends the text).
+    Q_INVOKABLE bool keyPressed(int key, int modifiers, const QString& text);
+    Q_INVOKABLE bool send(const QString& text);
+    Q_INVOKABLE QString withEmoji(const QString& text, const QString& emoji);
+    Q_INVOKABLE void closeReply();
+
+signals:
+    void openedChanged();
+    void pageChanged();
+    void loadingChanged();
+    void scrollDownShownChanged();
+    void infoPanelShownChanged();
+    void replyChanged();
+    void canSendChanged();
+    void jumpRequested(int index, double alignment);
+    void clearConfirmationRequested();
+    // The composer empties its field after a send.
+    void composerCleared();
+    void focusRequested();
+
+private:
+    void setCanSend(bool can);
+
+    ConversationPtr conversation_;
+    std::unique_ptr<DetailPageController> page_;
+    std::unique_ptr<MessageListModel> messages_;
+    bool canSend_ = false;
+};
+
+} // namespace vexora
