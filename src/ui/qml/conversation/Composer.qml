@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vexora.Ui
+
+// The text field with the emoji picker and the send button. Enter sends; Shift+Enter and
+// Alt+Enter start a new line (the page decides).
+ColumnLayout {
+    id: composer
+
+    property ConversationPage page
+    property bool emojiShown: false
+
+    spacing: 0
+
+    EmojiPicker {
+        Layout.preferredWidth: 600
+        Layout.preferredHeight: 250
+        visible: composer.emojiShown
+        onPicked: (emoji) => {
+            field.text = composer.page.withEmoji(field.text, emoji)
+            field.cursorPosition = field.length
+        }
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(field.implicitHeight, 5 * 20 + 16) + 12
+        color: "white"
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.margins: 6
+            spacing: 6
+
+            RoundButton {
+                objectName: "emojiButton"
+                text: composer.emojiShown ? "\u2715" : "\u263A"
+                onClicked: {
+                    composer.emojiShown = !composer.emojiShown
+                    if (!composer.emojiShown)
+                        field.forceActiveFocus()
+                }
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                TextArea {
+                    id: field
+                    objectName: "composerField"
+                    placeholderText: "Type a message"
+                    wrapMode: TextArea.Wrap
+                    background: null
+                    focus: true
+                    onTextChanged: composer.page.textEdited(text)
+                    Keys.onPressed: (event) => {
+                        if (composer.page.keyPressed(event.key, event.modifiers, text))
+                            event.accepted = true
+                    }
+                }
+            }
+            RoundButton {
+                objectName: "sendButton"
+                enabled: composer.page.canSend
+                text: "\u27A4"
+                palette.buttonText: "green"
+                onClicked: composer.page.send(field.text)
+            }
+        }
+    }
+
+    Connections {
+        target: composer.page
+        function onComposerCleared() {
+            field.clear()
+            composer.emojiShown = false
+        }
+        function onFocusRequested() { field.forceActiveFocus() }
+    }
+    Component.onCompleted: field.forceActiveFocus()
+}

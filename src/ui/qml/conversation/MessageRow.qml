@@ -1,0 +1,175 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vexora.Ui
+
+// One row of the message list; what it shows is decided by the model's roles.
+Item {
+    id: row
+
+    required property int index
+    required property int kind
+    required property string linkedText
+    required property string timeText
+    required property int pendingMark
+    required property int tick
+    required property bool isReceived
+    required property bool isWithdrawn
+    required property bool showsYou
+    required property string senderName
+    required property string senderNickname
+    required property bool hasQuote
+    required property string quoteSender
+    required property string quoteText
+    required property real quoteWidth
+    required property var statusColor
+    required property bool highlighted
+    required property bool hoverActions
+    property ConversationPage page
+
+    // Item kinds: 0 received, 1 sent, 2 unread divider, 3 hidden, 4 status card.
+    readonly property bool isBubble: kind === 0 || kind === 1
+
+    height: kind === 3 ? 0 : (isBubble ? bubble.height : card.height + 8)
+    Component.onCompleted: page.itemBuilt(index)
+    ListView.onReused: page.itemBuilt(index)
+
+    Rectangle {
+        id: card
+        visible: kind === 2 || kind === 4
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: cardText.implicitWidth + 24
+        height: cardText.implicitHeight + 12
+        radius: kind === 2 ? 4 : 8
+        color: kind === 2 ? "white" : Qt.rgba(((row.statusColor >> 16) & 255) / 255,
+                                              ((row.statusColor >> 8) & 255) / 255,
+                                              (row.statusColor & 255) / 255, 1)
+
+        Text {
+            id: cardText
+            anchors.centerIn: parent
+            text: row.kind === 2 || row.kind === 4 ? row.linkedText.replace(/<[^>]*>/g, "") : ""
+            color: "#424242"
+            font.pixelSize: 12
+        }
+    }
+
+    HoverHandler {
+        id: hover
+        enabled: row.isBubble
+    }
+
+    Rectangle {
+        id: bubble
+        visible: row.isBubble
+        x: row.isReceived ? 16 : row.width - width - 16
+        width: Math.max(row.isReceived ? 10 : 110, content.implicitWidth + 16)
+        height: content.implicitHeight + 12
+        radius: 8
+        color: row.highlighted ? (row.isReceived ? Qt.rgba(1, 1, 1, 0.24) : Qt.rgba(0.38, 0.49, 0.55, 0.4))
+                               : (row.isReceived ? "white" : "#DCF8C6")
+
+        Column {
+            id: content
+            x: 8
+            y: 4
+            spacing: 2
+
+            Row {
+                visible: row.isReceived && row.senderName.length > 0
+                spacing: 8
+                Text { text: row.senderName; font.pixelSize: 12; color: DisplayRules.avatarColor(row.senderName + " " + row.senderNickname) }
+                Text { text: row.senderNickname; font.pixelSize: 12; color: "grey" }
+            }
+            Text {
+                visible: row.showsYou
+                text: "You"
+                font.pixelSize: 12
+                color: "green"
+            }
+
+            Rectangle {
+                objectName: "quote"
+                visible: row.hasQuote
+                width: row.quoteWidth
+                height: visible ? quoteColumn.implicitHeight + 8 : 0
+                radius: 8
+                color: Qt.rgba(0.87, 0.86, 0.82, 0.5)
+
+                Column {
+                    id: quoteColumn
+                    x: 6
+                    y: 4
+                    width: parent.width - 12
+                    spacing: 2
+                    Text {
+                        visible: row.quoteSender.length > 0
+                        text: row.quoteSender
+                        font.pixelSize: 12
+                        color: DisplayRules.avatarColor(row.quoteSender)
+                    }
+                    Text {
+                        width: parent.width
+                        text: row.quoteText
+                        elide: Text.ElideRight
+                        color: "#424242"
+                        font.pixelSize: 13
+                    }
+                }
+                TapHandler { onTapped: row.page.quoteTapped(row.index) }
+            }
+
+            TextEdit {
+                objectName: "messageText"
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.RichText
+                wrapMode: TextEdit.Wrap
+                width: Math.min(implicitWidth, row.page.messages ? row.page.messages.bubbleTextWidth : 300)
+                text: row.linkedText
+                font.pixelSize: 14
+                font.italic: row.isWithdrawn
+                color: row.isWithdrawn ? "grey" : "#212121"
+                onLinkActivated: (link) => row.page.linkActivated(row.index, link)
+
+                HoverHandler {
+                    cursorShape: parent.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
+                }
+            }
+        }
+
+        Row {
+            objectName: "messageInfo"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 8
+            anchors.bottomMargin: 4
+            spacing: 4
+
+            Text { text: row.timeText; font.pixelSize: 11; color: "grey" }
+            // Marks: 1 sending, 2 failed, 3 sent, 4 delivered, 5 read.
+            Text {
+                visible: row.pendingMark > 0
+                text: row.pendingMark === 2 ? "\u26A0" : "\u23F2"
+                color: row.pendingMark === 2 ? "red" : "grey"
+                font.pixelSize: 12
+            }
+            Text {
+                visible: row.tick >= 3
+                text: row.tick === 3 ? "\u2713" : "\u2713\u2713"
+                color: row.tick === 5 ? "#4FC3F7" : "grey"
+                font.pixelSize: 12
+            }
+        }
+    }
+
+    RoundButton {
+        objectName: "replyButton"
+        visible: row.isBubble && row.hoverActions && hover.hovered
+        width: 25
+        height: 25
+        anchors.verticalCenter: bubble.verticalCenter
+        x: row.isReceived ? bubble.x + bubble.width + 4 : bubble.x - width - 4
+        text: "\u21A9"
+        onClicked: row.page.replyTo(row.index)
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vexora.Ui
+
+// The message the next one will reply to.
+Rectangle {
+    id: box
+
+    property ConversationPage page
+
+    implicitHeight: visible ? 50 : 0
+    color: "#F5F5F5"
+
+    Rectangle {
+        width: 5
+        height: parent.height
+        color: DisplayRules.avatarColor(box.page.replySender)
+    }
+    Column {
+        x: 13
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - 60
+        Text { text: box.page.replySender; font.pixelSize: 12; color: DisplayRules.avatarColor(box.page.replySender) }
+        Text {
+            width: parent.width
+            text: box.page.replyText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.italic: true
+            color: "#424242"
+        }
+    }
+    ToolButton {
+        objectName: "closeReply"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        text: "\u2715"
+        onClicked: box.page.closeReply()
+    }
+}
