@@ -113,24 +113,28 @@ QQuickImageResponse* NetworkImageSSL::requestImageResponse(const QString& id, co
     auto* response = new AvatarResponse(requestedSize);
     const QUrl url(QUrl::fromPercentEncoding(id.toUtf8()));
     // The engine asks from its loader thread; the network client and the session live on the
-    // UI thread.
-    QMetaObject::invokeMethod(network_, [this, response, url] {
-        const auto tls = tls_ ? tls_() : std::nullopt;
-        if (!tls || !url.isValid() || url.scheme() != u"https") {
-            response->finish({}, u"No picture"_qs);
-            return;
-        }
-        QNetworkRequest request(url);
-        request.setSslConfiguration(*tls);
-        request.setTransferTimeout(transferTimeoutMs);
-        QNetworkReply* reply = network_->get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, response] {
-            const bool ok = reply->error() == QNetworkReply::NoError
-                && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-            response->finish(ok ? reply->readAll() : QByteArray(), ok ? QString() : reply->errorString());
-            reply->deleteLater();
-        });
-    });
+    // UI thread. Queued also when asked on the UI thread: `finished` must come after the caller
+    // has connected to it.
+    QMetaObject::invokeMethod(
+        network_,
+        [this, response, url] {
+            const auto tls = tls_ ? tls_() : std::nullopt;
+            if (!tls || !url.isValid() || url.scheme() != u"https") {
+                response->finish({}, u"No picture"_qs);
+                return;
+            }
+            QNetworkRequest request(url);
+            request.setSslConfiguration(*tls);
+            request.setTransferTimeout(transferTimeoutMs);
+            QNetworkReply* reply = network_->get(request);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, response] {
+                const bool ok = reply->error() == QNetworkReply::NoError
+                    && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+                response->finish(ok ? reply->readAll() : QByteArray(), ok ? QString() : reply->errorString());
+                reply->deleteLater();
+            });
+        },
+        Qt::QueuedConnection);
     return response;
 }
 
