@@ -36,6 +36,7 @@ Rectangle {
                     text: "\u2190"
                     font.pixelSize: 20
                     palette.buttonText: "white"
+                    background: Item {}
                     onClicked: page.router.pop()
                 }
                 Text {

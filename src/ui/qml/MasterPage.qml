@@ -75,6 +75,7 @@ Rectangle {
                     text: "\u2709"
                     font.pixelSize: 20
                     palette.buttonText: "white"
+                    background: Item {}
                     onClicked: controller.openContactPage()
                 }
 
@@ -84,6 +85,7 @@ Rectangle {
                     text: "\u22ee"
                     font.pixelSize: 20
                     palette.buttonText: "white"
+                    background: Item {}
                     onClicked: menu.open()
 
                     Popup {
