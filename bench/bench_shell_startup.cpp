@@ -61,11 +61,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QString probe = QCoreApplication::applicationDirPath() + u"/shell_startup_probe"_qs;
-    std::vector<double> bareFrame, appFrame, appContent, bareRss, appRss;
+    std::vector<double> bareFrame, textFrame, appFrame, appContent, bareRss, appRss;
     for (int i = 0; i < runs; ++i) {
         const Run bare = startOnce(probe, { u"--bare"_qs });
+        const Run text = startOnce(probe, { u"--bare-text"_qs });
         const Run shell = startOnce(probe, {});
         bareFrame.push_back(bare.firstFrameMs);
+        textFrame.push_back(text.firstFrameMs);
         bareRss.push_back(bare.rssMb);
         appFrame.push_back(shell.firstFrameMs);
         appContent.push_back(shell.contentMs);
@@ -77,6 +79,8 @@ int main(int argc, char* argv[])
                 "(%.2fx bare), RSS %.1f MB (bare + %.1f MB)\n",
         median(appFrame), median(appFrame) / bareMs, median(appContent), median(appContent) / bareMs, median(appRss),
         median(appRss) - median(bareRss));
+    std::printf("bare window with one line of text: first frame %.0f ms; shell first frame %.2fx that\n",
+        median(textFrame), median(appFrame) / median(textFrame));
     std::printf("backend: offscreen platform, software renderer; medians of %d runs\n", runs);
     return 0;
 }

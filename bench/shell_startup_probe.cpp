@@ -1,6 +1,6 @@
-// One start of the application for bench_shell_startup: either the bare Qt Quick window or the
-// application's shell holding a large conversation list. Prints "first-frame", then "rss <kB>"
-// once the content is on screen, then quits.
+// One start of the application for bench_shell_startup: the bare Qt Quick window (--bare, or
+// --bare-text with one line of text), or the application's shell holding a large conversation list. Prints
+// "first-frame", then "rss <kB>" once the content is on screen, then quits.
 #include "model/conversation.h"
 #include "models/shell_services.h"
 #include "platform/app_setup.h"
@@ -80,13 +80,17 @@ int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(u"Basic"_qs);
-    const bool bare = app.arguments().contains(u"--bare"_qs);
+    const bool bareText = app.arguments().contains(u"--bare-text"_qs);
+    const bool bare = bareText || app.arguments().contains(u"--bare"_qs);
 
     QtScheduler scheduler;
     QQmlApplicationEngine engine;
     if (bare) {
-        engine.loadData("import QtQuick\nimport QtQuick.Controls.Basic\n"
-                        "ApplicationWindow { width: 1000; height: 700; visible: true; color: \"white\" }");
+        // The empty window, or one that draws a line of text (the first text loads the fonts).
+        engine.loadData(QByteArray("import QtQuick\nimport QtQuick.Controls.Basic\n"
+                                   "ApplicationWindow { width: 1000; height: 700; visible: true; color: \"white\"\n")
+            + (bareText ? "Text { anchors.centerIn: parent; text: \"Vexora Desktop\"; font.pixelSize: 36 }\n" : "")
+            + "}");
     } else {
         installFonts();
         MasterController::install(std::make_unique<MasterController>(scheduler, MqttLinkFactory {}));

@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(VEXORA_VERSION));
     QGuiApplication::setDesktopFileName(u"vexora-desktop"_qs);
     QQuickStyle::setStyle(u"Basic"_qs);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     installFonts();
 
     // The single instances of the process, created here and handed on.

@@ -91,6 +91,23 @@ TestCase {
         compare(findChild(shell, "searchField").text, "team")
     }
 
+    function test_updateBanner() {
+        const shell = createTemporaryObject(shellComponent, test)
+        TestDriver.deliverCode("code", true)
+        TestDriver.lifecycle(2)
+        TestDriver.lifecycle(4)
+        tryVerify(() => findChild(shell, "updateBanner") !== null)
+        const banner = findChild(shell, "updateBanner")
+        tryCompare(banner, "visible", true)
+        mouseClick(banner)
+        compare(TestDriver.openedUrls.length, 1)
+    }
+
+    function test_noUpdateBannerWithoutAnUpdate() {
+        const shell = makeHome()
+        verify(!findChild(shell, "updateBanner").visible)
+    }
+
     function test_peerLight() {
         const shell = makeHome()
         const light = findChild(shell, "peerLight")

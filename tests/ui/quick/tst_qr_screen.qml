@@ -87,6 +87,22 @@ TestCase {
         verify(!findChild(shell, "qrView").visible)
     }
 
+    function test_newerCodeGetsItsOwnPeriod() {
+        const shell = makeShell()
+        TestDriver.deliverCode("first")
+        tryCompare(findChild(shell, "qrView"), "visible", true)
+        TestDriver.advanceSeconds(300)
+        mouseClick(findChild(shell, "refreshButton"))
+        TestDriver.deliverCode("second")
+        tryVerify(() => String(findChild(shell, "qrImage").source).startsWith("image://qr/second"))
+        compare(TestDriver.qrRequests, 2)
+        // The first code's check is gone: the second code stays its full 540 seconds.
+        TestDriver.advanceSeconds(539)
+        compare(TestDriver.qrRequests, 2)
+        TestDriver.advanceSeconds(1)
+        compare(TestDriver.qrRequests, 3)
+    }
+
     function test_scannedCodeIsNeverReplaced() {
         const shell = makeShell()
         TestDriver.deliverCode("first")
