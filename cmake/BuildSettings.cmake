@@ -3,7 +3,12 @@
 set(VEXORA_PAIRING_URL "https://127.0.0.1:47441" CACHE STRING "Base URL of the pairing API")
 set(VEXORA_OBJECT_SERVER_URL "https://127.0.0.1:47442" CACHE STRING "Base URL of the object server")
 set(VEXORA_DOWNLOADS_URL "https://127.0.0.1:47441/downloads" CACHE STRING "The downloads web page")
-set(VEXORA_PAIRING_CA_FILE "" CACHE FILEPATH
+# The demo world's CA, made by ./dev setup, is trusted by default so the default build runs the demo.
+set(_vexora_demo_ca "${PROJECT_SOURCE_DIR}/.cache/demo-ca/ca.pem")
+if(NOT EXISTS "${_vexora_demo_ca}")
+  set(_vexora_demo_ca "")
+endif()
+set(VEXORA_PAIRING_CA_FILE "${_vexora_demo_ca}" CACHE FILEPATH
   "Optional PEM file whose certificates are trusted for the pairing API besides the system roots")
 set(VEXORA_BUILD_NUMBER "38" CACHE STRING "Build number sent to the pairing API and shown to the user")
 

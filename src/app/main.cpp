@@ -4,6 +4,7 @@
 #include "platform/app_setup.h"
 #include "platform/dbus_notifier.h"
 #include "session/master_controller.h"
+#include "session/mqtt_manager.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
 
@@ -20,16 +21,6 @@
 
 using namespace vexora;
 
-namespace {
-
-// The broker link of the session; none until the MQTT link is part of the build.
-MqttLinkFactory brokerLinkFactory()
-{
-    return {};
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     qSetMessagePattern(u"%{message}"_qs);
@@ -43,7 +34,7 @@ int main(int argc, char* argv[])
 
     // The single instances of the process, created here and handed on.
     QtScheduler scheduler;
-    MasterController::install(std::make_unique<MasterController>(scheduler, brokerLinkFactory()));
+    MasterController::install(std::make_unique<MasterController>(scheduler, makeMosquittoLinkFactory()));
     MasterController& session = MasterController::instance();
     QrManager pairing(
         session, scheduler, QUrl(QString::fromLatin1(build::pairingUrl)), QrManager::builtInTrustedCertificates());

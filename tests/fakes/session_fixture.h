@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QList>
 
+#include <sodium.h>
+
 #include <memory>
 
 namespace vexora::test {
@@ -48,6 +50,47 @@ public:
         controller->activate(info, std::nullopt);
     }
 
+    // Pairs with a phone key, so every packet is sealed; the fixture then plays the phone's side.
+    void activateSealed()
+    {
+        auto* desktopSecret = reinterpret_cast<unsigned char*>(desktopSecretKey.data());
+        auto* phonePublic = reinterpret_cast<unsigned char*>(phonePublicKey.data());
+        crypto_box_keypair(reinterpret_cast<unsigned char*>(desktopPublicKey.data()), desktopSecret);
+        crypto_box_keypair(phonePublic, reinterpret_cast<unsigned char*>(phoneSecretKey.data()));
+        MQTTConnectionInfo info;
+        info.userTopic = QStringLiteral("user/topic");
+        info.mqttServers.append(MQTTServerInfo { QStringLiteral("127.0.0.1"), 8883 });
+        controller->activate(info, CommunicationKey { desktopSecretKey, phonePublicKey });
+    }
+
+    // A packet sealed by the phone: nonce, then the box of `plain`.
+    [[nodiscard]] QByteArray sealAsPhone(const QByteArray& plain) const
+    {
+        QByteArray packet(crypto_box_NONCEBYTES + crypto_box_MACBYTES + plain.size(), Qt::Uninitialized);
+        auto* out = reinterpret_cast<unsigned char*>(packet.data());
+        randombytes_buf(out, crypto_box_NONCEBYTES);
+        if (crypto_box_easy(out + crypto_box_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
+                static_cast<unsigned long long>(plain.size()), out, bytes(desktopPublicKey), bytes(phoneSecretKey))
+            != 0) {
+            qFatal("sealing failed");
+        }
+        return packet;
+    }
+
+    // What the phone reads from a sealed packet of the desktop: the type byte and the command.
+    [[nodiscard]] QByteArray openAsPhone(const QByteArray& packet) const
+    {
+        const QByteArray boxed = packet.mid(2, packet.size() - 2 - crypto_box_NONCEBYTES);
+        QByteArray plain(boxed.size() - crypto_box_MACBYTES, Qt::Uninitialized);
+        if (crypto_box_open_easy(reinterpret_cast<unsigned char*>(plain.data()), bytes(boxed),
+                static_cast<unsigned long long>(boxed.size()), bytes(packet.right(crypto_box_NONCEBYTES)),
+                bytes(desktopPublicKey), bytes(phoneSecretKey))
+            != 0) {
+            return {};
+        }
+        return plain;
+    }
+
     // Hands a command to the controller as the phone would send it, unsealed.
     void receive(quint8 type, const google::protobuf::MessageLite& command)
     {
@@ -80,6 +123,15 @@ public:
         return command;
     }
 
+    static const unsigned char* bytes(const QByteArray& data)
+    {
+        return reinterpret_cast<const unsigned char*>(data.constData());
+    }
+
+    QByteArray desktopPublicKey { crypto_box_PUBLICKEYBYTES, Qt::Uninitialized };
+    QByteArray desktopSecretKey { crypto_box_SECRETKEYBYTES, Qt::Uninitialized };
+    QByteArray phonePublicKey { crypto_box_PUBLICKEYBYTES, Qt::Uninitialized };
+    QByteArray phoneSecretKey { crypto_box_SECRETKEYBYTES, Qt::Uninitialized };
     ManualScheduler clock;
     FakeLinkFactory links;
     MasterController* controller = nullptr;

@@ -109,6 +109,9 @@ void RsaKeyHelper::generateKeyPairInBackground(QObject* context, OnGenerated onG
             } catch (const std::exception& error) {
                 onFailed(QString::fromUtf8(error.what()));
                 return;
+            } catch (...) {
+                onFailed(u"RSA key generation failed"_qs);
+                return;
             }
             onGenerated(std::move(pair));
         });

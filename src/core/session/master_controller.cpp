@@ -1,5 +1,6 @@
 #include "session/master_controller.h"
 
+#include "session/mqtt_manager.h"
 #include "session/packet_processor.h"
 #include "session/request_maker.h"
 #include "util/emit_later.h"
@@ -47,7 +48,7 @@ MasterController& MasterController::instance()
     auto& controller = installed();
     if (!controller) {
         static QtScheduler systemScheduler;
-        controller = std::make_unique<MasterController>(systemScheduler, MqttLinkFactory {});
+        controller = std::make_unique<MasterController>(systemScheduler, makeMosquittoLinkFactory());
     }
     return *controller;
 }

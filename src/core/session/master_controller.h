@@ -40,7 +40,7 @@ public:
     ~MasterController() override;
 
     // The process's controller. main installs it; a process that installed none gets one on
-    // the system clock without a broker link.
+    // the system clock with the mosquitto link.
     static MasterController& instance();
     static void install(std::unique_ptr<MasterController> controller);
 

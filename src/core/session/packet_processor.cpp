@@ -53,32 +53,32 @@ PacketProcessor::PacketProcessor(MasterController& controller)
 void PacketProcessor::processPacket(const QByteArray& plaintext)
 {
     const packet::Command command = packet::read(plaintext);
-    switch (command.type) {
-    case 1:
+    switch (static_cast<packet::Incoming>(command.type)) {
+    case packet::Incoming::NewMessage:
         log(u"New Message Received"_qs);
         processNewMessageNotification(parse<NewMessage>(command.bytes, "NewMessage"));
         break;
-    case 2:
+    case packet::Incoming::ContactsList:
         log(u"Contact List Received"_qs);
         procressRoster(parse<ContactsList>(command.bytes, "ContactsList"));
         break;
-    case 3:
+    case packet::Incoming::MessageList:
         log(u"Message List Received"_qs);
         processMessageList(parse<MessageList>(command.bytes, "MessageList"));
         break;
-    case 4:
+    case packet::Incoming::InitialData:
         log(QStringLiteral("InitialData received %1").arg(command.type));
         processInitialData(parse<InitialDataRespose>(command.bytes, "InitialDataRespose"));
         break;
-    case 5:
+    case packet::Incoming::IntegrityData:
         log(QStringLiteral("Integrity Data received %1").arg(command.type));
         processIntegrityData(parse<IntegrityData>(command.bytes, "IntegrityData"));
         break;
-    case 6:
+    case packet::Incoming::GroupDetails:
         log(u"Group details Data received"_qs);
         processGroupDetailsData(parse<Group>(command.bytes, "Group"));
         break;
-    case 7:
+    case packet::Incoming::MessageInfo:
         log(u"Message info Received"_qs);
         processNewMessageNotification(parse<NewMessage>(command.bytes, "NewMessage"));
         break;

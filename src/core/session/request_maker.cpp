@@ -43,24 +43,24 @@ void RequestMaker::sendPreparedPacket(const QByteArray& payload, quint8 type)
     controller_.sendPacket(packet::frame(type, payload, controller_.packetBox()));
 }
 
-void RequestMaker::send(const google::protobuf::MessageLite& command, quint8 type)
+void RequestMaker::send(const google::protobuf::MessageLite& command, packet::Outgoing type)
 {
     const std::string bytes = command.SerializeAsString();
-    sendPreparedPacket(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), type);
+    sendPreparedPacket(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), static_cast<quint8>(type));
 }
 
 void RequestMaker::requestContacts()
 {
     ContactRequest request;
     request.set_from(0);
-    send(request, ContactRequestType);
+    send(request, packet::Outgoing::ContactRequest);
 }
 
 void RequestMaker::requestInitialData()
 {
     InitialDataRequest request;
     request.set_requestid(utf8(newUuidHex()));
-    send(request, InitialDataRequestType);
+    send(request, packet::Outgoing::InitialDataRequest);
 }
 
 void RequestMaker::requestMoreMessagesFor(
@@ -72,7 +72,7 @@ void RequestMaker::requestMoreMessagesFor(
     if (till) {
         request.set_till(utf8(*till));
     }
-    send(request, MessageRequestType);
+    send(request, packet::Outgoing::MessageRequest);
 }
 
 void RequestMaker::requestIntegrityCheck(const Conversation& conversation)
@@ -88,7 +88,7 @@ void RequestMaker::requestIntegrityCheck(const Conversation& conversation)
         digest->set_globalid(utf8(message.globalID));
         digest->set_status(message.status);
     }
-    send(integrity, IntegrityDataType);
+    send(integrity, packet::Outgoing::IntegrityData);
 }
 
 void RequestMaker::sendReadConversationAction(const Conversation& conversation)
@@ -96,7 +96,7 @@ void RequestMaker::sendReadConversationAction(const Conversation& conversation)
     qInfo().noquote() << u"Conversation Id "_qs + conversation.name;
     ActionFromDesktop action;
     action.set_conversationid(utf8(conversation.uid));
-    send(action, ActionFromDesktopType);
+    send(action, packet::Outgoing::ActionFromDesktop);
 }
 
 void RequestMaker::actionFromDesktop(Conversation& conversation, const Message* message, ConversationAction action)
@@ -110,7 +110,7 @@ void RequestMaker::actionFromDesktop(Conversation& conversation, const Message* 
         command.set_messageuuid(utf8(message->uuid));
     }
     command.set_action(static_cast<quint32>(number));
-    send(command, ActionFromDesktopType);
+    send(command, packet::Outgoing::ActionFromDesktop);
     conversation.setTextFieldFocus();
 }
 
@@ -136,7 +136,7 @@ void RequestMaker::sendTextMessage(const Message& message, Conversation& convers
         *rich.mutable_filedata() = message.fileData->to_proto();
     }
     *command.mutable_richmessage() = std::move(rich);
-    send(command, NewMessageType);
+    send(command, packet::Outgoing::NewMessage);
 }
 
 } // namespace vexora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/conversation.h"
+#include "session/packet.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,15 +20,6 @@ class MasterController;
 // controller. Nothing waits for an answer: answers arrive as ordinary packets.
 class RequestMaker {
 public:
-    enum PacketType : quint8 {
-        ContactRequestType = 3,
-        NewMessageType = 4,
-        MessageRequestType = 5,
-        InitialDataRequestType = 6,
-        IntegrityDataType = 7,
-        ActionFromDesktopType = 8,
-    };
-
     explicit RequestMaker(MasterController& controller);
 
     void requestContacts();
@@ -43,7 +35,7 @@ public:
     void sendPreparedPacket(const QByteArray& payload, quint8 type);
 
 private:
-    void send(const google::protobuf::MessageLite& command, quint8 type);
+    void send(const google::protobuf::MessageLite& command, packet::Outgoing type);
 
     MasterController& controller_;
 };

@@ -1,5 +1,6 @@
 #include "pairing/signature_certificate.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace vexora;
@@ -147,11 +148,34 @@ private slots:
 
     void base64TextIsDecodedFirst()
     {
-        const QByteArray packet = withEntries({ hex("74026162") });
-        QCOMPARE(SignatureCertificate::fromBase64(packet.toBase64()).entry(u"t"_qs), std::optional<QByteArray>("ab"));
+        const QByteArray text = withEntries({ hex("74026162") }).toBase64();
+        QCOMPARE(SignatureCertificate::fromBase64(text).entry(u"t"_qs), std::optional<QByteArray>("ab"));
         QVERIFY_THROWS_EXCEPTION(SignatureCertificateError, SignatureCertificate::fromBase64("not base64!"));
         QVERIFY_THROWS_EXCEPTION(
             SignatureCertificateError, SignatureCertificate::fromBase64(withEntries({ "E" }).toBase64()));
+    }
+
+    // Any byte sequence either splits or fails with the packet error; nothing is read beyond it.
+    void arbitraryBytesNeverReadOutOfBounds()
+    {
+        QRandomGenerator random(20261215);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray packet(random.bounded(0, 400), Qt::Uninitialized);
+            for (char& byte : packet) {
+                byte = static_cast<char>(random.bounded(256));
+            }
+            SignatureCertificate certificate;
+            try {
+                certificate.setPacket(packet);
+            } catch (const SignatureCertificateError&) {
+                continue;
+            }
+            qsizetype total = 0;
+            for (const QByteArray& value : certificate.entries()) {
+                total += value.size() + 2;
+            }
+            QVERIFY(total <= std::max<qsizetype>(0, packet.size() - SignatureCertificate::headerSize));
+        }
     }
 };
 

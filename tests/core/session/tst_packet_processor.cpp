@@ -4,8 +4,6 @@
 
 #include <QTest>
 
-#include <sodium.h>
-
 using namespace vexora;
 using namespace vexora::test;
 
@@ -261,27 +259,12 @@ private slots:
     void sealedPacketsFromThePhoneAreOpened()
     {
         SessionFixture sealed;
-        unsigned char desktopPublic[32], desktopSecret[32], phonePublic[32], phoneSecret[32];
-        crypto_box_keypair(desktopPublic, desktopSecret);
-        crypto_box_keypair(phonePublic, phoneSecret);
-        MQTTConnectionInfo info;
-        info.userTopic = u"u"_qs;
-        sealed.controller->activate(info,
-            CommunicationKey { QByteArray(reinterpret_cast<char*>(desktopSecret), 32),
-                QByteArray(reinterpret_cast<char*>(phonePublic), 32) });
-        Group group;
-        group.set_groupid("sealed");
+        sealed.activateSealed();
         ContactsList list;
-        *list.add_groups() = group;
-        const std::string command = list.SerializeAsString();
-        const QByteArray plain = QByteArrayLiteral("\x06\x01\x02") + QByteArray::fromStdString(command);
-        QByteArray packet(24 + 16 + plain.size(), Qt::Uninitialized);
-        auto* out = reinterpret_cast<unsigned char*>(packet.data());
-        randombytes_buf(out, 24);
-        QCOMPARE(crypto_box_easy(out + 24, reinterpret_cast<const unsigned char*>(plain.constData()),
-                     static_cast<unsigned long long>(plain.size()), out, desktopPublic, phoneSecret),
-            0);
-        sealed.controller->onReceive(MQTTMessage { packet });
+        list.add_groups()->set_groupid("sealed");
+        const QByteArray plain
+            = QByteArrayLiteral("\x06\x01\x02") + QByteArray::fromStdString(list.SerializeAsString());
+        sealed.controller->onReceive(MQTTMessage { sealed.sealAsPhone(plain) });
         QVERIFY(Conversation::findByUID(u"sealed"_qs));
     }
 };

@@ -5,8 +5,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sodium.h>
-
 using namespace vexora;
 using namespace vexora::test;
 
@@ -173,26 +171,11 @@ private slots:
     void sealedSessionsSealEveryPacket()
     {
         SessionFixture sealed;
-        unsigned char desktopPublic[32], desktopSecret[32], phonePublic[32], phoneSecret[32];
-        crypto_box_keypair(desktopPublic, desktopSecret);
-        crypto_box_keypair(phonePublic, phoneSecret);
-        MQTTConnectionInfo info;
-        info.userTopic = u"u"_qs;
-        info.mqttServers.append(MQTTServerInfo { u"127.0.0.1"_qs, 1 });
-        sealed.controller->activate(info,
-            CommunicationKey { QByteArray(reinterpret_cast<char*>(desktopSecret), 32),
-                QByteArray(reinterpret_cast<char*>(phonePublic), 32) });
+        sealed.activateSealed();
         sealed.controller->requestMaker().requestContacts();
         const QByteArray packet = sealed.links.last->published.constLast().packet;
         QCOMPARE(packet.size(), 2 + 16 + 1 + 2 + 24);
-        QByteArray plain(3, Qt::Uninitialized);
-        const QByteArray boxed = packet.mid(2, packet.size() - 26);
-        QCOMPARE(crypto_box_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                     reinterpret_cast<const unsigned char*>(boxed.constData()),
-                     static_cast<unsigned long long>(boxed.size()),
-                     reinterpret_cast<const unsigned char*>(packet.right(24).constData()), desktopPublic, phoneSecret),
-            0);
-        QCOMPARE(plain.toHex(), QByteArray("031000"));
+        QCOMPARE(sealed.openAsPhone(packet).toHex(), QByteArray("031000"));
     }
 };
 

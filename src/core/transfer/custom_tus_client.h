@@ -1,0 +1,79 @@
+#pragma once
+
+#include "session/connection_info.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkReply;
+
+namespace vexora {
+
+// Uploads one file to the object server with the resumable-upload protocol (tus 1.0.0) over
+// mutual TLS: Create (POST), Query offset (HEAD), then Send chunk (PATCH) until the server holds
+// the whole file, one request at a time on the calling thread. The upload URL is kept only in
+// this object, so a new client always starts with Create; the same client resumes after pause().
+class CustomTusClient final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 defaultChunkSize = 10'485'760;
+
+    // `uploadName` travels as the "filename" metadata; `baseUrl` is the object server's root.
+    CustomTusClient(QString filePath, QUrl baseUrl, VXTLSInfo tlsInfo, QString uploadName,
+        qint64 chunkSize = defaultChunkSize, QObject* parent = nullptr);
+    ~CustomTusClient() override;
+
+    // Starts, or resumes after pause(): Create when no upload URL is known yet, then Query offset
+    // and Send chunk until done. Reports progressed() after each chunk, then completed() or failed().
+    void upload();
+    // No further chunk is sent and the request in flight is abandoned, without a report.
+    void pause();
+
+    [[nodiscard]] const QUrl& uploadUrl() const { return uploadUrl_; }
+    [[nodiscard]] bool isBusy() const { return !reply_.isNull(); }
+
+    // The upload URL named by a "location" header: the text before its first comma, completed
+    // with the base URL's scheme, host and port when it names none. Empty when there is no text.
+    [[nodiscard]] static QUrl resolveLocation(const QUrl& baseUrl, const QByteArray& location);
+    // An "upload-offset" header: the integer before its first comma, or nothing.
+    [[nodiscard]] static std::optional<qint64> parseOffset(const QByteArray& header);
+    // The object identifier of an upload URL: its last path segment.
+    [[nodiscard]] static QString lastPathSegment(const QUrl& url);
+
+signals:
+    void progressed(double percent);
+    void completed();
+    void failed(const QString& reason);
+
+private:
+    enum class Step { Create, QueryOffset, SendChunk };
+
+    // A fresh TLS context on every request, as the pairing's material may have changed.
+    [[nodiscard]] QNetworkRequest request(const QUrl& url) const;
+    void create();
+    void queryOffset();
+    void sendChunk();
+    void onFinished(QNetworkReply* reply, Step step, qint64 expectedOffset);
+    void afterOffset(qint64 offset);
+    void fail(const QString& reason);
+
+    QString filePath_;
+    QUrl baseUrl_;
+    VXTLSInfo tlsInfo_;
+    QString uploadName_;
+    qint64 chunkSize_;
+    qint64 size_ = -1;
+    qint64 offset_ = 0;
+    QUrl uploadUrl_;
+    bool paused_ = false;
+    QNetworkAccessManager network_;
+    QPointer<QNetworkReply> reply_;
+};
+
+} // namespace vexora

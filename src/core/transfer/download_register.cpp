@@ -1,0 +1,167 @@
+#include "transfer/download_register.h"
+
+#include "model/message.h"
+#include "session/master_controller.h"
+#include "transfer/transfer_paths.h"
+#include "util/emit_later.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QMetaMethod>
+
+namespace vexora {
+
+DownloadRegisterEntry::DownloadRegisterEntry(QString mediaUrlValue, QString fileNameValue, QByteArray checksumValue,
+    QByteArray keyValue, QByteArray nonceValue, QUrl objectServerUrl, QObject* parent)
+    : QObject(parent)
+    , mediaUrl(std::move(mediaUrlValue))
+    , fileName(std::move(fileNameValue))
+    , checksum(std::move(checksumValue))
+    , key(std::move(keyValue))
+    , nonce(std::move(nonceValue))
+    , workerName(QString::fromLatin1(checksum.toHex()))
+    , objectServerUrl_(std::move(objectServerUrl))
+{
+    connect(&worker_, &DownloadWorker::started, this, &DownloadRegisterEntry::onStarted);
+    connect(&worker_, &DownloadWorker::progressed, this, &DownloadRegisterEntry::onProgress);
+    connect(&worker_, &DownloadWorker::ready, this, &DownloadRegisterEntry::onReady);
+    connect(&worker_, &DownloadWorker::failed, this, &DownloadRegisterEntry::onFailed);
+}
+
+DownloadRegisterEntry::~DownloadRegisterEntry()
+{
+    worker_.stop();
+}
+
+qint64 DownloadRegisterEntry::listenerCount() const
+{
+    const bool listened = isSignalConnected(QMetaMethod::fromSignal(&DownloadRegisterEntry::downloadRequested))
+        || isSignalConnected(QMetaMethod::fromSignal(&DownloadRegisterEntry::started))
+        || isSignalConnected(QMetaMethod::fromSignal(&DownloadRegisterEntry::progressChanged))
+        || isSignalConnected(QMetaMethod::fromSignal(&DownloadRegisterEntry::ready))
+        || isSignalConnected(QMetaMethod::fromSignal(&DownloadRegisterEntry::error));
+    return listened ? 1 : 0;
+}
+
+void DownloadRegisterEntry::startDownload()
+{
+    if (isReady) {
+        emitLater(this, [this] { emit ready(); });
+        return;
+    }
+    if (isDownloading) {
+        emitLater(this, [this, percent = progress] { emit progressChanged(percent); });
+        return;
+    }
+    isDownloading = true;
+    progress = 0;
+    isReady = false;
+    emitLater(this, [this] { emit downloadRequested(); });
+    try {
+        const QString target = QDir(transferFolderPath()).filePath(downloadFileName(fileName, checksum));
+        const auto& tlsInfo = MasterController::instance().tlsInfo;
+        worker_.start(VXDownloader(tlsInfo.value_or(VXTLSInfo {}), objectDownloadUrl(objectServerUrl_, mediaUrl), key,
+                          nonce, target),
+            workerName);
+    } catch (const std::exception& failure) {
+        qInfo().noquote() << u"Download failed: "_qs + QString::fromStdString(failure.what());
+        becomeIdle();
+        emitLater(this, [this] { emit error(); });
+    }
+}
+
+void DownloadRegisterEntry::stopDownload()
+{
+    if (isReady) {
+        return;
+    }
+    worker_.stop();
+    becomeIdle();
+    emitLater(this, [this] { emit error(); });
+}
+
+void DownloadRegisterEntry::onStarted()
+{
+    isReady = false;
+    isDownloading = true;
+    progress = 0;
+    emit started();
+}
+
+void DownloadRegisterEntry::onProgress(double percent)
+{
+    progress = percent;
+    emit progressChanged(percent);
+}
+
+void DownloadRegisterEntry::onReady(const QString& path)
+{
+    isReady = true;
+    isDownloading = false;
+    progress = 100;
+    filePath = path;
+    emit ready();
+}
+
+void DownloadRegisterEntry::onFailed()
+{
+    becomeIdle();
+    emit error();
+}
+
+void DownloadRegisterEntry::becomeIdle()
+{
+    isReady = false;
+    isDownloading = false;
+    progress = 0;
+}
+
+namespace {
+
+std::unique_ptr<DownloadRegister>& registerSlot()
+{
+    static std::unique_ptr<DownloadRegister> slot;
+    return slot;
+}
+
+} // namespace
+
+DownloadRegister::DownloadRegister()
+    : objectServerUrl_(defaultObjectServerUrl())
+{
+}
+
+DownloadRegister& DownloadRegister::instance()
+{
+    auto& slot = registerSlot();
+    if (!slot) {
+        slot.reset(new DownloadRegister());
+    }
+    return *slot;
+}
+
+void DownloadRegister::resetForTests()
+{
+    registerSlot().reset();
+}
+
+DownloadRegisterEntry* DownloadRegister::getFile(const QString& mediaUrl, const QString& fileName,
+    const QByteArray& checksum, const QByteArray& key, const QByteArray& nonce)
+{
+    for (const auto& entry : entries_) {
+        if (entry->checksum == checksum) {
+            return entry.get();
+        }
+    }
+    entries_.push_back(
+        std::make_unique<DownloadRegisterEntry>(mediaUrl, fileName, checksum, key, nonce, objectServerUrl_));
+    return entries_.back().get();
+}
+
+DownloadRegisterEntry* DownloadRegister::getFile(const FileData& fileData)
+{
+    return getFile(fileData.mediaUrl, fileData.fileName, fileData.fileChecksum.value_or(QByteArray()),
+        fileData.fileEncryptionKey.value_or(QByteArray()), fileData.fileNonce.value_or(QByteArray()));
+}
+
+} // namespace vexora

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "transfer/download_worker.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace vexora {
+
+struct FileData;
+
+// One downloadable file, shared by every tile that shows it. Its events are the signals below
+// (several tiles may listen at once); nobody listening means they go nowhere. Events are
+// delivered after the step that caused them has finished.
+class DownloadRegisterEntry final : public QObject {
+    Q_OBJECT
+
+public:
+    DownloadRegisterEntry(QString mediaUrl, QString fileName, QByteArray checksum, QByteArray key, QByteArray nonce,
+        QUrl objectServerUrl, QObject* parent = nullptr);
+    ~DownloadRegisterEntry() override;
+
+    // 1 while any of the event signals has a receiver, else 0.
+    [[nodiscard]] qint64 listenerCount() const;
+
+    // Ready: repeats "ready". Downloading: repeats the progress. Otherwise downloads the object
+    // into the transfer folder on a worker with the pairing's TLS material.
+    void startDownload();
+    // Ends a download under way (or a failed start) and returns to idle with "error"; a ready
+    // entry stays ready.
+    void stopDownload();
+
+    // --- Fields ---
+    QString mediaUrl;
+    QString fileName;
+    QByteArray checksum;
+    QByteArray key;
+    QByteArray nonce;
+    bool isDownloading = false;
+    double progress = 0; // VXDownloader::unknownProgress while the size is not known
+    bool isReady = false;
+    QString filePath;
+    QString workerName;
+
+signals:
+    void downloadRequested(); // event 0
+    void started(); // "START"
+    void progressChanged(double percent);
+    void ready(); // "READY"
+    void error(); // "ERROR"
+
+private:
+    void onStarted();
+    void onProgress(double percent);
+    void onReady(const QString& path);
+    void onFailed();
+    void becomeIdle();
+
+    QUrl objectServerUrl_;
+    DownloadWorker worker_;
+};
+
+// Every downloadable file of the process, keyed by checksum, in creation order. Entries live as
+// long as the register.
+class DownloadRegister final {
+public:
+    static DownloadRegister& instance();
+    // Drops every entry (stopping their downloads) and restores the built-in server: for tests.
+    static void resetForTests();
+
+    // The entry of this checksum, created from the arguments if there is none.
+    DownloadRegisterEntry* getFile(const QString& mediaUrl, const QString& fileName, const QByteArray& checksum,
+        const QByteArray& key, const QByteArray& nonce);
+    DownloadRegisterEntry* getFile(const FileData& fileData);
+
+    [[nodiscard]] qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
+    // The server new entries download from.
+    void setObjectServerUrl(const QUrl& url) { objectServerUrl_ = url; }
+
+private:
+    DownloadRegister();
+
+    QUrl objectServerUrl_;
+    std::vector<std::unique_ptr<DownloadRegisterEntry>> entries_;
+};
+
+} // namespace vexora

@@ -1,0 +1,118 @@
+#include "transfer/download_worker.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QMetaObject>
+
+#include <mutex>
+
+namespace vexora {
+
+// The channel of one run. The download thread posts each message to the receiver's thread; the
+// receiver closes the channel (on its own thread) before it stops caring, so no post can reach a
+// destroyed receiver, and posts already queued are dropped by their run number.
+class QueuedDownloadChannel final : public DownloadChannel {
+public:
+    QueuedDownloadChannel(DownloadWorker* receiver, quint64 run)
+        : receiver_(receiver)
+        , run_(run)
+    {
+    }
+
+    void send(DownloadMessage message) override
+    {
+        const std::lock_guard lock(mutex_);
+        if (receiver_ == nullptr) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            receiver_,
+            [receiver = receiver_, run = run_, message = std::move(message)] { receiver->deliver(run, message); },
+            Qt::QueuedConnection);
+    }
+
+    [[nodiscard]] bool isClosed() const override
+    {
+        const std::lock_guard lock(mutex_);
+        return receiver_ == nullptr;
+    }
+
+    void close()
+    {
+        const std::lock_guard lock(mutex_);
+        receiver_ = nullptr;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    DownloadWorker* receiver_;
+    const quint64 run_;
+};
+
+namespace {
+
+// Entry point of the download thread: runs the job with the channel back to the main thread.
+void downloadInBackground(VXDownloader job, DownloadChannel& channel)
+{
+    qInfo().noquote() << u"downloadInBackground"_qs;
+    job.download(channel);
+}
+
+} // namespace
+
+DownloadWorker::DownloadWorker(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DownloadWorker::~DownloadWorker()
+{
+    stop();
+}
+
+void DownloadWorker::start(const VXDownloader& job, const QString& name)
+{
+    stop();
+    channel_ = std::make_shared<QueuedDownloadChannel>(this, ++run_);
+    thread_.reset(
+        QThread::create([job, channel = channel_]() mutable { downloadInBackground(std::move(job), *channel); }));
+    thread_->setObjectName(name);
+    thread_->start();
+}
+
+void DownloadWorker::stop()
+{
+    if (channel_) {
+        channel_->close();
+        channel_.reset();
+    }
+    if (thread_) {
+        // Leaves the download's event loop at its next turn; the request dies with the thread.
+        // Asked again until it ends, as a loop that was just starting may miss one request.
+        do {
+            thread_->quit();
+        } while (!thread_->wait(QDeadlineTimer(20)));
+        thread_.reset();
+    }
+}
+
+void DownloadWorker::deliver(quint64 run, const DownloadMessage& message)
+{
+    if (run != run_ || !channel_) {
+        return; // a report of a run that has been stopped
+    }
+    if (std::holds_alternative<DownloadStarted>(message)) {
+        emit started();
+    } else if (const auto* progress = std::get_if<DownloadProgress>(&message)) {
+        emit progressed(progress->percent);
+    } else if (const auto* path = std::get_if<QString>(&message)) {
+        const QString written = *path;
+        stop();
+        emit ready(written);
+    } else {
+        stop();
+        emit failed();
+    }
+}
+
+} // namespace vexora

@@ -1,0 +1,165 @@
+#include "transfer/upload_register_entry.h"
+
+#include "session/master_controller.h"
+#include "transfer/transfer_paths.h"
+#include "util/ids.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+
+#include <sodium.h>
+
+#include <string>
+
+namespace vexora {
+
+namespace {
+
+QByteArray secureRandom(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), static_cast<size_t>(size));
+    return bytes;
+}
+
+// The picked name: after the last separator of either kind.
+QString pickedFileName(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return path.mid(separator + 1);
+}
+
+} // namespace
+
+UploadRegisterEntry::UploadRegisterEntry(QString pickedFile, int kind, qint64 size, QObject* parent)
+    : QObject(parent)
+    , fileName(pickedFileName(pickedFile))
+    , key(secureRandom(FileKeystream::keyBytes))
+    , nonce(secureRandom(FileKeystream::nonceBytes))
+    , totalSize(size)
+    , fileType(kind)
+    , workerName(generateRandomString())
+    , sealedName(workerName)
+    , file(std::move(pickedFile))
+    , objectServerUrl(defaultObjectServerUrl())
+{
+    connect(&worker_, &FileEncoderWorker::started, this, &UploadRegisterEntry::onSealingStarted);
+    connect(&worker_, &FileEncoderWorker::progressed, this, &UploadRegisterEntry::onSealingProgress);
+    connect(&worker_, &FileEncoderWorker::sealed, this, &UploadRegisterEntry::onSealed);
+    connect(&worker_, &FileEncoderWorker::failed, this, &UploadRegisterEntry::onSealingFailed);
+}
+
+UploadRegisterEntry::~UploadRegisterEntry()
+{
+    abort();
+}
+
+qint64 UploadRegisterEntry::listenerCount() const
+{
+    const bool listened = isSignalConnected(QMetaMethod::fromSignal(&UploadRegisterEntry::sealingStarted))
+        || isSignalConnected(QMetaMethod::fromSignal(&UploadRegisterEntry::progressChanged))
+        || isSignalConnected(QMetaMethod::fromSignal(&UploadRegisterEntry::sealingFinished))
+        || isSignalConnected(QMetaMethod::fromSignal(&UploadRegisterEntry::failed))
+        || isSignalConnected(QMetaMethod::fromSignal(&UploadRegisterEntry::uploadFinished));
+    return listened ? 1 : 0;
+}
+
+void UploadRegisterEntry::startEncoding()
+{
+    state = Sealing;
+    try {
+        sealedPath = QDir(transferFolderPath()).filePath(sealedName);
+    } catch (const std::exception& error) {
+        qInfo().noquote() << u"Sealing failed: "_qs + QString::fromStdString(error.what());
+        onSealingFailed();
+        return;
+    }
+    worker_.start(FileEncoder(file, sealedPath, key, nonce));
+}
+
+void UploadRegisterEntry::upload()
+{
+    const auto& tlsInfo = MasterController::instance().tlsInfo;
+    tusClient_ = std::make_unique<CustomTusClient>(
+        sealedPath, objectServerUrl, tlsInfo.value_or(VXTLSInfo {}), sealedName, chunkSize);
+    connect(tusClient_.get(), &CustomTusClient::progressed, this, &UploadRegisterEntry::onUploadProgress);
+    connect(tusClient_.get(), &CustomTusClient::completed, this, &UploadRegisterEntry::onUploadCompleted);
+    connect(tusClient_.get(), &CustomTusClient::failed, this, &UploadRegisterEntry::onUploadFailed);
+    state = Uploading;
+    uploadProgress = 0;
+    emit progressChanged(0.0);
+    tusClient_->upload();
+}
+
+void UploadRegisterEntry::abort()
+{
+    worker_.stop();
+    if (tusClient_) {
+        tusClient_->pause();
+    }
+}
+
+FileData UploadRegisterEntry::toFileData(
+    const std::optional<QString>& caption, const std::optional<QByteArray>& thumbnail) const
+{
+    if (state != Uploaded) {
+        throw UploadStateError("UploadRegisterEntry is in invalid state " + std::to_string(state));
+    }
+    return FileData::from_values(
+        mediaUrl, fileName, totalSize, static_cast<int>(fileType), checksum, key, nonce, caption, thumbnail);
+}
+
+void UploadRegisterEntry::onSealingStarted()
+{
+    state = Sealing;
+    encodingProgress = 0;
+    emit sealingStarted();
+}
+
+void UploadRegisterEntry::onSealingProgress(double percent)
+{
+    encodingProgress = percent;
+    emit progressChanged(percent);
+}
+
+void UploadRegisterEntry::onSealed(const FileEncoderResult& result)
+{
+    state = Sealed;
+    encodingProgress = 100;
+    sealedPath = result.sealedPath;
+    checksum = result.checksum;
+    emit sealingFinished();
+}
+
+void UploadRegisterEntry::onSealingFailed()
+{
+    state = SealingFailed;
+    encodingProgress = 0;
+    emit failed();
+}
+
+void UploadRegisterEntry::onUploadProgress(double percent)
+{
+    uploadProgress = percent;
+    emit progressChanged(percent);
+}
+
+void UploadRegisterEntry::onUploadCompleted()
+{
+    mediaUrl = CustomTusClient::lastPathSegment(tusClient_->uploadUrl());
+    state = Uploaded;
+    uploadProgress = 100;
+    emit uploadFinished();
+    QFile::remove(sealedPath);
+}
+
+void UploadRegisterEntry::onUploadFailed()
+{
+    state = UploadFailed;
+    emit failed();
+}
+
+} // namespace vexora

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "session/connection_info.h"
+#include "transfer/file_keystream.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <variant>
+
+class QFile;
+class QNetworkReply;
+
+namespace vexora {
+
+// The messages of one download run, in order: started, one percentage per received chunk (or
+// unknownProgress when the server declares no length), then the written path or failed.
+struct DownloadStarted { };
+struct DownloadProgress {
+    double percent;
+};
+struct DownloadFailed { };
+using DownloadMessage = std::variant<DownloadStarted, DownloadProgress, QString, DownloadFailed>;
+
+// The one-way channel of a download run back to whoever started it.
+class DownloadChannel {
+public:
+    virtual ~DownloadChannel() = default;
+    virtual void send(DownloadMessage message) = 0;
+    // True once the receiver has stopped the run: the run then ends without a further message.
+    [[nodiscard]] virtual bool isClosed() const = 0;
+};
+
+// One download job: fetches a sealed object over mutual TLS, unseals it piece by piece as the
+// body arrives and writes the plain file, holding at most a bounded read buffer and one piece in
+// memory. A plain value: the worker thread runs on its own copy, with its own network access.
+class VXDownloader {
+public:
+    static constexpr qint64 pieceThreshold = 65'536;
+    static constexpr double unknownProgress = -1.0;
+
+    // Throws FileSealingError for a key or nonce of the wrong size.
+    VXDownloader(VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArray nonce, QString targetPath);
+
+    // Runs the whole download on the calling thread (which must not be running an event loop of
+    // its own already busy elsewhere) and reports through the channel. A response outside 2xx,
+    // a connection or TLS failure, or a broken body sends failed; a closed channel or a quit of
+    // the thread's event loops ends the run silently.
+    void download(DownloadChannel& channel);
+
+    [[nodiscard]] const QString& targetPath() const { return targetPath_; }
+
+private:
+    [[nodiscard]] bool beginBody(QNetworkReply& reply, QFile& target);
+    [[nodiscard]] bool takeChunk(QNetworkReply& reply, QFile& target, DownloadChannel& channel);
+    [[nodiscard]] bool finishBody(QFile& target);
+
+    VXTLSInfo tlsInfo_;
+    QUrl url_;
+    QString targetPath_;
+    FileKeystream keystream_;
+    QByteArray pending_;
+    qint64 received_ = 0;
+    qint64 contentLength_ = -1;
+    bool bodyStarted_ = false;
+};
+
+} // namespace vexora

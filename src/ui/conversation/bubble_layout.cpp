@@ -1,0 +1,151 @@
+#include "conversation/bubble_layout.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace vexora {
+
+namespace {
+
+constexpr int sentTrailerBlanks = 22;
+constexpr int receivedTrailerBlanks = 19;
+constexpr qreal changeTolerance = 0.001;
+constexpr qreal minimumQuoteWidth = 200;
+
+} // namespace
+
+QString timeTrailer(bool isReceived)
+{
+    return QString(isReceived ? receivedTrailerBlanks : sentTrailerBlanks, u' ') + QChar(0x202F);
+}
+
+namespace {
+
+struct Paragraph {
+    QSizeF size;
+    int lines = 0;
+};
+
+Paragraph layOut(const QString& text, const QFont& font, qreal maxWidth)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    Paragraph paragraph;
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(maxWidth);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        paragraph.size.setWidth(std::max(paragraph.size.width(), line.naturalTextWidth()));
+        ++paragraph.lines;
+    }
+    layout.endLayout();
+    paragraph.size.setHeight(height);
+    return paragraph;
+}
+
+struct Measured {
+    Paragraph alone;
+    Paragraph withTrailer;
+    // A one-line text always keeps the trailer (its bubble widens); a longer one gives the time a
+    // line of its own when the trailer would change the paragraph. One line is told by the line
+    // count rather than a pixel height, so the rule holds for any font's line spacing.
+    [[nodiscard]] bool timeNeedsOwnLine() const
+    {
+        const bool changed = withTrailer.size.width() > alone.size.width() + changeTolerance
+            || withTrailer.size.height() > alone.size.height() + changeTolerance;
+        return alone.lines >= 2 && changed;
+    }
+};
+
+Measured measure(const QString& text, bool isReceived, const QFont& font, qreal maxWidth)
+{
+    return { layOut(text, font, maxWidth), layOut(text + timeTrailer(isReceived), font, maxWidth) };
+}
+
+} // namespace
+
+QSizeF paragraphSize(const QString& text, const QFont& font, qreal maxWidth)
+{
+    return layOut(text, font, maxWidth).size;
+}
+
+TextTimeLayout layoutTextWithTime(const QString& text, bool isReceived, const QFont& font, qreal maxWidth)
+{
+    if (measure(text, isReceived, font, maxWidth).timeNeedsOwnLine()) {
+        return { text + u'\n', true };
+    }
+    return { text + timeTrailer(isReceived), false };
+}
+
+qreal quoteBoxWidth(const QString& quotingText, const QFont& font, qreal limitWidth)
+{
+    const Measured measured = measure(quotingText, false, font, limitWidth);
+    const qreal width = measured.timeNeedsOwnLine() ? measured.alone.size.width() : measured.withTrailer.size.width();
+    return std::max(width, minimumQuoteWidth);
+}
+
+QString getTextMessage(const Message& quoted)
+{
+    if (!quoted.isFile) {
+        return QString(quoted.text).replace(u'\n', u' ');
+    }
+    const int fileType = quoted.fileData ? quoted.fileData->fileType : -1;
+    switch (fileType) {
+    case 0:
+        return u"Image"_qs;
+    case 1:
+        return u"Video"_qs;
+    default:
+        return u"File"_qs;
+    }
+}
+
+QStringList splitSenderName(const QString& sender)
+{
+    // "\s" as JavaScript reads it; "\w" is ASCII.
+    static const QRegularExpression numberAndNickname(
+        u"([0-9]{10})[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}"
+        u"\\x{3000}\\x{FEFF}]+(~[A-Za-z0-9_]+)"_qs);
+    const QRegularExpressionMatch match = numberAndNickname.match(sender);
+    if (!match.hasMatch()) {
+        return { sender, QString() };
+    }
+    return { match.captured(1), match.captured(2) };
+}
+
+QUrl linkTarget(const QString& link)
+{
+    const bool hasScheme = link.contains(u"https"_qs) || link.contains(u"http"_qs);
+    const QString address = hasScheme ? link : u"https://"_qs + link;
+    return QUrl(address.trimmed());
+}
+
+bool launchInBrowser(const QString& link)
+{
+    const QUrl target = linkTarget(link);
+    if (!target.isValid() || target.host().isEmpty() || !QDesktopServices::openUrl(target)) {
+        qInfo().noquote() << u"Could not launch "_qs + link;
+        return false;
+    }
+    return true;
+}
+
+bool showsHoverActions(const Message& message)
+{
+    return message.type != Message::WithdrawnType && !message.isPending;
+}
+
+quint32 statusCardColor(int type)
+{
+    return type == -3 || type == -6 ? 0xFFFEF3C5u : 0xFFE1F3FBu;
+}
+
+} // namespace vexora

@@ -1,0 +1,36 @@
+#include "conversation/composer_logic.h"
+
+#include "conversation/bubble_layout.h"
+
+namespace vexora {
+
+bool canSend(const QString& text)
+{
+    return !text.trimmed().isEmpty();
+}
+
+ComposerKey composerKeyAction(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool mainEnter = key == Qt::Key_Return && !modifiers.testFlag(Qt::KeypadModifier);
+    if (mainEnter && !modifiers.testFlag(Qt::ShiftModifier) && !modifiers.testFlag(Qt::AltModifier)) {
+        return ComposerKey::Send;
+    }
+    return ComposerKey::PassToField;
+}
+
+QString appendEmoji(const QString& text, const QString& emoji)
+{
+    return text + emoji + u' ';
+}
+
+QString textToSend(const QString& fieldText)
+{
+    return fieldText.trimmed();
+}
+
+QString replyPreviewText(const Message& repliedTo)
+{
+    return repliedTo.isFile ? getTextMessage(repliedTo) : repliedTo.text;
+}
+
+} // namespace vexora

@@ -1,0 +1,176 @@
+#include "conversation/message_list_model.h"
+
+#include "conversation/bubble_layout.h"
+#include "conversation/detail_page_controller.h"
+#include "conversation/message_marks.h"
+#include "util/auto_link.h"
+
+namespace vexora {
+
+MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent)
+    : QAbstractListModel(parent)
+    , conversation_(std::move(conversation))
+    , shownIds_(currentIds())
+{
+    connect(conversation_.get(), &Conversation::stream, this, &MessageListModel::refresh);
+}
+
+int MessageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(shownIds_.size());
+}
+
+QFont MessageListModel::bubbleFont()
+{
+    QFont font(u"Noto Sans"_qs);
+    font.setPixelSize(14);
+    return font;
+}
+
+MessagePtr MessageListModel::messageAt(int row) const
+{
+    if (row < 0 || row >= conversation_->messageCount()) {
+        return nullptr;
+    }
+    return conversation_->messageAt(row);
+}
+
+QVariant MessageListModel::data(const QModelIndex& index, int role) const
+{
+    const MessagePtr message = index.isValid() ? messageAt(index.row()) : nullptr;
+    if (!message) {
+        return {};
+    }
+    const QString text
+        = message->isFile ? message->fileData.value_or(vexora::FileData {}).caption.value_or(QString()) : message->text;
+    switch (role) {
+    case KindRole:
+        return static_cast<int>(DetailPageController::itemKind(*message));
+    case TextRole:
+        return layoutTextWithTime(text, message->isReceived, bubbleFont(), bubbleTextWidth_).shownText;
+    case LinkedTextRole:
+        return toLinkedHtml(
+            generateElements(layoutTextWithTime(text, message->isReceived, bubbleFont(), bubbleTextWidth_).shownText));
+    case TimeOnOwnLineRole:
+        return layoutTextWithTime(text, message->isReceived, bubbleFont(), bubbleTextWidth_).timeOnOwnLine;
+    case TimeTextRole:
+        return bubbleTimeText(message->creationTime);
+    case PendingMarkRole:
+        return static_cast<int>(pendingMark(*message));
+    case TickRole:
+        return static_cast<int>(deliveryTick(*message));
+    case IsReceivedRole:
+        return message->isReceived;
+    case IsFileRole:
+        return message->isFile;
+    case IsWithdrawnRole:
+        return message->type == Message::WithdrawnType;
+    case ShowsYouRole:
+        return !message->isReceived && message->isGroupMessage;
+    case SenderNameRole:
+        return splitSenderName(message->senderName).at(0);
+    case SenderNicknameRole:
+        return splitSenderName(message->senderName).at(1);
+    case HasQuoteRole:
+        return message->quotedMessage != nullptr;
+    case QuoteSenderRole:
+        return message->quotedMessage ? message->quotedMessage->senderName : QString();
+    case QuoteTextRole:
+        return message->quotedMessage ? getTextMessage(*message->quotedMessage) : QString();
+    case QuoteWidthRole:
+        return message->quotedMessage ? quoteBoxWidth(message->text, bubbleFont(), bubbleTextWidth_) : 0.0;
+    case StatusColorRole:
+        return statusCardColor(message->type);
+    case HighlightedRole:
+        return index.row() == highlighted_;
+    case HoverActionsRole:
+        return showsHoverActions(*message);
+    case GlobalIdRole:
+        return message->globalID;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MessageListModel::roleNames() const
+{
+    return {
+        { KindRole, "kind" },
+        { TextRole, "shownText" },
+        { LinkedTextRole, "linkedText" },
+        { TimeOnOwnLineRole, "timeOnOwnLine" },
+        { TimeTextRole, "timeText" },
+        { PendingMarkRole, "pendingMark" },
+        { TickRole, "tick" },
+        { IsReceivedRole, "isReceived" },
+        { IsFileRole, "isFile" },
+        { IsWithdrawnRole, "isWithdrawn" },
+        { ShowsYouRole, "showsYou" },
+        { SenderNameRole, "senderName" },
+        { SenderNicknameRole, "senderNickname" },
+        { HasQuoteRole, "hasQuote" },
+        { QuoteSenderRole, "quoteSender" },
+        { QuoteTextRole, "quoteText" },
+        { QuoteWidthRole, "quoteWidth" },
+        { StatusColorRole, "statusColor" },
+        { HighlightedRole, "highlighted" },
+        { HoverActionsRole, "hoverActions" },
+        { GlobalIdRole, "globalId" },
+    };
+}
+
+void MessageListModel::setBubbleTextWidth(qreal width)
+{
+    if (qFuzzyCompare(width, bubbleTextWidth_)) {
+        return;
+    }
+    bubbleTextWidth_ = width;
+    emit bubbleTextWidthChanged();
+    if (!shownIds_.isEmpty()) {
+        emit dataChanged(index(0), index(rowCount() - 1));
+    }
+}
+
+void MessageListModel::setHighlightedIndex(int row)
+{
+    if (row == highlighted_) {
+        return;
+    }
+    const int previous = std::exchange(highlighted_, row);
+    for (const int changed : { previous, row }) {
+        if (changed >= 0 && changed < rowCount()) {
+            emit dataChanged(index(changed), index(changed), { HighlightedRole });
+        }
+    }
+    emit highlightedIndexChanged();
+}
+
+QStringList MessageListModel::currentIds() const
+{
+    QStringList ids;
+    ids.reserve(conversation_->messageCount());
+    for (qsizetype i = 0; i < conversation_->messageCount(); ++i) {
+        ids.append(conversation_->messageAt(i)->globalID);
+    }
+    return ids;
+}
+
+void MessageListModel::refresh()
+{
+    const QStringList ids = currentIds();
+    const qsizetype added = ids.size() - shownIds_.size();
+    if (added > 0 && ids.mid(added) == shownIds_) {
+        beginInsertRows({}, 0, static_cast<int>(added - 1));
+        shownIds_ = ids;
+        endInsertRows();
+    } else if (ids != shownIds_) {
+        beginResetModel();
+        shownIds_ = ids;
+        endResetModel();
+    }
+    if (!shownIds_.isEmpty()) {
+        emit dataChanged(index(0), index(rowCount() - 1));
+    }
+}
+
+} // namespace vexora

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "model/conversation.h"
+
+#include <QAbstractListModel>
+#include <QFont>
+#include <QStringList>
+
+namespace vexora {
+
+// The rows of one conversation's message list, newest first (the view draws it bottom to top).
+// Every display decision of a row is a role: the kind of row, the text with its time trailer,
+// linked rich text, time and marks, sender parts, quote, status colour and highlight.
+class MessageListModel final : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(qreal bubbleTextWidth READ bubbleTextWidth WRITE setBubbleTextWidth NOTIFY bubbleTextWidthChanged)
+    Q_PROPERTY(int highlightedIndex READ highlightedIndex WRITE setHighlightedIndex NOTIFY highlightedIndexChanged)
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        TextRole,
+        LinkedTextRole,
+        TimeOnOwnLineRole,
+        TimeTextRole,
+        PendingMarkRole,
+        TickRole,
+        IsReceivedRole,
+        IsFileRole,
+        IsWithdrawnRole,
+        ShowsYouRole,
+        SenderNameRole,
+        SenderNicknameRole,
+        HasQuoteRole,
+        QuoteSenderRole,
+        QuoteTextRole,
+        QuoteWidthRole,
+        StatusColorRole,
+        HighlightedRole,
+        HoverActionsRole,
+        GlobalIdRole,
+    };
+    Q_ENUM(Role)
+
+    explicit MessageListModel(ConversationPtr conversation, QObject* parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] qreal bubbleTextWidth() const { return bubbleTextWidth_; }
+    void setBubbleTextWidth(qreal width);
+    [[nodiscard]] int highlightedIndex() const { return highlighted_; }
+    void setHighlightedIndex(int index);
+    [[nodiscard]] MessagePtr messageAt(int row) const;
+    [[nodiscard]] static QFont bubbleFont();
+
+    // Brings the rows in line with the conversation: rows new at the newest end are inserted,
+    // unchanged lists are refreshed in place, anything else is reset.
+    void refresh();
+
+signals:
+    void bubbleTextWidthChanged();
+    void highlightedIndexChanged();
+
+private:
+    [[nodiscard]] QStringList currentIds() const;
+
+    ConversationPtr conversation_;
+    QStringList shownIds_;
+    qreal bubbleTextWidth_ = 300;
+    int highlighted_ = -1;
+};
+
+} // namespace vexora

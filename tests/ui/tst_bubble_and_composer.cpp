@@ -1,0 +1,185 @@
+#include "conversation/bubble_layout.h"
+#include "conversation/composer_logic.h"
+#include "conversation/emoji_table.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace vexora;
+
+namespace {
+
+QFont bubbleFont()
+{
+    QFont font(u"Noto Sans"_qs);
+    font.setPixelSize(14);
+    return font;
+}
+
+MessagePtr fileMessage(int fileType)
+{
+    auto message = Message::create(u"fallback"_qs, 1);
+    message->isFile = true;
+    message->fileData = vexora::FileData {};
+    message->fileData->fileType = fileType;
+    return message;
+}
+
+} // namespace
+
+class TestBubbleAndComposer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void trailersByDirection()
+    {
+        QCOMPARE(timeTrailer(false), QString(22, u' ') + QChar(0x202F));
+        QCOMPARE(timeTrailer(true), QString(19, u' ') + QChar(0x202F));
+    }
+
+    void shortTextsKeepTheTimeOnTheirLine()
+    {
+        const TextTimeLayout layout = layoutTextWithTime(u"ok"_qs, false, bubbleFont(), 400);
+        QVERIFY(!layout.timeOnOwnLine);
+        QCOMPARE(layout.shownText, u"ok"_qs + timeTrailer(false));
+    }
+
+    void aFullLastLineSendsTheTimeBelow()
+    {
+        // Two lines whose last one is filled to the edge: the trailer cannot join it.
+        const QFont font = bubbleFont();
+        QString text = u"first line that wraps"_qs;
+        const qreal width = paragraphSize(text, font, 10'000).width();
+        while (paragraphSize(text + u"x"_qs, font, 10'000).width() <= width * 1.0) {
+            text += u"x"_qs;
+        }
+        const QString twoLines = text + u" "_qs + text;
+        const TextTimeLayout layout = layoutTextWithTime(twoLines, true, font, width + 1);
+        QVERIFY(layout.timeOnOwnLine);
+        QCOMPARE(layout.shownText, twoLines + u"\n"_qs);
+
+        // The same two lines with a short last line keep the trailer.
+        const TextTimeLayout roomy = layoutTextWithTime(text + u" ab"_qs, true, font, width + 1);
+        QVERIFY(!roomy.timeOnOwnLine);
+    }
+
+    void quotesAreAtLeast200Wide()
+    {
+        QCOMPARE(quoteBoxWidth(u"hi"_qs, bubbleFont(), 500), 200.0);
+        const QString longer(120, u'w');
+        QVERIFY(quoteBoxWidth(longer, bubbleFont(), 500) > 200.0);
+        QVERIFY(quoteBoxWidth(longer, bubbleFont(), 500) <= 500.0);
+    }
+
+    void quoteSummaries()
+    {
+        QCOMPARE(getTextMessage(*fileMessage(0)), u"Image"_qs);
+        QCOMPARE(getTextMessage(*fileMessage(1)), u"Video"_qs);
+        QCOMPARE(getTextMessage(*fileMessage(7)), u"File"_qs);
+        QCOMPARE(getTextMessage(*Message::create(u"two\nlines"_qs, 1)), u"two lines"_qs);
+        auto noDescriptor = Message::create(u"x"_qs, 1);
+        noDescriptor->isFile = true;
+        QCOMPARE(replyPreviewText(*noDescriptor), u"File"_qs);
+        QCOMPARE(replyPreviewText(*Message::create(u"keep\nme"_qs, 1)), u"keep\nme"_qs);
+    }
+
+    void senderNames_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("plain name") << u"Ann Lee"_qs << QStringList { u"Ann Lee"_qs, QString() };
+        QTest::newRow("number and nickname") << u"0123456789 ~bob"_qs << QStringList { u"0123456789"_qs, u"~bob"_qs };
+        QTest::newRow("surroundings dropped")
+            << u"x 0123456789  ~bo_b7 y"_qs << QStringList { u"0123456789"_qs, u"~bo_b7"_qs };
+        QTest::newRow("nine digits") << u"012345678 ~bob"_qs << QStringList { u"012345678 ~bob"_qs, QString() };
+    }
+
+    void senderNames()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QStringList, parts);
+        QCOMPARE(splitSenderName(sender), parts);
+    }
+
+    void linkTargets_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no scheme") << u"vexora.io/a"_qs << u"https://vexora.io/a"_qs;
+        QTest::newRow("with https") << u"https://a.io"_qs << u"https://a.io"_qs;
+        QTest::newRow("with http") << u"http://a.io"_qs << u"http://a.io"_qs;
+        QTest::newRow("phone number cannot be opened") << u"+491234567890"_qs << QString();
+        QTest::newRow("trailer trimmed") << u"a.io/x \u202F"_qs << u"https://a.io/x"_qs;
+    }
+
+    void linkTargets()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QCOMPARE(linkTarget(link).toString(), target);
+    }
+
+    void hoverActionsAndStatusColours()
+    {
+        auto message = Message::create(u"m"_qs, 1);
+        QVERIFY(showsHoverActions(*message));
+        message->isPending = true;
+        QVERIFY(!showsHoverActions(*message));
+        message->isPending = false;
+        message->type = -14;
+        QVERIFY(!showsHoverActions(*message));
+        QCOMPARE(statusCardColor(-3), 0xFFFEF3C5u);
+        QCOMPARE(statusCardColor(-6), 0xFFFEF3C5u);
+        QCOMPARE(statusCardColor(0), 0xFFE1F3FBu);
+    }
+
+    void composerKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << true;
+        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << int(Qt::AltModifier) << false;
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << true;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+        QTest::newRow("a letter") << int(Qt::Key_A) << 0 << false;
+    }
+
+    void composerKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, sends);
+        QCOMPARE(composerKeyAction(key, Qt::KeyboardModifiers(modifiers)) == ComposerKey::Send, sends);
+    }
+
+    void theEmojiTableFollowsUnicodesList()
+    {
+        const auto& groups = emojiGroups();
+        QCOMPARE(groups.first().name, u"Smileys & Emotion"_qs);
+        QCOMPARE(groups.first().emojis.first(), u"\U0001F600"_qs);
+        QCOMPARE(groups.last().name, u"Flags"_qs);
+        qsizetype total = 0;
+        for (const auto& group : groups) {
+            QVERIFY(group.name != u"Component"_qs);
+            total += group.emojis.size();
+        }
+        QVERIFY2(total > 3000, qPrintable(QString::number(total)));
+        // Sequences stay whole: a family joined by zero-width joiners is one entry.
+        QVERIFY(groups[1].emojis.contains(u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs));
+    }
+
+    void composerTextRules()
+    {
+        QVERIFY(!canSend(QString()));
+        QVERIFY(!canSend(u"  \n\t "_qs));
+        QVERIFY(canSend(u" a "_qs));
+        QCOMPARE(appendEmoji(u"hi"_qs, u"🙂"_qs), u"hi🙂 "_qs);
+        QCOMPARE(textToSend(u"\n  two  words \n"_qs), u"two  words"_qs);
+        QVERIFY(textToSend(u"   "_qs).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestBubbleAndComposer)
+#include "tst_bubble_and_composer.moc"

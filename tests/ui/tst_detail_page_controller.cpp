@@ -1,0 +1,227 @@
+#include "conversation/detail_page_controller.h"
+#include "fakes/session_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vexora;
+using namespace vexora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<quint8> types(const QList<SessionFixture::Sent>& sent)
+{
+    QList<quint8> result;
+    for (const auto& packet : sent) {
+        result.append(packet.type);
+    }
+    return result;
+}
+
+MessagePtr message(qint64 time, const QString& uuid = {})
+{
+    auto m = Message::create(u"m"_qs, time);
+    m->uuid = uuid;
+    m->isReceived = true;
+    return m;
+}
+
+} // namespace
+
+class TestDetailPageController : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SessionFixture> session_;
+
+    ConversationPtr openContact(int unread)
+    {
+        auto conversation = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
+        for (qint64 t = 1; t <= 5; ++t) {
+            conversation->addOrUpdateMessage(message(t * 1000, QStringLiteral("u%1").arg(t)));
+        }
+        conversation->unreadCount = unread;
+        if (unread > 0) {
+            conversation->addOrUpdateMessageUnreadCount(
+                Message::createStatusMessage(conversation->uid, getUnreadText(unread), 0), *conversation);
+        }
+        session_->controller->currentConversation = conversation;
+        return conversation;
+    }
+
+private slots:
+    void init()
+    {
+        session_ = std::make_unique<SessionFixture>();
+        session_->activateUnsealed();
+    }
+    void cleanup() { session_.reset(); }
+
+    void openingWithUnreadMarksReadAndRemovesTheDividerLater()
+    {
+        auto conversation = openContact(3);
+        DetailPageController page(conversation, *session_->controller);
+        page.open();
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8 }));
+        const auto request = SessionFixture::parse<MessageRequest>(session_->sent()[0].command);
+        QCOMPARE(request.from(), session_->clock.nowMs());
+        QVERIFY(!request.has_till());
+        QCOMPARE(conversation->messageCount(), 6);
+        session_->clock.advance(4999ms);
+        QCOMPARE(conversation->messageCount(), 6);
+        session_->clock.advance(1ms);
+        QCOMPARE(conversation->messageCount(), 5);
+        QCOMPARE(conversation->unreadCount, 0);
+        session_->clock.advance(25s);
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8, 7 })); // integrity after 30 s
+    }
+
+    void groupDetailsAreAskedForOnlyWhenMissing_data()
+    {
+        QTest::addColumn<bool>("detailsKnown");
+        QTest::addColumn<QList<quint8>>("sent");
+        QTest::newRow("missing") << false << QList<quint8> { 5, 8 };
+        QTest::newRow("known") << true << QList<quint8> { 5 };
+    }
+
+    void groupDetailsAreAskedForOnlyWhenMissing()
+    {
+        QFETCH(bool, detailsKnown);
+        QFETCH(QList<quint8>, sent);
+        auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
+        if (detailsKnown) {
+            group->groupDetail = GroupDetail {};
+        }
+        DetailPageController page(group, *session_->controller);
+        page.open();
+        QCOMPARE(types(session_->sent()), sent);
+        if (!detailsKnown) {
+            QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent()[1].command).action(), 1u);
+        }
+    }
+
+    void theIntegrityCheckStopsWithThePage()
+    {
+        auto conversation = openContact(0);
+        {
+            DetailPageController page(conversation, *session_->controller);
+            page.open();
+            session_->clock.advance(60s);
+        }
+        session_->clock.advance(60s);
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 7, 7 }));
+    }
+
+    void itemKindsByMessage()
+    {
+        auto status = Message::create(u"s"_qs, 1);
+        status->isStatus = true;
+        QCOMPARE(DetailPageController::itemKind(*status), DetailPageController::ItemKind::Status);
+        status->type = -14;
+        QCOMPARE(DetailPageController::itemKind(*status), DetailPageController::ItemKind::Hidden);
+        status->type = 500;
+        QCOMPARE(DetailPageController::itemKind(*status), DetailPageController::ItemKind::UnreadRow);
+        QCOMPARE(DetailPageController::itemKind(*message(1)), DetailPageController::ItemKind::Received);
+        QCOMPARE(DetailPageController::itemKind(*Message::create(u"x"_qs, 1)), DetailPageController::ItemKind::Sent);
+    }
+
+    void buildingAnItemMarksAnUnreadConversationRead()
+    {
+        auto conversation = openContact(0);
+        DetailPageController page(conversation, *session_->controller);
+        conversation->unreadCount = 2;
+        page.buildItem(0);
+        page.buildItem(1);
+        QCOMPARE(types(session_->sent()), QList<quint8> { 8 });
+        QCOMPARE(conversation->unreadCount, 0);
+    }
+
+    void scrollingToTheOldestEndLoadsOnceUntilTheAnswer()
+    {
+        auto conversation = openContact(0);
+        DetailPageController page(conversation, *session_->controller);
+        QSignalSpy changes(conversation.get(), &Conversation::stream);
+        page.onScroll(100, 100);
+        QVERIFY(page.isLoading());
+        page.onScroll(130, 130);
+        QCOMPARE(types(session_->sent()), QList<quint8> { 5 });
+        QCOMPARE(SessionFixture::parse<MessageRequest>(session_->sent()[0].command).from(), 1000); // the oldest
+        QCoreApplication::processEvents();
+        QCOMPARE(changes.first().first().toInt(), 1);
+        QVERIFY(page.isLoading());
+        conversation->notifyConversationChanged(); // the phone's answer
+        QCoreApplication::processEvents();
+        QVERIFY(!page.isLoading());
+        page.onScroll(160, 160);
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 5 }));
+    }
+
+    void scrollDownButtonFollowsTheRecordedOffset()
+    {
+        auto conversation = openContact(0);
+        DetailPageController page(conversation, *session_->controller);
+        page.onScroll(11, 1000);
+        QVERIFY(page.isScrollDownShown());
+        QCOMPARE(page.lastScrollOffset(), 0.0); // below 20: not recorded
+        page.onScroll(25, 1000);
+        QCOMPARE(page.lastScrollOffset(), 25.0);
+        page.onScroll(8, 1000); // 17 back: not recorded, so the button stays
+        QVERIFY(page.isScrollDownShown());
+        page.onScroll(4, 1000);
+        QCOMPARE(page.lastScrollOffset(), 4.0);
+        QVERIFY(!page.isScrollDownShown());
+    }
+
+    void quotesJumpAndHighlightOrLoad()
+    {
+        auto conversation = openContact(0);
+        DetailPageController page(conversation, *session_->controller);
+        QSignalSpy jumps(&page, &DetailPageController::jumpRequested);
+        page.moveToMessage(*message(0, u"u2"_qs));
+        QCOMPARE(jumps.count(), 1);
+        QCOMPARE(jumps.first().at(0).toInt(), 3);
+        QCOMPARE(jumps.first().at(1).toDouble(), 0.4);
+        QCOMPARE(page.highlightedIndex(), 3);
+        QVERIFY(page.isScrollDownShown());
+        session_->clock.advance(999ms);
+        QCOMPARE(page.highlightedIndex(), 3);
+        session_->clock.advance(1ms);
+        QCOMPARE(page.highlightedIndex(), -1);
+
+        page.moveToMessage(*message(0, u"older"_qs));
+        QCOMPARE(jumps.count(), 1);
+        QCOMPARE(
+            SessionFixture::parse<MessageRequest>(session_->sent().constLast().command).till(), std::string("older"));
+    }
+
+    void menuEntriesAndActions()
+    {
+        auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
+        DetailPageController page(group, *session_->controller);
+        using Entry = DetailPageController::MenuEntry;
+        QCOMPARE(page.menuEntries(),
+            (QList<Entry> { { u"Group Info"_qs, 1 }, { u"Clear Messages"_qs, 2 }, { u"Mute Chat"_qs, 3 } }));
+        group->isMute = true;
+        QCOMPARE(page.menuEntries().at(2).label, u"UnMute Chat"_qs);
+        auto contact = openContact(0);
+        QCOMPARE(DetailPageController(contact, *session_->controller).menuEntries().at(0),
+            (Entry { u"Contact Info"_qs, 4 }));
+
+        QSignalSpy confirm(&page, &DetailPageController::clearConfirmationRequested);
+        page.menuSelected(2);
+        QCOMPARE(confirm.count(), 1);
+        page.confirmClear(false);
+        QVERIFY(session_->sent().isEmpty());
+        page.confirmClear(true);
+        page.menuSelected(3);
+        QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent()[0].command).action(), 5u);
+        QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent()[1].command).action(), 6u);
+        page.menuSelected(1);
+        QVERIFY(page.isInfoPanelShown());
+        page.closeInfoPanel();
+        QVERIFY(!page.isInfoPanelShown());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDetailPageController)
+#include "tst_detail_page_controller.moc"

@@ -1,0 +1,94 @@
+#include "conversation/detail_page_controller.h"
+#include "conversation/message_list_model.h"
+#include "fakes/session_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vexora;
+using namespace vexora::test;
+
+namespace {
+
+MessagePtr received(qint64 time, const QString& text, const QString& sender = {})
+{
+    auto message = Message::create(text, time);
+    message->isReceived = true;
+    message->senderName = sender;
+    return message;
+}
+
+} // namespace
+
+class TestMessageListModel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SessionFixture> session_;
+
+private slots:
+    void init() { session_ = std::make_unique<SessionFixture>(); }
+    void cleanup() { session_.reset(); }
+
+    void rowsFollowTheConversation()
+    {
+        auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        group->addOrUpdateMessage(received(1000, u"first"_qs, u"0123456789 ~ann"_qs));
+        MessageListModel model(group);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 1);
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        group->addOrUpdateMessage(received(2000, u"second"_qs));
+        group->notifyConversationChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(reset.count(), 0);
+
+        group->clearMessageList();
+        group->notifyConversationChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(reset.count(), 1);
+    }
+
+    void rolesCarryTheRowsDecisions()
+    {
+        auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        auto quoted = received(500, u"what\nabout"_qs, u"Bob"_qs);
+        group->addOrUpdateMessage(quoted);
+        auto reply = Message::create(u"see vexora.io"_qs, 1000);
+        reply->quotedMessage = quoted;
+        reply->isPending = true;
+        group->addOrUpdateMessage(reply);
+        group->addOrUpdateMessage(received(1500, u"hi"_qs, u"0123456789 ~ann"_qs));
+        MessageListModel model(group);
+
+        const QModelIndex newest = model.index(0);
+        QCOMPARE(model.data(newest, MessageListModel::KindRole).toInt(), int(DetailPageController::ItemKind::Received));
+        QCOMPARE(model.data(newest, MessageListModel::SenderNameRole).toString(), u"0123456789"_qs);
+        QCOMPARE(model.data(newest, MessageListModel::SenderNicknameRole).toString(), u"~ann"_qs);
+        QVERIFY(model.data(newest, MessageListModel::TextRole).toString().startsWith(u"hi   "_qs));
+
+        const QModelIndex sent = model.index(1);
+        QVERIFY(model.data(sent, MessageListModel::ShowsYouRole).toBool());
+        QVERIFY(model.data(sent, MessageListModel::HasQuoteRole).toBool());
+        QCOMPARE(model.data(sent, MessageListModel::QuoteTextRole).toString(), u"what about"_qs);
+        QCOMPARE(model.data(sent, MessageListModel::QuoteWidthRole).toDouble(), 200.0);
+        QVERIFY(!model.data(sent, MessageListModel::HoverActionsRole).toBool()); // pending
+        QVERIFY(model.data(sent, MessageListModel::LinkedTextRole).toString().contains(u"<a href=\"link:1\">"_qs));
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setHighlightedIndex(1);
+        QVERIFY(model.data(sent, MessageListModel::HighlightedRole).toBool());
+        model.setHighlightedIndex(-1);
+        QVERIFY(!model.data(sent, MessageListModel::HighlightedRole).toBool());
+        QCOMPARE(changed.count(), 2);
+    }
+};
+
+QTEST_MAIN(TestMessageListModel)
+#include "tst_message_list_model.moc"
