@@ -1,10 +1,15 @@
 // Saves pictures of the QR screen and of the conversation list for the README. The window is
-// drawn offscreen with the software renderer; the session is fed sample data in-process.
+// drawn offscreen with the software renderer. With --live the application pairs with the running
+// demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
+//   shell_screenshots [--live] [output folder]
 #include "model/conversation.h"
 #include "models/shell_services.h"
+#include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
+#include "session/mqtt_manager.h"
 #include "util/clock.h"
+#include "vexora/build_settings.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -91,14 +96,14 @@ void fillSamples(qint64 nowMs)
     Conversation::sortByRecent();
 }
 
-// Runs `step` once `ready` holds, a few frames later so the picture has settled.
-void whenReady(QQuickWindow& window, std::function<bool()> ready, std::function<void()> step)
+// Runs `step` once `ready` holds, `settleTicks` × 50 ms later so the picture has settled.
+void whenReady(QQuickWindow& window, std::function<bool()> ready, std::function<void()> step, int settleTicks = 10)
 {
     auto* timer = new QTimer(&window);
     auto settled = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, &window, [timer, settled, ready, step, &window] {
+    QObject::connect(timer, &QTimer::timeout, &window, [timer, settled, ready, step, settleTicks, &window] {
         window.update();
-        if (!ready() || ++*settled < 10) {
+        if (!ready() || ++*settled < settleTicks) {
             return;
         }
         timer->deleteLater();
@@ -125,14 +130,27 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationVersion(u"1.0.0"_qs);
     QQuickStyle::setStyle(u"Basic"_qs);
     installFonts();
-    const QString outDir = app.arguments().value(1, u"docs"_qs);
+    QStringList arguments = app.arguments().mid(1);
+    const bool live = arguments.removeAll(u"--live"_qs) > 0;
+    const QString outDir = arguments.value(0, u"docs"_qs);
     QDir().mkpath(outDir);
 
     QtScheduler scheduler;
-    MasterController::install(std::make_unique<MasterController>(scheduler, MqttLinkFactory {}));
+    MasterController::install(
+        std::make_unique<MasterController>(scheduler, live ? makeMosquittoLinkFactory() : MqttLinkFactory {}));
     MasterController& session = MasterController::instance();
+    QrManager pairing(
+        session, scheduler, QUrl(QString::fromLatin1(build::pairingUrl)), QrManager::builtInTrustedCertificates());
     ShellServices::install(std::make_unique<ShellServices>(
-        scheduler, [&session] { session.onRequestingQR(); }, [](const QUrl&) { return false; }));
+        scheduler,
+        [&session, &pairing, live] {
+            if (live) {
+                pairing.getQR();
+            } else {
+                session.onRequestingQR();
+            }
+        },
+        [](const QUrl&) { return false; }));
 
     QQmlApplicationEngine engine;
     registerImageProviders(engine);
@@ -145,16 +163,20 @@ int main(int argc, char* argv[])
 
     int status = 0;
     QTimer::singleShot(100, &app, [&] {
-        ApiAccessInfo info;
-        info.qr = QString::fromLatin1(QByteArray(96, 'Q').toBase64());
-        session.onReceivingQR(info);
+        if (!live) {
+            ApiAccessInfo info;
+            info.qr = QString::fromLatin1(QByteArray(96, 'Q').toBase64());
+            session.onReceivingQR(info);
+        }
         whenReady(
             *window, [window] { return findItem(window->contentItem(), u"qrImage"_qs)->isVisible(); },
             [&] {
                 status |= save(*window, outDir + u"/qr-screen.png"_qs) ? 0 : 1;
-                fillSamples(scheduler.nowMs());
-                session.awaitingInitialData = false;
-                session.onMQTTSuccessFullyConnected();
+                if (!live) {
+                    fillSamples(scheduler.nowMs());
+                    session.awaitingInitialData = false;
+                    session.onMQTTSuccessFullyConnected();
+                }
                 whenReady(
                     *window,
                     [window] {
@@ -163,9 +185,17 @@ int main(int argc, char* argv[])
                     },
                     [&] {
                         status |= save(*window, outDir + u"/conversation-list.png"_qs) ? 0 : 1;
+                        session.closeConnection();
                         QCoreApplication::exit(status);
-                    });
+                    },
+                    // The phone's roster and later messages come in after the first list.
+                    live ? 60 : 10);
             });
+    });
+    // A world that never answers ends the run instead of hanging it.
+    QTimer::singleShot(120'000, &app, [] {
+        std::printf("the screens did not come up in time\n");
+        QCoreApplication::exit(1);
     });
     const int result = QGuiApplication::exec();
     MasterController::install(nullptr);
