@@ -14,6 +14,9 @@ using namespace std::chrono_literals;
 
 // An unused code is replaced after this long.
 constexpr Millis qrRefreshDelay = 540s;
+// The pairing client retries an unreachable server for a long time; after this long without a
+// code the screen says so and offers a new attempt (a code that comes later still shows).
+constexpr Millis qrPatience = 20s;
 
 } // namespace
 
@@ -127,6 +130,12 @@ void QrScreenController::onQrRequestFailed()
 
 void QrScreenController::setState(State state)
 {
+    if (state == Generating) {
+        patienceTimer_.startSingleShot(
+            ShellServices::instance().scheduler(), qrPatience, [this] { onQrRequestFailed(); });
+    } else if (state != CodeFailed) {
+        patienceTimer_.stop();
+    }
     // Every lifecycle value redraws, also a repeated one (a new code in the same state).
     state_ = state;
     emit stateChanged();

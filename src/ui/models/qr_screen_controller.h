@@ -69,6 +69,7 @@ private:
     bool awaitingScan_ = true;
     QPointer<Router> router_;
     ScopedTimer refreshTimer_;
+    ScopedTimer patienceTimer_;
 };
 
 } // namespace vexora

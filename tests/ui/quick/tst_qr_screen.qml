@@ -147,6 +147,19 @@ TestCase {
         tryCompare(findChild(shell, "stateText"), "text", "Generating QR code...")
     }
 
+    function test_unansweredRequestOffersARetry() {
+        const shell = makeShell()
+        tryCompare(findChild(shell, "stateText"), "text", "Generating QR code...")
+        TestDriver.advanceSeconds(19)
+        verify(!findChild(shell, "failureText").visible)
+        TestDriver.advanceSeconds(1)
+        tryCompare(findChild(shell, "failureText"), "visible", true)
+        verify(findChild(shell, "refreshButton").visible)
+        // A code that still comes is shown.
+        TestDriver.deliverCode("late")
+        tryCompare(findChild(shell, "qrImage"), "visible", true)
+    }
+
     function test_failureAfterTheCodeKeepsTheCode() {
         const shell = makeShell()
         TestDriver.deliverCode("first")
