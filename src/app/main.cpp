@@ -1,19 +1,71 @@
+#include "model/conversation.h"
+#include "models/shell_services.h"
+#include "pairing/qr_manager.h"
+#include "platform/app_setup.h"
+#include "platform/dbus_notifier.h"
+#include "session/master_controller.h"
+#include "session/mqtt_manager.h"
+#include "util/clock.h"
+#include "vexora/build_settings.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
+
+#include <memory>
+
+using namespace vexora;
 
 int main(int argc, char* argv[])
 {
-    qSetMessagePattern(QStringLiteral("%{message}"));
+    qSetMessagePattern(u"%{message}"_qs);
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Vexora"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication::setApplicationName(u"Vexora"_qs);
+    QGuiApplication::setApplicationVersion(QStringLiteral(VEXORA_VERSION));
+    QGuiApplication::setDesktopFileName(u"vexora-desktop"_qs);
+    QQuickStyle::setStyle(u"Basic"_qs);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    installFonts();
+
+    // The single instances of the process, created here and handed on.
+    QtScheduler scheduler;
+    MasterController::install(std::make_unique<MasterController>(scheduler, makeMosquittoLinkFactory()));
+    MasterController& session = MasterController::instance();
+    QrManager pairing(
+        session, scheduler, QUrl(QString::fromLatin1(build::pairingUrl)), QrManager::builtInTrustedCertificates());
+
+    auto services = std::make_unique<ShellServices>(
+        scheduler, [&pairing] { pairing.getQR(); }, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    QObject::connect(&pairing, &QrManager::qrRequestFailed, services.get(), &ShellServices::qrRequestFailed);
+    ShellServices::install(std::move(services));
+
+    DbusNotifier notifier(QDBusConnection::sessionBus());
+    Conversation::registry().setNotifier(&notifier);
 
     QQmlApplicationEngine engine;
+    registerImageProviders(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vexora/Ui/qml/Main.qml")));
-    return QGuiApplication::exec();
+    // loadFromModule arrives only in Qt 6.5.
+    engine.load(QUrl(u"qrc:/qt/qml/Vexora/Ui/qml/Main.qml"_qs));
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
+        placeWindow(*window);
+        window->show();
+        window->requestActivate();
+    }
+
+    const int status = QGuiApplication::exec();
+    Conversation::registry().setNotifier(nullptr);
+    MasterController::install(nullptr);
+    ShellServices::install(nullptr);
+    return status;
 }

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Vexora.Ui
 
+// The application window; main places and shows it.
 ApplicationWindow {
     id: window
 
@@ -8,7 +10,17 @@ ApplicationWindow {
     height: 700
     minimumWidth: 800
     minimumHeight: 600
-    visible: true
+    visible: false
     title: "Vexora"
     color: "white"
+    locale: Qt.locale("en_US")
+
+    Router {
+        id: appRouter
+    }
+
+    Shell {
+        anchors.fill: parent
+        router: appRouter
+    }
 }

@@ -13,15 +13,15 @@ Rectangle {
     color: "#ECE5DD"
 
     ConversationPage {
-        id: page
+        id: detailPage
         uid: detail.uid
     }
 
     Binding {
-        target: page.messages
+        target: detailPage.messages
         property: "bubbleTextWidth"
         value: Math.max(200, detail.windowWidth / 2 - 16)
-        when: page.messages !== null
+        when: detailPage.messages !== null
     }
 
     ColumnLayout {
@@ -42,18 +42,18 @@ Rectangle {
 
                 ContactIcon {
                     radius: 18
-                    name: page.title
-                    isGroup: page.isGroup
-                    profileUrl: page.profileUrl
+                    name: detailPage.title
+                    isGroup: detailPage.isGroup
+                    profileUrl: detailPage.profileUrl
 
                     TapHandler {
-                        onTapped: page.menuSelected(page.isGroup ? 1 : 4)
+                        onTapped: detailPage.menuSelected(detailPage.isGroup ? 1 : 4)
                     }
                 }
                 Text {
-                    objectName: "detailTitle"
+                    objectName: "conversationTitle"
                     Layout.fillWidth: true
-                    text: page.title
+                    text: detailPage.title
                     color: "white"
                     font.pixelSize: 18
                     font.weight: Font.Medium
@@ -71,12 +71,12 @@ Rectangle {
                         y: parent.height
 
                         Repeater {
-                            model: page.menuEntries
+                            model: detailPage.menuEntries
                             delegate: MenuItem {
                                 required property var modelData
                                 text: modelData.label
                                 height: 32
-                                onTriggered: page.menuSelected(modelData.value)
+                                onTriggered: detailPage.menuSelected(modelData.value)
                             }
                         }
                     }
@@ -86,14 +86,14 @@ Rectangle {
 
         Item {
             Layout.fillWidth: true
-            Layout.preferredHeight: page.loading ? 30 : 0
+            Layout.preferredHeight: detailPage.loading ? 30 : 0
 
             BusyIndicator {
                 anchors.centerIn: parent
                 width: 24
                 height: 24
-                running: page.loading
-                visible: page.loading
+                running: detailPage.loading
+                visible: detailPage.loading
             }
         }
 
@@ -108,15 +108,15 @@ Rectangle {
             spacing: 4
             topMargin: 8
             bottomMargin: 8
-            model: page.messages
+            model: detailPage.messages
             delegate: MessageRow {
                 width: list.width
-                page: page
+                page: detailPage
             }
 
             // Distance from the newest end, as the page's scroll rules read it.
             readonly property real newestEndY: originY + contentHeight - height + bottomMargin
-            onContentYChanged: page.scrolled(Math.max(0, newestEndY - contentY),
+            onContentYChanged: detailPage.scrolled(Math.max(0, newestEndY - contentY),
                                              Math.max(0, contentHeight - height))
         }
 
@@ -128,14 +128,14 @@ Rectangle {
 
         ReplyBox {
             Layout.fillWidth: true
-            visible: page.hasReply
-            page: page
+            visible: detailPage.hasReply
+            page: detailPage
         }
 
         Composer {
             id: composer
             Layout.fillWidth: true
-            page: page
+            page: detailPage
         }
     }
 
@@ -148,10 +148,10 @@ Rectangle {
         width: 40
         height: 40
         text: "\u2193"
-        opacity: page.scrollDownShown ? 1 : 0
+        opacity: detailPage.scrollDownShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300 } }
-        onClicked: page.scrollDownTapped()
+        onClicked: detailPage.scrollDownTapped()
     }
 
     Dialog {
@@ -166,17 +166,17 @@ Rectangle {
         footer: DialogButtonBox {
             Button {
                 text: "No"
-                onClicked: { page.confirmClear(false); confirmClear.close() }
+                onClicked: { detailPage.confirmClear(false); confirmClear.close() }
             }
             Button {
                 text: "Yes"
-                onClicked: { page.confirmClear(true); confirmClear.close() }
+                onClicked: { detailPage.confirmClear(true); confirmClear.close() }
             }
         }
     }
 
     Connections {
-        target: page
+        target: detailPage
         function onJumpRequested(index, alignment) {
             if (index === 0)
                 list.positionViewAtBeginning()

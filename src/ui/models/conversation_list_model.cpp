@@ -1,0 +1,149 @@
+#include "conversation_list_model.h"
+
+#include "display_rules.h"
+#include "session/master_controller.h"
+#include "shell_services.h"
+#include "util/clock.h"
+
+#include <QColor>
+
+namespace vexora {
+
+ConversationListModel::ConversationListModel(QObject* parent)
+    : QAbstractListModel(parent)
+    , shown_(Conversation::all())
+{
+    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, [this] { show(Conversation::all()); });
+}
+
+int ConversationListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+QVariant ConversationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Conversation& conversation = *shown_.at(index.row());
+    const Conversation* open = MasterController::instance().currentConversation.get();
+    switch (role) {
+    case UidRole:
+        return conversation.uid;
+    case Qt::DisplayRole:
+    case NameRole:
+        return conversation.name;
+    case IsGroupRole:
+        return conversation.isGroup;
+    case ProfileUrlRole:
+        return display::getProperUrl(conversation.profileUrl.value_or(QString()));
+    case InitialsRole:
+        return display::getInitials(conversation.name, conversation.isGroup);
+    case AvatarColorRole:
+        return QColor::fromRgba(display::avatarColor(conversation.name));
+    case TimeTextRole:
+        return display::timestampToLastSeen(conversation.lastUpdateTime, ShellServices::instance().scheduler().nowMs());
+    case SubtitleKindRole:
+        return display::subtitleKindName(display::generateSubtitle(conversation).kind);
+    case SubtitleTextRole:
+        return display::generateSubtitle(conversation).text;
+    case SubtitleItalicRole:
+        return display::generateSubtitle(conversation).italic;
+    case FileIconRole:
+        return display::generateSubtitle(conversation).fileIcon;
+    case TickKindRole:
+        return display::tickKindName(display::generateSubtitle(conversation).tick);
+    case IsMuteRole:
+        return conversation.isMute;
+    case UnreadCountRole:
+        return conversation.unreadCount;
+    case UnreadVisibleRole:
+        return display::unreadBadgeVisible(conversation, open);
+    case IsSelectedRole:
+        return open != nullptr && open->uid == conversation.uid;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ConversationListModel::roleNames() const
+{
+    return {
+        { UidRole, "uid" },
+        { NameRole, "name" },
+        { IsGroupRole, "isGroup" },
+        { ProfileUrlRole, "profileUrl" },
+        { InitialsRole, "initials" },
+        { AvatarColorRole, "avatarColor" },
+        { TimeTextRole, "timeText" },
+        { SubtitleKindRole, "subtitleKind" },
+        { SubtitleTextRole, "subtitleText" },
+        { SubtitleItalicRole, "subtitleItalic" },
+        { FileIconRole, "fileIcon" },
+        { TickKindRole, "tickKind" },
+        { IsMuteRole, "isMute" },
+        { UnreadCountRole, "unreadCount" },
+        { UnreadVisibleRole, "unreadVisible" },
+        { IsSelectedRole, "isSelected" },
+    };
+}
+
+void ConversationListModel::setRouter(Router* router)
+{
+    if (router_ == router) {
+        return;
+    }
+    if (router_) {
+        disconnect(router_, nullptr, this, nullptr);
+    }
+    router_ = router;
+    if (router_) {
+        connect(router_, &Router::currentConversationChanged, this, &ConversationListModel::refreshSelection);
+    }
+    emit routerChanged();
+}
+
+ConversationPtr ConversationListModel::conversationAt(int row) const
+{
+    return row >= 0 && row < shown_.size() ? shown_.at(row) : nullptr;
+}
+
+void ConversationListModel::search(const QString& text)
+{
+    const auto query = display::searchQuery(text);
+    show(query ? Conversation::findConversation(*query) : Conversation::all());
+}
+
+void ConversationListModel::openConversation(int row)
+{
+    const ConversationPtr conversation = conversationAt(row);
+    if (conversation && router_) {
+        router_->openConversation(conversation);
+    }
+}
+
+void ConversationListModel::clear()
+{
+    show({});
+}
+
+void ConversationListModel::show(const QList<ConversationPtr>& conversations)
+{
+    const bool countChanges = conversations.size() != shown_.size();
+    beginResetModel();
+    shown_ = conversations;
+    endResetModel();
+    if (countChanges) {
+        emit countChanged();
+    }
+}
+
+void ConversationListModel::refreshSelection()
+{
+    if (!shown_.isEmpty()) {
+        emit dataChanged(index(0), index(rowCount() - 1), { UnreadVisibleRole, IsSelectedRole });
+    }
+}
+
+} // namespace vexora

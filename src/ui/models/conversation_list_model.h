@@ -1,0 +1,67 @@
+#pragma once
+
+#include "model/conversation.h"
+#include "router.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace vexora {
+
+// The master page's list: `Conversation::all()`, or the result of a search until the next list
+// event. Each row carries everything the row draws, already decided.
+class ConversationListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(vexora::Router* router READ router WRITE setRouter NOTIFY routerChanged)
+public:
+    enum Role : int {
+        UidRole = Qt::UserRole + 1,
+        NameRole,
+        IsGroupRole,
+        ProfileUrlRole,
+        InitialsRole,
+        AvatarColorRole,
+        TimeTextRole,
+        SubtitleKindRole,
+        SubtitleTextRole,
+        SubtitleItalicRole,
+        FileIconRole,
+        TickKindRole,
+        IsMuteRole,
+        UnreadCountRole,
+        UnreadVisibleRole,
+        IsSelectedRole,
+    };
+
+    explicit ConversationListModel(QObject* parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] int count() const { return rowCount(); }
+    [[nodiscard]] Router* router() const { return router_; }
+    void setRouter(Router* router);
+    [[nodiscard]] ConversationPtr conversationAt(int row) const;
+
+    Q_INVOKABLE void search(const QString& text);
+    Q_INVOKABLE void openConversation(int row);
+    // Logout empties the list before the registry goes.
+    Q_INVOKABLE void clear();
+
+signals:
+    void countChanged();
+    void routerChanged();
+
+private:
+    void show(const QList<ConversationPtr>& conversations);
+    void refreshSelection();
+
+    QList<ConversationPtr> shown_;
+    QPointer<Router> router_;
+};
+
+} // namespace vexora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace vexora {
+
+class Scheduler;
+
+// What the screens need from the composition root besides the session: the scheduler for their
+// timers and "now", the start of a pairing attempt, the way to open a web page, and the
+// application's version. main installs the real ones; tests install their own.
+class ShellServices final : public QObject {
+    Q_OBJECT
+public:
+    using QrRequester = std::function<void()>;
+    using UrlOpener = std::function<bool(const QUrl&)>;
+
+    ShellServices(Scheduler& scheduler, QrRequester requestQr, UrlOpener openUrl, QObject* parent = nullptr);
+
+    // The process's services; one without pairing or browser when none was installed.
+    static ShellServices& instance();
+    static void install(std::unique_ptr<ShellServices> services);
+
+    [[nodiscard]] Scheduler& scheduler() const { return scheduler_; }
+    void requestQr() const;
+    // Opens the downloads page in the browser, or writes "Could not launch <address>".
+    void openDownloadsPage() const;
+
+    QString appVersion;
+    QString buildNumber;
+    QString downloadsUrl;
+
+signals:
+    // A pairing attempt ended before its code could be shown.
+    void qrRequestFailed();
+
+private:
+    Scheduler& scheduler_;
+    QrRequester requestQr_;
+    UrlOpener openUrl_;
+};
+
+} // namespace vexora

@@ -1,0 +1,51 @@
+#include "app_setup.h"
+
+#include "network_image_ssl.h"
+#include "qr_image_provider.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QWindow>
+
+namespace vexora {
+
+namespace {
+
+constexpr QSize initialSize(1000, 700);
+constexpr QSize minimumSize(800, 600);
+
+} // namespace
+
+void installFonts()
+{
+    QFont::insertSubstitution(u"Noto Sans"_qs, u"Noto Color Emoji"_qs);
+    QGuiApplication::setFont(QFont(u"Noto Sans"_qs));
+}
+
+void registerImageProviders(QQmlEngine& engine)
+{
+    engine.addImageProvider(u"qr"_qs, new QrImageProvider);
+    engine.addImageProvider(u"avatar"_qs, new NetworkImageSSL(&NetworkImageSSL::pairingTls));
+}
+
+void placeWindow(QWindow& window)
+{
+    window.setWindowStates(Qt::WindowNoState);
+    window.setMinimumSize(minimumSize);
+    window.resize(initialSize);
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        window.setScreen(screen);
+        QRect frame(QPoint(), initialSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        window.setPosition(frame.topLeft());
+    }
+}
+
+} // namespace vexora

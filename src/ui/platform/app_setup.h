@@ -1,0 +1,19 @@
+#pragma once
+
+class QQmlEngine;
+class QWindow;
+
+namespace vexora {
+
+// Noto Sans for text, with Noto Color Emoji standing in for the characters it lacks, so emoji
+// in names and messages draw in colour.
+void installFonts();
+
+// "image://qr/..." and "image://avatar/..." for the screens.
+void registerImageProviders(QQmlEngine& engine);
+
+// 1000 × 700 (at least 800 × 600), restored to a normal window, centred on the screen under
+// the pointer (the primary screen when none is).
+void placeWindow(QWindow& window);
+
+} // namespace vexora

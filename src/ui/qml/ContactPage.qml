@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vexora.Ui
+
+// "New Chat": the phone's roster, searchable; a click opens the chat with that contact.
+Rectangle {
+    id: page
+
+    property Router router
+    readonly property alias contacts: contacts
+
+    color: "white"
+
+    ContactListModel {
+        id: contacts
+        router: page.router
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: "#112F3B"
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 4
+                spacing: 8
+
+                ToolButton {
+                    objectName: "backButton"
+                    text: "\u2190"
+                    font.pixelSize: 20
+                    palette.buttonText: "white"
+                    background: Item {}
+                    onClicked: page.router.pop()
+                }
+                Text {
+                    text: "New Chat"
+                    color: "white"
+                    font.pixelSize: 20
+                    font.weight: Font.Medium
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            spacing: 8
+
+            Text {
+                text: "\u2315"
+                color: "grey"
+                font.pixelSize: 20
+            }
+            TextField {
+                id: searchField
+                objectName: "contactSearchField"
+                Layout.fillWidth: true
+                placeholderText: "Search contact"
+                maximumLength: 50
+                background: null
+                focus: true
+                onTextChanged: contacts.search(text)
+                Component.onCompleted: forceActiveFocus()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Qt.rgba(0, 0, 0, 0.12)
+        }
+
+        ListView {
+            id: list
+            objectName: "contactList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: contacts
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ContactRow {
+                width: list.width
+                onClicked: contacts.openConversation(index)
+            }
+        }
+    }
+}

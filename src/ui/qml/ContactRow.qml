@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Layouts
+import Vexora.Ui
+
+// One roster contact: avatar, name and pin.
+Rectangle {
+    id: row
+
+    required property int index
+    required property string name
+    required property string pinText
+    required property string profileUrl
+
+    signal clicked
+
+    implicitHeight: 60
+    color: "#FAFAFA"
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.clicked()
+    }
+
+    ContactIcon {
+        id: avatar
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        name: row.name
+        profileUrl: row.profileUrl
+    }
+
+    ColumnLayout {
+        anchors.left: avatar.right
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        spacing: 4
+
+        Text {
+            Layout.fillWidth: true
+            text: row.name
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            color: Qt.rgba(0, 0, 0, 0.87)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            Layout.fillWidth: true
+            text: row.pinText
+            font.pixelSize: 12
+            color: Qt.rgba(0, 0, 0, 0.54)
+            maximumLineCount: 1
+        }
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Qt.rgba(0, 0, 0, 0.3)
+        opacity: 0.3
+    }
+}

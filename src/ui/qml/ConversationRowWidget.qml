@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Layouts
+import Vexora.Ui
+
+// One entry of the conversation list; every value comes decided from ConversationListModel.
+Rectangle {
+    id: row
+
+    required property int index
+    required property string uid
+    required property string name
+    required property bool isGroup
+    required property string profileUrl
+    required property string timeText
+    required property string subtitleKind
+    required property string subtitleText
+    required property bool subtitleItalic
+    required property string fileIcon
+    required property string tickKind
+    required property bool isMute
+    required property int unreadCount
+    required property bool unreadVisible
+    required property bool isSelected
+
+    signal clicked
+
+    readonly property color secondary: isSelected ? "black" : Qt.rgba(0, 0, 0, 0.54)
+
+    implicitHeight: 72
+    color: isSelected ? "#E0E0E0" : "#FAFAFA"
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.clicked()
+    }
+
+    ContactIcon {
+        id: avatar
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        name: row.name
+        isGroup: row.isGroup
+        profileUrl: row.profileUrl
+        fontSize: 18
+    }
+
+    ColumnLayout {
+        anchors.left: avatar.right
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        spacing: 4
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: row.name
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                color: Qt.rgba(0, 0, 0, 0.87)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: "timeText"
+                text: row.timeText
+                font.pixelSize: 12
+                color: row.secondary
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 20
+            spacing: 0
+
+            Text {
+                objectName: "tick"
+                visible: row.tickKind !== ""
+                Layout.leftMargin: 4
+                Layout.rightMargin: 4
+                font.pixelSize: 12
+                text: {
+                    switch (row.tickKind) {
+                    case "pending": return "\u25f7"
+                    case "failed": return "\u24d8"
+                    case "sent": return "\u2713"
+                    default: return "\u2713\u2713"
+                    }
+                }
+                color: row.tickKind === "failed" ? "red" : row.tickKind === "read" ? "#4FC3F7" : "grey"
+            }
+            Text {
+                visible: row.subtitleKind === "file"
+                Layout.rightMargin: 4
+                font.pixelSize: 14
+                color: Qt.rgba(0, 0, 0, 0.54)
+                text: row.fileIcon === "image" ? "\u25a3" : row.fileIcon === "video" ? "\u25b6" : "\u25a4"
+            }
+            Text {
+                objectName: "subtitle"
+                Layout.fillWidth: true
+                text: row.subtitleText
+                font.pixelSize: 14
+                font.italic: row.subtitleItalic
+                font.weight: row.isSelected && row.subtitleKind === "text" ? Font.DemiBold : Font.Normal
+                color: row.secondary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: "muteMark"
+                visible: row.isMute
+                text: "\u{1F507}"
+                font.pixelSize: 12
+            }
+            Item {
+                visible: row.isMute && row.unreadVisible
+                Layout.preferredWidth: 4
+            }
+            Rectangle {
+                objectName: "unreadBadge"
+                visible: row.unreadVisible
+                Layout.preferredWidth: Math.max(18, badgeText.implicitWidth + 8)
+                Layout.preferredHeight: 18
+                radius: 9
+                color: "#235A71"
+
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: row.unreadCount
+                    color: "white"
+                    font.pixelSize: 12
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Qt.rgba(0, 0, 0, 0.3)
+        opacity: 0.3
+    }
+}

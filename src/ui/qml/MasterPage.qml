@@ -1,0 +1,189 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vexora.Ui
+
+// The left pane: application bar, update banner, search and the conversation list.
+Rectangle {
+    id: page
+
+    property Router router
+    readonly property alias conversations: conversations
+    readonly property alias controller: controller
+    readonly property alias menu: menu
+
+    color: "white"
+
+    ConversationListModel {
+        id: conversations
+        router: page.router
+    }
+
+    MasterPageController {
+        id: controller
+        router: page.router
+        conversations: conversations
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: "#235A71"
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 4
+                spacing: 8
+
+                Text {
+                    text: "Vexora"
+                    color: "white"
+                    font.pixelSize: 20
+                    font.weight: Font.Medium
+                }
+
+                Rectangle {
+                    objectName: "peerLight"
+                    readonly property bool online: controller.peerOnline
+                    Layout.preferredWidth: online ? 24 : 28
+                    Layout.preferredHeight: online ? 24 : 28
+                    radius: width / 2
+                    color: online ? "#43A047" : "#E53935"
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: parent.online ? "\u2601\u2713" : "\u2601\u2715"
+                        color: "white"
+                        font.pixelSize: parent.online ? 9 : 11
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: controller.checkPeerConnectionStatus()
+                    }
+                }
+
+                Item { Layout.fillWidth: true }
+
+                ToolButton {
+                    objectName: "newChatButton"
+                    text: "\u2709"
+                    font.pixelSize: 20
+                    palette.buttonText: "white"
+                    background: Item {}
+                    onClicked: controller.openContactPage()
+                }
+
+                ToolButton {
+                    id: menuButton
+                    objectName: "menuButton"
+                    text: "\u22ee"
+                    font.pixelSize: 20
+                    palette.buttonText: "white"
+                    background: Item {}
+                    onClicked: menu.open()
+
+                    Popup {
+                        id: menu
+                        objectName: "menu"
+                        y: menuButton.height
+                        x: menuButton.width - width
+                        padding: 4
+
+                        Column {
+                            Repeater {
+                                model: controller.menuItems
+                                delegate: ItemDelegate {
+                                    required property string modelData
+                                    objectName: "menuItem_" + modelData
+                                    width: 160
+                                    height: 30
+                                    text: modelData
+                                    onClicked: {
+                                        menu.close()
+                                        controller.choiceAction(modelData)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "updateBanner"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+            visible: controller.updateAvailable
+            color: "#1E88E5"
+
+            Column {
+                anchors.centerIn: parent
+                Text {
+                    text: "New update available"
+                    color: "white"
+                    font.pixelSize: 16
+                }
+                Text {
+                    text: "Click to download Vexora"
+                    color: "white"
+                    font.pixelSize: 14
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: controller.openDownloads()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            spacing: 8
+
+            Text {
+                text: "\u2315"
+                color: "grey"
+                font.pixelSize: 20
+            }
+            TextField {
+                objectName: "searchField"
+                Layout.fillWidth: true
+                placeholderText: "Search"
+                maximumLength: 50
+                background: null
+                onTextChanged: conversations.search(text)
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Qt.rgba(0, 0, 0, 0.12)
+        }
+
+        ListView {
+            id: list
+            objectName: "conversationList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: conversations
+            reuseItems: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ConversationRowWidget {
+                width: list.width
+                onClicked: conversations.openConversation(index)
+            }
+        }
+    }
+}

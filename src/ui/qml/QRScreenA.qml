@@ -1,0 +1,154 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vexora.Ui
+
+// The pairing screen: one full-window state per lifecycle value, and the home screen once the
+// phone's data is there.
+Rectangle {
+    id: screen
+
+    property Router router
+    readonly property alias controller: controller
+
+    color: controller.state === QrScreenController.UpdateRequired ? Qt.rgba(1, 1, 1, 0.7) : "#235A71"
+
+    QrScreenController {
+        id: controller
+        router: screen.router
+    }
+
+    Text {
+        objectName: "stateText"
+        anchors.centerIn: parent
+        visible: controller.stateText !== "" && controller.state !== QrScreenController.CodeFailed
+        text: controller.stateText
+        color: "white"
+        font.pixelSize: controller.state === QrScreenController.Splash ? 36 : 20
+    }
+
+    Column {
+        objectName: "qrView"
+        anchors.centerIn: parent
+        width: 350
+        visible: controller.state === QrScreenController.ShowingCode
+                 || controller.state === QrScreenController.CodeFailed
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "Welcome to Vexora"
+            color: "white"
+            font.pixelSize: 36
+        }
+        Item { width: 1; height: 24 }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Please scan this QRCode in Vexora mobile application"
+            color: Qt.rgba(1, 1, 1, 0.54)
+            font.pixelSize: 16
+        }
+        Item { width: 1; height: 50 }
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 250
+            height: 250
+            radius: 8
+            color: "white"
+            border.color: Qt.rgba(1, 1, 1, 0.6)
+            border.width: 2
+
+            Image {
+                objectName: "qrImage"
+                anchors.fill: parent
+                anchors.margins: 12
+                visible: controller.state === QrScreenController.ShowingCode
+                source: controller.qrSource
+                sourceSize: Qt.size(226, 226)
+                smooth: false
+                fillMode: Image.PreserveAspectFit
+            }
+            Text {
+                objectName: "failureText"
+                anchors.centerIn: parent
+                width: parent.width - 24
+                visible: controller.state === QrScreenController.CodeFailed
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: controller.stateText
+                color: Qt.rgba(0, 0, 0, 0.54)
+                font.pixelSize: 16
+            }
+        }
+        Item { width: 1; height: 40 }
+        AbstractButton {
+            objectName: "refreshButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            implicitWidth: refreshRow.implicitWidth + 16
+            implicitHeight: refreshRow.implicitHeight + 12
+            onClicked: controller.refreshQr()
+
+            contentItem: Row {
+                id: refreshRow
+                spacing: 6
+                Text {
+                    text: "\u21bb"
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.pixelSize: 18
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Refresh QR"
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.pixelSize: 14
+                }
+            }
+        }
+        Item { width: 1; height: 10 }
+        Text {
+            objectName: "versionLine"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: controller.versionLine
+            color: Qt.rgba(1, 1, 1, 0.38)
+        }
+    }
+
+    Column {
+        objectName: "updateNotice"
+        anchors.centerIn: parent
+        visible: controller.state === QrScreenController.UpdateRequired
+        spacing: 0
+
+        AppIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 150
+        }
+        Item { width: 1; height: 50 }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "New update is available, please update the application"
+            font.pixelSize: 20
+        }
+        Item { width: 1; height: 20 }
+        Button {
+            objectName: "updateButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            flat: true
+            text: "UPDATE"
+            font.pixelSize: 16
+            palette.buttonText: "#1E88E5"
+            onClicked: controller.openDownloads()
+        }
+    }
+
+    Loader {
+        objectName: "homeLoader"
+        anchors.fill: parent
+        active: controller.state === QrScreenController.Home
+        sourceComponent: HomeScreen {
+            router: screen.router
+        }
+    }
+}

@@ -1,0 +1,132 @@
+#include "test_driver.h"
+
+#include "models/shell_services.h"
+
+namespace vexora::test {
+
+TestDriver::TestDriver()
+{
+    reset();
+}
+
+TestDriver::~TestDriver()
+{
+    ShellServices::install(nullptr);
+    session_.reset();
+}
+
+void TestDriver::reset()
+{
+    ShellServices::install(nullptr);
+    session_.reset();
+    session_ = std::make_unique<SessionFixture>();
+    qrRequests_ = 0;
+    answerQrRequests_ = true;
+    openedUrls_.clear();
+    auto services = std::make_unique<ShellServices>(
+        session_->clock,
+        [this] {
+            ++qrRequests_;
+            emit changed();
+            if (answerQrRequests_) {
+                session_->controller->onRequestingQR();
+            }
+        },
+        [this](const QUrl& url) {
+            openedUrls_.append(url.toString());
+            emit changed();
+            return true;
+        });
+    services->appVersion = u"1.0.0"_qs;
+    ShellServices::install(std::move(services));
+}
+
+void TestDriver::lifecycle(int value)
+{
+    MasterController& controller = *session_->controller;
+    switch (value) {
+    case MasterController::RequestingQR:
+        controller.onRequestingQR();
+        break;
+    case MasterController::QRReceived:
+        deliverCode(u"QUJDREVG"_qs);
+        break;
+    case MasterController::Connecting:
+        session_->activateUnsealed();
+        break;
+    case MasterController::AwaitingInitialData:
+        controller.awaitingInitialData = true;
+        controller.onMQTTSuccessFullyConnected();
+        break;
+    case MasterController::Ready:
+        controller.awaitingInitialData = false;
+        controller.onMQTTSuccessFullyConnected();
+        break;
+    case MasterController::Disconnected:
+        controller.onMQTTDisconnected();
+        break;
+    case MasterController::UpdateRequired:
+        controller.onForceUpdate();
+        break;
+    default:
+        break;
+    }
+}
+
+void TestDriver::deliverCode(const QString& qr, bool updateAvailable)
+{
+    ApiAccessInfo info;
+    info.qr = qr;
+    info.updateAvailable = updateAvailable;
+    session_->controller->onReceivingQR(info);
+}
+
+void TestDriver::failQrRequest()
+{
+    emit ShellServices::instance().qrRequestFailed();
+}
+
+void TestDriver::advanceSeconds(int seconds)
+{
+    session_->clock.advance(std::chrono::seconds(seconds));
+}
+
+void TestDriver::addConversation(const QString& name, bool isGroup, int messages, int unread)
+{
+    const ConversationPtr conversation = isGroup ? Conversation::findOrCreateGroupBy(u"group-"_qs + name, name)
+                                                 : Conversation::findOrCreateContactBy(nextPin_++, name, std::nullopt);
+    for (int i = 0; i < messages; ++i) {
+        auto message = Message::create(u"%1 says %2"_qs.arg(name).arg(i), session_->clock.nowMs() - 60'000 + i);
+        message->isReceived = true;
+        conversation->addOrUpdateMessage(message);
+    }
+    conversation->unreadCount = unread;
+    Conversation::sortByRecent();
+}
+
+void TestDriver::notifyList()
+{
+    Conversation::notifyConversationListChanged();
+}
+
+void TestDriver::setContacts(const QStringList& names)
+{
+    QList<vexora::Contact> contacts;
+    for (const QString& name : names) {
+        contacts.append(vexora::Contact { nextPin_++, name, std::nullopt });
+    }
+    session_->controller->contacts = contacts;
+}
+
+QString TestDriver::currentUid() const
+{
+    const auto& current = session_->controller->currentConversation;
+    return current ? current->uid : QString();
+}
+
+int TestDriver::registrySize() const
+{
+    return static_cast<int>(Conversation::all().size());
+}
+
+} // namespace vexora::test

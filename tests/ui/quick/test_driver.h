@@ -1,0 +1,48 @@
+#pragma once
+
+#include "fakes/session_fixture.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace vexora::test {
+
+// Plays the session and the pairing API for the screens: a fresh session on virtual time per
+// test, lifecycle values through the controller's own entry points, and the conversations.
+class TestDriver final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int qrRequests READ qrRequests NOTIFY changed)
+    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY changed)
+    Q_PROPERTY(bool answerQrRequests MEMBER answerQrRequests_)
+public:
+    TestDriver();
+    ~TestDriver() override;
+
+    [[nodiscard]] int qrRequests() const { return qrRequests_; }
+    [[nodiscard]] QStringList openedUrls() const { return openedUrls_; }
+
+    Q_INVOKABLE void reset();
+    Q_INVOKABLE void lifecycle(int value);
+    Q_INVOKABLE void deliverCode(const QString& qr, bool updateAvailable = false);
+    Q_INVOKABLE void failQrRequest();
+    Q_INVOKABLE void advanceSeconds(int seconds);
+    Q_INVOKABLE void addConversation(const QString& name, bool isGroup, int messages, int unread);
+    Q_INVOKABLE void notifyList();
+    Q_INVOKABLE void setContacts(const QStringList& names);
+    Q_INVOKABLE [[nodiscard]] QString currentUid() const;
+    Q_INVOKABLE [[nodiscard]] int registrySize() const;
+
+signals:
+    void changed();
+
+private:
+    std::unique_ptr<SessionFixture> session_;
+    int qrRequests_ = 0;
+    int nextPin_ = 100;
+    bool answerQrRequests_ = true;
+    QStringList openedUrls_;
+};
+
+} // namespace vexora::test

@@ -1,0 +1,198 @@
+import QtQuick
+import QtTest
+import Vexora.Ui
+import VexoraTest
+
+TestCase {
+    id: test
+    name: "MasterPage"
+    when: windowShown
+    visible: true
+    width: 1000
+    height: 700
+
+    Component {
+        id: shellComponent
+        Shell {
+            width: 1000
+            height: 700
+            router: Router {}
+        }
+    }
+
+    function init() {
+        TestDriver.reset()
+        TestDriver.addConversation("Team", true, 1, 0)
+        TestDriver.addConversation("Ann", false, 2, 3)
+        TestDriver.addConversation("Bob", false, 3, 1)
+        TestDriver.setContacts(["Ann", "Bob", "Joanna", "Zed"])
+    }
+
+    // A shell that has reached the home screen.
+    function makeHome() {
+        const shell = createTemporaryObject(shellComponent, test)
+        verify(shell)
+        TestDriver.lifecycle(2)
+        TestDriver.lifecycle(4)
+        tryCompare(findChild(shell, "homeLoader"), "active", true)
+        tryVerify(() => findChild(shell, "conversationList") !== null)
+        const view = list(shell)
+        tryVerify(() => view.count === 0 || view.itemAtIndex(view.count - 1) !== null)
+        return shell
+    }
+
+    function list(shell) {
+        return findChild(shell, "conversationList")
+    }
+
+    function rowNames(shell) {
+        const view = list(shell)
+        const names = []
+        for (let i = 0; i < view.count; ++i) {
+            view.positionViewAtIndex(i, ListView.Contain)
+            view.forceLayout()
+            names.push(view.itemAtIndex(i).name)
+        }
+        return names
+    }
+
+    function test_listAndEmptyPane() {
+        const shell = makeHome()
+        compare(rowNames(shell), ["Bob", "Ann", "Team"])
+        tryCompare(findChild(shell, "initialPane"), "visible", true)
+        const bob = list(shell).itemAtIndex(0)
+        compare(bob.unreadVisible, true)
+        compare(findChild(bob, "unreadBadge").visible, true)
+    }
+
+    function test_search_data() {
+        return [
+            { tag: "name", text: "ann", expected: ["Ann"] },
+            { tag: "leading space", text: " ann", expected: [] },
+            { tag: "spaces only", text: "   ", expected: ["Bob", "Ann", "Team"] },
+        ]
+    }
+    function test_search(data) {
+        const shell = makeHome()
+        const field = findChild(shell, "searchField")
+        field.forceActiveFocus()
+        for (const ch of data.text)
+            keyClick(ch)
+        compare(field.text, data.text)
+        compare(rowNames(shell), data.expected)
+    }
+
+    function test_nextListEventShowsTheFullList() {
+        const shell = makeHome()
+        findChild(shell, "searchField").text = "team"
+        compare(list(shell).count, 1)
+        TestDriver.notifyList()
+        tryCompare(list(shell), "count", 3)
+        compare(findChild(shell, "searchField").text, "team")
+    }
+
+    function test_updateBanner() {
+        const shell = createTemporaryObject(shellComponent, test)
+        TestDriver.deliverCode("code", true)
+        TestDriver.lifecycle(2)
+        TestDriver.lifecycle(4)
+        tryVerify(() => findChild(shell, "updateBanner") !== null)
+        const banner = findChild(shell, "updateBanner")
+        tryCompare(banner, "visible", true)
+        mouseClick(banner)
+        compare(TestDriver.openedUrls.length, 1)
+    }
+
+    function test_noUpdateBannerWithoutAnUpdate() {
+        const shell = makeHome()
+        verify(!findChild(shell, "updateBanner").visible)
+    }
+
+    function test_peerLight() {
+        const shell = makeHome()
+        const light = findChild(shell, "peerLight")
+        compare(light.online, true)
+        compare(light.width, 24)
+        mouseClick(light)
+        tryCompare(light, "online", false)
+        tryCompare(light, "width", 28)
+    }
+
+    function test_selectionOpensTheConversation() {
+        const shell = makeHome()
+        const view = list(shell)
+        mouseClick(view.itemAtIndex(1))
+        compare(TestDriver.currentUid(), view.itemAtIndex(1).uid)
+        tryCompare(view.itemAtIndex(1), "isSelected", true)
+        compare(view.itemAtIndex(1).unreadVisible, false)
+        compare(view.itemAtIndex(0).isSelected, false)
+        compare(String(view.itemAtIndex(1).color), "#e0e0e0")
+        tryVerify(() => findChild(shell, "conversationTitle") !== null)
+        compare(findChild(shell, "conversationTitle").text, "Ann")
+        verify(!findChild(shell, "initialPane").visible)
+
+        // The selection redraws the rows; wait for the first one to be back.
+        tryVerify(() => view.itemAtIndex(0) !== null)
+        mouseClick(view.itemAtIndex(0))
+        tryCompare(findChild(shell, "conversationTitle"), "text", "Bob")
+    }
+
+    function test_logoutEmptiesTheListAndShowsANewCode() {
+        const shell = makeHome()
+        const requestsBefore = TestDriver.qrRequests
+        mouseClick(findChild(shell, "menuButton"))
+        const menu = findChild(shell, "masterPage").menu
+        tryCompare(menu, "opened", true)
+        const logout = findChild(menu.contentItem, "menuItem_Logout")
+        verify(logout)
+        compare(findChild(menu.contentItem, "menuItem_v1.0.0").text, "v1.0.0")
+        mouseClick(logout)
+        compare(TestDriver.registrySize(), 0)
+        compare(TestDriver.qrRequests, requestsBefore + 1)
+        TestDriver.deliverCode("fresh")
+        tryVerify(() => findChild(shell, "qrView") !== null && findChild(shell, "qrView").visible)
+        compare(findChild(shell, "homeLoader").active, false)
+        compare(shell.router.depth, 0)
+    }
+
+    function test_contactPageSearchAndOpen() {
+        const shell = makeHome()
+        mouseClick(findChild(shell, "newChatButton"))
+        tryCompare(findChild(shell, "contactPageLoader"), "status", Loader.Ready)
+        const field = findChild(shell, "contactSearchField")
+        tryCompare(field, "activeFocus", true)
+        const contacts = findChild(shell, "contactList")
+        compare(contacts.count, 4)
+        for (const ch of "ANN")
+            keyClick(ch)
+        compare(contacts.count, 2)
+        field.text = "  "
+        compare(contacts.count, 4)
+        field.text = "zed"
+        compare(contacts.count, 1)
+        mouseClick(contacts.itemAtIndex(0))
+        compare(shell.router.contactPageOpen, false)
+        tryCompare(findChild(shell, "conversationTitle"), "text", "Zed")
+        // Open, but not listed: it holds no messages.
+        compare(list(shell).count, 3)
+    }
+
+    function test_openingFromTheListClosesTheContactPage() {
+        const shell = makeHome()
+        mouseClick(findChild(shell, "newChatButton"))
+        compare(shell.router.contactPageOpen, true)
+        // The contacts page covers the master column; the list is reached through its model.
+        findChild(shell, "conversationList").model.openConversation(2)
+        compare(shell.router.contactPageOpen, false)
+        tryCompare(findChild(shell, "conversationTitle"), "text", "Team")
+    }
+
+    function test_backClosesTheContactPage() {
+        const shell = makeHome()
+        mouseClick(findChild(shell, "newChatButton"))
+        tryCompare(findChild(shell, "contactPageLoader"), "status", Loader.Ready)
+        mouseClick(findChild(shell, "backButton"))
+        compare(shell.router.contactPageOpen, false)
+        tryCompare(findChild(shell, "initialPane"), "visible", true)
+    }
+}

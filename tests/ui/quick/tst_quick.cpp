@@ -1,0 +1,42 @@
+#include "platform/app_setup.h"
+#include "test_driver.h"
+
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Vexora_UiPlugin)
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // Logout deletes "VexoraDesktop" in the temporary directory: keep it to our own.
+        qputenv("TMPDIR", tempDir_.path().toLocal8Bit());
+    }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        // The module's QML files live in the resources, which Qt Quick Test does not search.
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        vexora::registerImageProviders(*engine);
+        if (!driver_) {
+            driver_ = std::make_unique<vexora::test::TestDriver>();
+            qmlRegisterSingletonInstance("VexoraTest", 1, 0, "TestDriver", driver_.get());
+        }
+    }
+    void cleanupTestCase() { driver_.reset(); }
+
+private:
+    QTemporaryDir tempDir_;
+    std::unique_ptr<vexora::test::TestDriver> driver_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(vexora_quick, Setup)
+
+#include "tst_quick.moc"

@@ -1,0 +1,246 @@
+#include "fakes/log_capture.h"
+#include "fakes/session_fixture.h"
+#include "models/contact_list_model.h"
+#include "models/conversation_list_model.h"
+#include "models/master_page_controller.h"
+#include "models/router.h"
+#include "models/shell_services.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vexora;
+using namespace vexora::test;
+
+namespace {
+
+void addMessages(const ConversationPtr& conversation, int count, qint64 from)
+{
+    for (int i = 0; i < count; ++i) {
+        auto message = Message::create(u"message %1"_qs.arg(i), from + i);
+        message->isReceived = true;
+        conversation->addOrUpdateMessage(message);
+    }
+}
+
+QVariant role(const QAbstractItemModel& model, int row, const QByteArray& name)
+{
+    return model.data(model.index(row, 0), model.roleNames().key(name));
+}
+
+QStringList names(const QAbstractItemModel& model)
+{
+    QStringList result;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        result.append(role(model, row, "name").toString());
+    }
+    return result;
+}
+
+} // namespace
+
+class TestListModels : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SessionFixture> session_;
+    std::unique_ptr<Router> router_;
+
+private slots:
+    void init()
+    {
+        session_ = std::make_unique<SessionFixture>();
+        ShellServices::install(std::make_unique<ShellServices>(
+            session_->clock, [] {}, [](const QUrl&) { return true; }));
+        router_ = std::make_unique<Router>();
+        const qint64 now = session_->clock.nowMs();
+        addMessages(Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs), 1, now - 3000);
+        auto ann = Conversation::findOrCreateContactBy(7, u"Ann"_qs, u"https:/pics/ann.png"_qs);
+        addMessages(ann, 2, now - 2000);
+        ann->unreadCount = 2;
+        ann->isMute = true;
+        // One message only: not listed yet.
+        addMessages(Conversation::findOrCreateContactBy(8, u"Bob"_qs, std::nullopt), 1, now - 1000);
+        Conversation::sortByRecent();
+        session_->controller->contacts = {
+            vexora::Contact { 7, u"Ann"_qs, std::nullopt },
+            vexora::Contact { 8, u"Bob"_qs, std::nullopt },
+            vexora::Contact { 9, u"Joanna"_qs, u"https://pics/jo.png"_qs },
+        };
+    }
+    void cleanup()
+    {
+        router_.reset();
+        session_.reset();
+        ShellServices::install(nullptr);
+    }
+
+    void conversationRowsCarryTheirDecisions()
+    {
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(names(model), QStringList({ u"Ann"_qs, u"Team"_qs }));
+        QCOMPARE(role(model, 0, "uid").toString(), u"0000000007"_qs);
+        QCOMPARE(role(model, 0, "initials").toString(), u"A"_qs);
+        QCOMPARE(role(model, 1, "initials").toString(), u"TE"_qs);
+        QCOMPARE(role(model, 0, "profileUrl").toString(), u"https://pics/ann.png"_qs);
+        QCOMPARE(role(model, 0, "subtitleKind").toString(), u"text"_qs);
+        QCOMPARE(role(model, 0, "subtitleText").toString(), u"message 1"_qs);
+        QCOMPARE(role(model, 0, "tickKind").toString(), QString());
+        QCOMPARE(role(model, 0, "isMute").toBool(), true);
+        QCOMPARE(role(model, 0, "unreadCount").toInt(), 2);
+        QCOMPARE(role(model, 0, "unreadVisible").toBool(), true);
+        QCOMPARE(role(model, 1, "unreadVisible").toBool(), false);
+        QCOMPARE(role(model, 0, "isSelected").toBool(), false);
+        // Minutes ago, on the fixture's clock: a time of day.
+        QVERIFY(role(model, 0, "timeText").toString().endsWith(u' '));
+        QVERIFY(role(model, 0, "avatarColor").value<QColor>().isValid());
+    }
+
+    void searchRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("name in capitals") << u"ANN"_qs << QStringList { u"Ann"_qs };
+        QTest::newRow("leading space") << u" ann"_qs << QStringList();
+        QTest::newRow("spaces only") << u"   "_qs << QStringList { u"Ann"_qs, u"Team"_qs };
+        // Search reaches conversations the list leaves out.
+        QTest::newRow("one-message contact") << u"bo"_qs << QStringList { u"Bob"_qs };
+    }
+    void searchRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.search(text);
+        QCOMPARE(names(model), expected);
+    }
+
+    void nextListEventEndsTheSearch()
+    {
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.search(u"team"_qs);
+        QCOMPARE(model.count(), 1);
+        Conversation::notifyConversationListChanged();
+        QTRY_COMPARE(model.count(), 2);
+    }
+
+    void openingSelectsAndHidesTheBadge()
+    {
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRouter(router_.get());
+        router_->pushNamed(u"/ContactPage"_qs);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        LogCapture log;
+
+        model.openConversation(0);
+
+        QCOMPARE(session_->controller->currentConversation->uid, u"0000000007"_qs);
+        QVERIFY(log.contains(u"Selected conversation 0000000007"_qs));
+        QCOMPARE(router_->contactPageOpen(), false);
+        QCOMPARE(router_->depth(), 1);
+        QCOMPARE(router_->paneKind(), u"conversation"_qs);
+        QCOMPARE(router_->paneTitle(), u"Ann"_qs);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(role(model, 0, "isSelected").toBool(), true);
+        QCOMPARE(role(model, 0, "unreadVisible").toBool(), false);
+        QCOMPARE(role(model, 1, "isSelected").toBool(), false);
+    }
+
+    void contactsSearchAndOpen()
+    {
+        ContactListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRouter(router_.get());
+        QCOMPARE(names(model), QStringList({ u"Ann"_qs, u"Bob"_qs, u"Joanna"_qs }));
+        QCOMPARE(role(model, 2, "pinText").toString(), u"9"_qs);
+        QCOMPARE(role(model, 2, "initials").toString(), u"J"_qs);
+
+        model.search(u"ANN"_qs);
+        QCOMPARE(names(model), QStringList({ u"Ann"_qs, u"Joanna"_qs }));
+        model.search(u"  "_qs);
+        QCOMPARE(model.count(), 3);
+
+        // An existing chat is reused, with its messages and unread count.
+        const auto ann = Conversation::findByUID(u"0000000007"_qs);
+        model.openConversation(0);
+        QCOMPARE(session_->controller->currentConversation, ann);
+        QCOMPARE(ann->unreadCount, 2);
+
+        // A contact without a chat gets an empty one, open but not listed.
+        model.openConversation(2);
+        const auto joanna = session_->controller->currentConversation;
+        QCOMPARE(joanna->uid, u"0000000009"_qs);
+        QCOMPARE(joanna->messageCount(), 0);
+        QCOMPARE(router_->paneUid(), u"0000000009"_qs);
+        QVERIFY(!Conversation::all().contains(joanna));
+    }
+
+    void rosterRefreshShowsWhileNotSearching()
+    {
+        ContactListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        session_->controller->contacts.append(vexora::Contact { 10, u"Zed"_qs, std::nullopt });
+        Conversation::notifyConversationListChanged();
+        QTRY_COMPARE(model.count(), 4);
+        model.search(u"zed"_qs);
+        session_->controller->contacts.removeLast();
+        Conversation::notifyConversationListChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(names(model), QStringList({ u"Zed"_qs }));
+    }
+
+    void logoutForgetsEverything()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        QVERIFY(QDir(temp.path()).mkpath(u"VexoraDesktop/downloads"_qs));
+        QFile sealed(temp.path() + u"/VexoraDesktop/downloads/a.bin"_qs);
+        QVERIFY(sealed.open(QIODevice::WriteOnly));
+        sealed.write("sealed");
+        sealed.close();
+
+        session_->activateUnsealed();
+        ConversationListModel list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.setRouter(router_.get());
+        MasterPageController page;
+        page.setRouter(router_.get());
+        page.setConversations(&list);
+        list.openConversation(0);
+        QSignalSpy freshQr(router_.get(), &Router::qrScreenGenerationChanged);
+        LogCapture log;
+
+        page.choiceAction(u"v1.0.0"_qs);
+        QCOMPARE(list.count(), 2);
+        page.choiceAction(u"Logout"_qs);
+
+        QCOMPARE(session_->links.calls, QStringList({ u"connect"_qs, u"unsubscribe"_qs, u"shutdown"_qs }));
+        QCOMPARE(list.count(), 0);
+        QVERIFY(Conversation::all().isEmpty());
+        QVERIFY(!session_->controller->currentConversation);
+        QVERIFY(!QDir(temp.path() + u"/VexoraDesktop"_qs).exists());
+        QVERIFY(log.contains(u"Application data not exist"_qs));
+        QCOMPARE(router_->depth(), 0);
+        QCOMPARE(freshQr.count(), 1);
+        qunsetenv("TMPDIR");
+    }
+
+    void menuWaitsForTheVersion()
+    {
+        ShellServices::instance().appVersion.clear();
+        QCOMPARE(MasterPageController().menuItems(), QStringList());
+        ShellServices::instance().appVersion = u"1.0.0"_qs;
+        QCOMPARE(MasterPageController().menuItems(), QStringList({ u"v1.0.0"_qs, u"Logout"_qs }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestListModels)
+#include "tst_list_models.moc"

@@ -1,0 +1,204 @@
+// Saves pictures of the QR screen and of the conversation list for the README. The window is
+// drawn offscreen with the software renderer. With --live the application pairs with the running
+// demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
+//   shell_screenshots [--live] [output folder]
+#include "model/conversation.h"
+#include "models/shell_services.h"
+#include "pairing/qr_manager.h"
+#include "platform/app_setup.h"
+#include "session/master_controller.h"
+#include "session/mqtt_manager.h"
+#include "util/clock.h"
+#include "vexora/build_settings.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace vexora;
+
+namespace {
+
+const QQuickItem* findItem(const QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (const QQuickItem* child : item->childItems()) {
+        if (const QQuickItem* found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+struct Sample {
+    QString name;
+    bool isGroup;
+    QString lastText;
+    bool received;
+    int status;
+    int unread;
+    bool mute;
+    int fileType; // -1: a text message
+    bool pending;
+};
+
+void fillSamples(qint64 nowMs)
+{
+    const QList<Sample> samples = {
+        { u"Design team \U0001F3A8"_qs, true, u"Let's meet at 3 to go through the new icons"_qs, true, 0, 3, false, -1,
+            false },
+        { u"Ann Fischer"_qs, false, u"See you tomorrow \U0001F44B"_qs, false, 9, 0, false, -1, false },
+        { u"Bob Martin"_qs, false, u"Sending the contract now"_qs, false, 0, 0, false, -1, true },
+        { u"Family"_qs, true, QString(), true, 0, 12, true, 0, false },
+        { u"Carla Nunes"_qs, false, u"Thanks!"_qs, false, 8, 0, false, -1, false },
+        { u"Project Atlas"_qs, true, QString(), false, 10, 0, false, 2, false },
+        { u"Deepak Rao"_qs, false,
+            u"I read the whole report over the weekend and I have a few remarks about the second chapter"_qs, true, 0,
+            1, false, -1, false },
+        { u"Elif Yilmaz"_qs, false, u"\U0001F602\U0001F602\U0001F602"_qs, true, 0, 0, true, -1, false },
+        { u"Frank Osei"_qs, false, u"Video call later?"_qs, false, 10, 0, false, -1, false },
+    };
+    qint64 pin = 4100;
+    qint64 age = 0;
+    for (const Sample& sample : samples) {
+        const ConversationPtr conversation = sample.isGroup
+            ? Conversation::findOrCreateGroupBy(u"g-"_qs + sample.name, sample.name)
+            : Conversation::findOrCreateContactBy(pin++, sample.name, std::nullopt);
+        const qint64 time = nowMs - age;
+        age += age < 3'600'000 ? 1'500'000 : 40'000'000;
+        auto earlier = Message::create(u"Hello"_qs, time - 1000);
+        earlier->isReceived = true;
+        conversation->addOrUpdateMessage(earlier);
+        auto last = Message::create(sample.lastText, time);
+        last->isReceived = sample.received;
+        last->status = sample.status;
+        last->isPending = sample.pending;
+        if (sample.fileType >= 0) {
+            last->isFile = true;
+            vexora::FileData data;
+            data.fileType = sample.fileType;
+            last->fileData = data;
+        }
+        conversation->addOrUpdateMessage(last);
+        conversation->unreadCount = sample.unread;
+        conversation->isMute = sample.mute;
+    }
+    Conversation::sortByRecent();
+}
+
+// Runs `step` once `ready` holds, `settleTicks` × 50 ms later so the picture has settled.
+void whenReady(QQuickWindow& window, std::function<bool()> ready, std::function<void()> step, int settleTicks = 10)
+{
+    auto* timer = new QTimer(&window);
+    auto settled = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, &window, [timer, settled, ready, step, settleTicks, &window] {
+        window.update();
+        if (!ready() || ++*settled < settleTicks) {
+            return;
+        }
+        timer->deleteLater();
+        step();
+    });
+    timer->start(50);
+}
+
+bool save(QQuickWindow& window, const QString& path)
+{
+    const QImage picture = window.grabWindow();
+    const bool saved = picture.save(path);
+    std::printf("%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationVersion(u"1.0.0"_qs);
+    QQuickStyle::setStyle(u"Basic"_qs);
+    installFonts();
+    QStringList arguments = app.arguments().mid(1);
+    const bool live = arguments.removeAll(u"--live"_qs) > 0;
+    const QString outDir = arguments.value(0, u"docs"_qs);
+    QDir().mkpath(outDir);
+
+    QtScheduler scheduler;
+    MasterController::install(
+        std::make_unique<MasterController>(scheduler, live ? makeMosquittoLinkFactory() : MqttLinkFactory {}));
+    MasterController& session = MasterController::instance();
+    QrManager pairing(
+        session, scheduler, QUrl(QString::fromLatin1(build::pairingUrl)), QrManager::builtInTrustedCertificates());
+    ShellServices::install(std::make_unique<ShellServices>(
+        scheduler,
+        [&session, &pairing, live] {
+            if (live) {
+                pairing.getQR();
+            } else {
+                session.onRequestingQR();
+            }
+        },
+        [](const QUrl&) { return false; }));
+
+    QQmlApplicationEngine engine;
+    registerImageProviders(engine);
+    engine.load(QUrl(u"qrc:/qt/qml/Vexora/Ui/qml/Main.qml"_qs));
+    auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) {
+        return 1;
+    }
+    window->show();
+
+    int status = 0;
+    QTimer::singleShot(100, &app, [&] {
+        if (!live) {
+            ApiAccessInfo info;
+            info.qr = QString::fromLatin1(QByteArray(96, 'Q').toBase64());
+            session.onReceivingQR(info);
+        }
+        whenReady(
+            *window, [window] { return findItem(window->contentItem(), u"qrImage"_qs)->isVisible(); },
+            [&] {
+                status |= save(*window, outDir + u"/qr-screen.png"_qs) ? 0 : 1;
+                if (!live) {
+                    fillSamples(scheduler.nowMs());
+                    session.awaitingInitialData = false;
+                    session.onMQTTSuccessFullyConnected();
+                }
+                whenReady(
+                    *window,
+                    [window] {
+                        const QQuickItem* list = findItem(window->contentItem(), u"conversationList"_qs);
+                        return list && list->property("count").toInt() > 0;
+                    },
+                    [&] {
+                        status |= save(*window, outDir + u"/conversation-list.png"_qs) ? 0 : 1;
+                        session.closeConnection();
+                        QCoreApplication::exit(status);
+                    },
+                    // The phone's roster and later messages come in after the first list.
+                    live ? 60 : 10);
+            });
+    });
+    // A world that never answers ends the run instead of hanging it.
+    QTimer::singleShot(120'000, &app, [] {
+        std::printf("the screens did not come up in time\n");
+        QCoreApplication::exit(1);
+    });
+    const int result = QGuiApplication::exec();
+    MasterController::install(nullptr);
+    ShellServices::install(nullptr);
+    return result;
+}
