@@ -67,6 +67,8 @@ Rectangle {
                 source: controller.qrSource
                 sourceSize: Qt.size(226, 226)
                 smooth: false
+                // Every code is shown once; keeping old ones in the pixmap cache only costs memory.
+                cache: false
                 fillMode: Image.PreserveAspectFit
             }
             Text {
