@@ -54,7 +54,8 @@ QList<TextElement> generateElements(const QString& text)
 
 QString toLinkedHtml(const QList<TextElement>& elements)
 {
-    QString html;
+    // Blanks are kept as typed: the time trailer is made of them.
+    QString html = u"<span style=\"white-space:pre-wrap\">"_qs;
     for (qsizetype i = 0; i < elements.size(); ++i) {
         QString escaped = elements[i].text.toHtmlEscaped();
         escaped.replace(u'\n', u"<br>"_qs);
@@ -64,7 +65,7 @@ QString toLinkedHtml(const QList<TextElement>& elements)
             html += escaped;
         }
     }
-    return html;
+    return html + u"</span>"_qs;
 }
 
 QString linkTextAt(const QList<TextElement>& elements, const QString& anchor)

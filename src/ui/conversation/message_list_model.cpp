@@ -67,10 +67,10 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return message->type == Message::WithdrawnType;
     case ShowsYouRole:
         return !message->isReceived && message->isGroupMessage;
-    case SenderNameRole:
-        return splitSenderName(message->senderName).at(0);
+    case SenderNameRole: // group messages only name their sender
+        return message->isGroupMessage ? splitSenderName(message->senderName).at(0) : QString();
     case SenderNicknameRole:
-        return splitSenderName(message->senderName).at(1);
+        return message->isGroupMessage ? splitSenderName(message->senderName).at(1) : QString();
     case HasQuoteRole:
         return message->quotedMessage != nullptr;
     case QuoteSenderRole:
