@@ -4,50 +4,7 @@
 #include <QDebug>
 #include <QMetaObject>
 
-#include <mutex>
-
 namespace vexora {
-
-// The channel of one run. The download thread posts each message to the receiver's thread; the
-// receiver closes the channel (on its own thread) before it stops caring, so no post can reach a
-// destroyed receiver, and posts already queued are dropped by their run number.
-class QueuedDownloadChannel final : public DownloadChannel {
-public:
-    QueuedDownloadChannel(DownloadWorker* receiver, quint64 run)
-        : receiver_(receiver)
-        , run_(run)
-    {
-    }
-
-    void send(DownloadMessage message) override
-    {
-        const std::lock_guard lock(mutex_);
-        if (receiver_ == nullptr) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            receiver_,
-            [receiver = receiver_, run = run_, message = std::move(message)] { receiver->deliver(run, message); },
-            Qt::QueuedConnection);
-    }
-
-    [[nodiscard]] bool isClosed() const override
-    {
-        const std::lock_guard lock(mutex_);
-        return receiver_ == nullptr;
-    }
-
-    void close()
-    {
-        const std::lock_guard lock(mutex_);
-        receiver_ = nullptr;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    DownloadWorker* receiver_;
-    const quint64 run_;
-};
 
 namespace {
 

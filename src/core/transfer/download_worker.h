@@ -2,6 +2,8 @@
 
 #include "transfer/vx_downloader.h"
 
+#include "util/queued_channel.h"
+
 #include <QObject>
 #include <QThread>
 
@@ -9,7 +11,8 @@
 
 namespace vexora {
 
-class QueuedDownloadChannel;
+class DownloadWorker;
+using QueuedDownloadChannel = QueuedChannel<DownloadChannel, DownloadWorker, DownloadMessage>;
 
 // Runs one download at a time on a thread of its own (a network client needs an event loop of
 // its own there). The thread gets its own copy of the job and reports only through its channel;
@@ -35,7 +38,7 @@ signals:
     void failed();
 
 private:
-    friend class QueuedDownloadChannel;
+    friend QueuedDownloadChannel;
     void deliver(quint64 run, const DownloadMessage& message);
 
     quint64 run_ = 0;

@@ -2,13 +2,16 @@
 
 #include "transfer/file_sealing.h"
 
+#include "util/queued_channel.h"
+
 #include <QObject>
 
 #include <memory>
 
 namespace vexora {
 
-class QueuedFileEncoderChannel;
+class FileEncoderWorker;
+using QueuedFileEncoderChannel = QueuedChannel<FileEncoderChannel, FileEncoderWorker, FileEncoderMessage>;
 
 // Runs sealing jobs on the thread pool, one at a time. The worker gets its own copy of the job
 // and reports only through its channel; every report arrives as a signal on the thread that
@@ -36,7 +39,7 @@ signals:
     void failed();
 
 private:
-    friend class QueuedFileEncoderChannel;
+    friend QueuedFileEncoderChannel;
     void deliver(quint64 run, const FileEncoderMessage& message);
 
     quint64 run_ = 0;
