@@ -1,5 +1,6 @@
 #include "display_rules.h"
 
+#include "conversation/message_marks.h"
 #include "model/conversation.h"
 #include "model/message.h"
 
@@ -88,24 +89,24 @@ QRgb avatarColor(const QString& name)
     return VXColorGenerator::getColor(name.isEmpty() ? u"#"_qs : name.left(1));
 }
 
+// The same mark the bubble line shows; the row only names it in its own terms.
 TickKind getColorForMessage(const Message& message)
 {
-    if (message.isReceived || message.isStatus || message.type == Message::WithdrawnType) {
+    switch (summaryMark(message)) {
+    case MessageMark::None:
         return TickKind::None;
-    }
-    if (message.isPending) {
-        return message.isFailed ? TickKind::Failed : TickKind::Pending;
-    }
-    switch (message.status) {
-    case 10:
+    case MessageMark::Sending:
+        return TickKind::Pending;
+    case MessageMark::Failed:
+        return TickKind::Failed;
+    case MessageMark::Sent:
         return TickKind::Sent;
-    case 9:
-        return TickKind::Read;
-    case 8:
+    case MessageMark::Delivered:
         return TickKind::Delivered;
-    default:
-        return message.isGroupMessage ? TickKind::Sent : TickKind::None;
+    case MessageMark::Read:
+        return TickKind::Read;
     }
+    return TickKind::None;
 }
 
 QString tickKindName(TickKind kind)
