@@ -1,5 +1,6 @@
 #include "master_page_controller.h"
 
+#include "conversation/positioned_list.h"
 #include "display_rules.h"
 #include "session/master_controller.h"
 #include "shell_services.h"
@@ -86,6 +87,8 @@ void MasterPageController::logout()
     Conversation::clear();
     // A conversation of the old pairing must not look open to the next one.
     session.currentConversation.reset();
+    // Nor where its lists were scrolled to.
+    ScrollablePositionedList::forgetSavedPositions();
 
     QDir folder(QDir::tempPath() + u"/VexoraDesktop"_qs);
     if (folder.exists() && !folder.removeRecursively()) {

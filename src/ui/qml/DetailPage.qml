@@ -9,12 +9,20 @@ Rectangle {
 
     property string uid
     property real windowWidth: width + 350
+    readonly property alias conversationPage: detailPage
 
     color: "#ECE5DD"
 
     ConversationPage {
         id: detailPage
         uid: detail.uid
+    }
+
+    ScrollablePositionedList {
+        id: positioned
+        objectName: "positionedList"
+        list: list
+        storageKey: detail.uid
     }
 
     Binding {
@@ -127,6 +135,7 @@ Rectangle {
         }
 
         ReplyBox {
+            objectName: "replyBox"
             Layout.fillWidth: true
             visible: detailPage.hasReply
             page: detailPage
@@ -165,10 +174,12 @@ Rectangle {
 
         footer: DialogButtonBox {
             Button {
+                objectName: "clearNo"
                 text: "No"
                 onClicked: { detailPage.confirmClear(false); confirmClear.close() }
             }
             Button {
+                objectName: "clearYes"
                 text: "Yes"
                 onClicked: { detailPage.confirmClear(true); confirmClear.close() }
             }
@@ -177,12 +188,7 @@ Rectangle {
 
     Connections {
         target: detailPage
-        function onJumpRequested(index, alignment) {
-            if (index === 0)
-                list.positionViewAtBeginning()
-            else
-                list.positionViewAtIndex(index, alignment > 0 ? ListView.Center : ListView.Beginning)
-        }
+        function onJumpRequested(index, alignment) { positioned.jumpTo(index, alignment) }
         function onClearConfirmationRequested() { confirmClear.open() }
     }
 }

@@ -1,6 +1,7 @@
 #include "test_driver.h"
 
 #include "models/shell_services.h"
+#include "util/ids.h"
 
 namespace vexora::test {
 
@@ -91,17 +92,19 @@ void TestDriver::advanceSeconds(int seconds)
     session_->clock.advance(std::chrono::seconds(seconds));
 }
 
-void TestDriver::addConversation(const QString& name, bool isGroup, int messages, int unread)
+QString TestDriver::addConversation(const QString& name, bool isGroup, int messages, int unread)
 {
     const ConversationPtr conversation = isGroup ? Conversation::findOrCreateGroupBy(u"group-"_qs + name, name)
                                                  : Conversation::findOrCreateContactBy(nextPin_++, name, std::nullopt);
     for (int i = 0; i < messages; ++i) {
         auto message = Message::create(u"%1 says %2"_qs.arg(name).arg(i), session_->clock.nowMs() - 60'000 + i);
         message->isReceived = true;
+        message->uuid = newUuidHex();
         conversation->addOrUpdateMessage(message);
     }
     conversation->unreadCount = unread;
     Conversation::sortByRecent();
+    return conversation->uid;
 }
 
 void TestDriver::notifyList()
@@ -127,6 +130,61 @@ QString TestDriver::currentUid() const
 int TestDriver::registrySize() const
 {
     return static_cast<int>(Conversation::all().size());
+}
+
+void TestDriver::openConversation(const QString& uid)
+{
+    session_->controller->currentConversation = Conversation::findByUID(uid);
+}
+
+void TestDriver::addQuotingMessage(const QString& uid, const QString& text, int quotedIndex)
+{
+    const ConversationPtr conversation = Conversation::findByUID(uid);
+    auto message = Message::create(text, session_->clock.nowMs());
+    message->isReceived = true;
+    message->uuid = newUuidHex();
+    message->quotedMessage = conversation->messageAt(quotedIndex);
+    conversation->addOrUpdateMessage(message);
+}
+
+void TestDriver::placeUnreadMarker(const QString& uid)
+{
+    const ConversationPtr conversation = Conversation::findByUID(uid);
+    const auto marker
+        = Message::createStatusMessage(uid, getUnreadText(conversation->unreadCount), session_->clock.nowMs());
+    conversation->addOrUpdateMessageUnreadCount(marker, *conversation);
+}
+
+int TestDriver::messageCount(const QString& uid) const
+{
+    return static_cast<int>(Conversation::findByUID(uid)->messageCount());
+}
+
+int TestDriver::unreadCount(const QString& uid) const
+{
+    return Conversation::findByUID(uid)->unreadCount;
+}
+
+QList<int> TestDriver::sentTypes() const
+{
+    QList<int> types;
+    for (const auto& sent : session_->sent()) {
+        types.append(sent.type);
+    }
+    return types;
+}
+
+QString TestDriver::lastSentText() const
+{
+    const auto sent = session_->sent();
+    for (auto it = sent.crbegin(); it != sent.crend(); ++it) {
+        if (it->type != static_cast<quint8>(packet::Outgoing::NewMessage)) {
+            continue;
+        }
+        const auto command = SessionFixture::parse<::NewMessage>(it->command);
+        return QString::fromStdString(command.richmessage().text());
+    }
+    return {};
 }
 
 } // namespace vexora::test

@@ -28,11 +28,25 @@ public:
     Q_INVOKABLE void deliverCode(const QString& qr, bool updateAvailable = false);
     Q_INVOKABLE void failQrRequest();
     Q_INVOKABLE void advanceSeconds(int seconds);
-    Q_INVOKABLE void addConversation(const QString& name, bool isGroup, int messages, int unread);
+    // Returns the conversation's uid.
+    Q_INVOKABLE QString addConversation(const QString& name, bool isGroup, int messages, int unread);
     Q_INVOKABLE void notifyList();
     Q_INVOKABLE void setContacts(const QStringList& names);
     Q_INVOKABLE [[nodiscard]] QString currentUid() const;
     Q_INVOKABLE [[nodiscard]] int registrySize() const;
+
+    // --- An open conversation ---
+    Q_INVOKABLE void openConversation(const QString& uid);
+    // A received message quoting the message `quotedIndex` rows from the newest (newest first).
+    Q_INVOKABLE void addQuotingMessage(const QString& uid, const QString& text, int quotedIndex);
+    // The unread divider the phone's data places above the unread messages.
+    Q_INVOKABLE void placeUnreadMarker(const QString& uid);
+    Q_INVOKABLE [[nodiscard]] int messageCount(const QString& uid) const;
+    Q_INVOKABLE [[nodiscard]] int unreadCount(const QString& uid) const;
+    // The type bytes of every command the desktop has published so far.
+    Q_INVOKABLE [[nodiscard]] QList<int> sentTypes() const;
+    // The text of the newest message the desktop has published.
+    Q_INVOKABLE [[nodiscard]] QString lastSentText() const;
 
 signals:
     void changed();

@@ -1,0 +1,201 @@
+import QtQuick
+import QtTest
+import Vexora.Ui
+import VexoraTest
+
+TestCase {
+    id: test
+    name: "DetailPage"
+    when: windowShown
+    visible: true
+    width: 650
+    height: 700
+
+    // Command types the desktop publishes.
+    readonly property int newMessageType: 4
+    readonly property int messageRequestType: 5
+    readonly property int actionType: 8
+
+    Component {
+        id: pageComponent
+        DetailPage {
+            width: 650
+            height: 700
+        }
+    }
+
+    function init() {
+        TestDriver.reset()
+        TestDriver.lifecycle(2) // connected: what the page sends reaches the fake link
+    }
+
+    function openPage(uid) {
+        TestDriver.openConversation(uid)
+        const page = createTemporaryObject(pageComponent, test, { uid: uid })
+        verify(page)
+        const list = findChild(page, "messageList")
+        tryVerify(() => list.count === 0 || list.itemAtIndex(0) !== null)
+        return page
+    }
+
+    function pageObject(page) {
+        return page.conversationPage
+    }
+
+    function count(values, wanted) {
+        return values.filter(v => v === wanted).length
+    }
+
+    function test_enterSendsShiftEnterBreaksTheLine() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
+        const field = findChild(page, "composerField")
+        field.forceActiveFocus()
+        keyClick("h"); keyClick("i")
+        keyClick(Qt.Key_Return, Qt.ShiftModifier)
+        keyClick("y"); keyClick("o")
+        compare(field.text, "hi\nyo")
+        keyClick(Qt.Key_Return)
+        compare(field.text, "")
+        compare(TestDriver.messageCount(pageObject(page).uid), 4)
+        // Sent after the delivery delay, not before.
+        compare(count(TestDriver.sentTypes(), newMessageType), 0)
+        TestDriver.advanceSeconds(4)
+        compare(TestDriver.lastSentText(), "hi\nyo")
+    }
+
+    function test_blankTextCannotBeSent() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
+        const field = findChild(page, "composerField")
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Space); keyClick(Qt.Key_Space)
+        compare(pageObject(page).canSend, false)
+        compare(findChild(page, "sendButton").enabled, false)
+        keyClick(Qt.Key_Return)
+        compare(TestDriver.messageCount(pageObject(page).uid), 3)
+        keyClick("a")
+        compare(pageObject(page).canSend, true)
+    }
+
+    function test_replyFromTheHoverButton() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
+        const list = findChild(page, "messageList")
+        const row = list.itemAtIndex(0)
+        const button = findChild(row, "replyButton")
+        compare(button.visible, false)
+        mouseMove(row, 40, row.height / 2)
+        tryCompare(button, "visible", true)
+        mouseClick(button)
+        const box = findChild(page, "replyBox")
+        tryCompare(box, "visible", true)
+        compare(pageObject(page).replyText, "Ann says 2")
+        mouseClick(findChild(page, "closeReply"))
+        tryCompare(box, "visible", false)
+    }
+
+    function test_scrollingUpLoadsOlderAndShowsTheDownButton() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 60, 0))
+        const list = findChild(page, "messageList")
+        const requestsAtOpen = count(TestDriver.sentTypes(), messageRequestType)
+        const down = findChild(page, "scrollDownButton")
+        compare(down.visible, false)
+        // Step by step to the oldest end, as a user's wheel would.
+        while (!list.atYBeginning) {
+            list.contentY = Math.max(list.originY - list.topMargin, list.contentY - 50)
+            wait(0)
+        }
+        tryCompare(pageObject(page), "loading", true)
+        compare(count(TestDriver.sentTypes(), messageRequestType), requestsAtOpen + 1)
+        tryCompare(down, "visible", true)
+        mouseClick(down)
+        const positioned = findChild(page, "positionedList")
+        tryVerify(() => positioned.itemPositions.length > 0 && positioned.itemPositions[0].index === 0
+                  && positioned.itemPositions[0].itemLeadingEdge >= 0
+                  && positioned.itemPositions[0].itemLeadingEdge < 0.05)
+        tryCompare(down, "visible", false)
+    }
+
+    function test_quoteJumpsToItsMessageAndHighlightsIt() {
+        const uid = TestDriver.addConversation("Ann", false, 40, 0)
+        TestDriver.addQuotingMessage(uid, "about that", 30)
+        const page = openPage(uid)
+        const list = findChild(page, "messageList")
+        mouseClick(findChild(list.itemAtIndex(0), "quote"))
+        const positioned = findChild(page, "positionedList")
+        // The quoted message is row 31 now: its bottom edge 40 % up the viewport.
+        tryVerify(() => positioned.itemPositions.some(p => p.index === 31))
+        const target = positioned.itemPositions.find(p => p.index === 31)
+        fuzzyCompare(target.itemLeadingEdge, 0.4, 0.01)
+        tryCompare(list.itemAtIndex(31), "highlighted", true)
+        TestDriver.advanceSeconds(1)
+        tryCompare(list.itemAtIndex(31), "highlighted", false)
+    }
+
+    function test_jumpClampsAndReportsOnlyVisibleItems() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 30, 0))
+        const positioned = findChild(page, "positionedList")
+        positioned.jumpTo(500, 0.4)
+        tryVerify(() => positioned.itemPositions.some(p => p.index === 29))
+        positioned.jumpTo(0)
+        tryVerify(() => positioned.itemPositions.length > 0 && positioned.itemPositions[0].index === 0)
+        for (const p of positioned.itemPositions)
+            verify(p.itemLeadingEdge < 1 && p.itemTrailingEdge > 0, JSON.stringify(p))
+    }
+
+    function test_reopeningRestoresTheFirstVisibleItem() {
+        const uid = TestDriver.addConversation("Ann", false, 40, 0)
+        let page = openPage(uid)
+        let positioned = findChild(page, "positionedList")
+        positioned.jumpTo(20, 0.25)
+        tryVerify(() => positioned.itemPositions.some(p => p.index === 20))
+        const before = positioned.itemPositions[0]
+        page.destroy()
+        wait(0)
+        page = openPage(uid)
+        positioned = findChild(page, "positionedList")
+        tryVerify(() => positioned.itemPositions.length > 0)
+        compare(positioned.itemPositions[0].index, before.index)
+        fuzzyCompare(positioned.itemPositions[0].itemLeadingEdge, before.itemLeadingEdge, 0.01)
+    }
+
+    function test_unreadDividerGoesAfterFiveSeconds() {
+        const uid = TestDriver.addConversation("Ann", false, 5, 2)
+        TestDriver.placeUnreadMarker(uid)
+        compare(TestDriver.messageCount(uid), 6)
+        const page = openPage(uid)
+        TestDriver.advanceSeconds(4)
+        compare(TestDriver.messageCount(uid), 6)
+        TestDriver.advanceSeconds(1)
+        tryCompare(findChild(page, "messageList"), "count", 5)
+    }
+
+    function test_menuEntries_data() {
+        return [
+            { tag: "contact", group: false, entries: ["Contact Info", "Clear Messages", "Mute Chat"] },
+            { tag: "group", group: true, entries: ["Group Info", "Clear Messages", "Mute Chat"] },
+        ]
+    }
+    function test_menuEntries(data) {
+        const page = openPage(TestDriver.addConversation("Team", data.group, 3, 0))
+        compare(pageObject(page).menuEntries.map(e => e.label), data.entries)
+    }
+
+    function test_clearConfirmation_data() {
+        return [
+            { tag: "No", answer: "clearNo", actions: 0 },
+            { tag: "Yes", answer: "clearYes", actions: 1 },
+        ]
+    }
+    function test_clearConfirmation(data) {
+        const uid = TestDriver.addConversation("Ann", false, 3, 0)
+        const page = openPage(uid)
+        const before = count(TestDriver.sentTypes(), actionType)
+        pageObject(page).menuSelected(2)
+        const dialog = findChild(page, "clearDialog")
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(page, data.answer))
+        tryCompare(dialog, "visible", false)
+        compare(count(TestDriver.sentTypes(), actionType), before + data.actions)
+        // The messages go only when the phone confirms.
+        compare(findChild(page, "messageList").count, 3)
+    }
+}
