@@ -1,8 +1,10 @@
-// Saves pictures of the QR screen and of the conversation list for the README. The window is
+// Saves pictures of the QR screen, the conversation list, an open group chat and an open
+// one-to-one chat for the README. The window is
 // drawn offscreen with the software renderer. With --live the application pairs with the running
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
 #include "model/conversation.h"
+#include "models/conversation_list_model.h"
 #include "models/shell_services.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
@@ -112,12 +114,59 @@ void whenReady(QQuickWindow& window, std::function<bool()> ready, std::function<
     timer->start(50);
 }
 
+// Opens the first listed chat that is (or is not) a group; false when there is none.
+bool openFirstChat(QQuickWindow& window, bool group)
+{
+    const QQuickItem* list = findItem(window.contentItem(), u"conversationList"_qs);
+    auto* model = list ? qvariant_cast<QAbstractItemModel*>(list->property("model")) : nullptr;
+    if (!model) {
+        return false;
+    }
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0), ConversationListModel::IsGroupRole).toBool() == group) {
+            return QMetaObject::invokeMethod(model, "openConversation", Q_ARG(int, row));
+        }
+    }
+    return false;
+}
+
+bool chatShown(QQuickWindow& window)
+{
+    const QQuickItem* messages = findItem(window.contentItem(), u"messageList"_qs);
+    return messages && messages->isVisible() && messages->property("count").toInt() > 0;
+}
+
 bool save(QQuickWindow& window, const QString& path)
 {
     const QImage picture = window.grabWindow();
     const bool saved = picture.save(path);
     std::printf("%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
     return saved;
+}
+
+// The group chat, then the one-to-one chat, each once its messages are on screen.
+void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(int)> done)
+{
+    if (!openFirstChat(window, true)) {
+        done(1);
+        return;
+    }
+    whenReady(
+        window, [&window] { return chatShown(window); },
+        [&window, outDir, done] {
+            const int groupStatus = save(window, outDir + u"/group-chat.png"_qs) ? 0 : 1;
+            if (!openFirstChat(window, false)) {
+                done(1);
+                return;
+            }
+            whenReady(
+                window, [&window] { return chatShown(window); },
+                [&window, outDir, done, groupStatus] {
+                    done(groupStatus | (save(window, outDir + u"/contact-chat.png"_qs) ? 0 : 1));
+                },
+                20);
+        },
+        20);
 }
 
 } // namespace
@@ -185,8 +234,10 @@ int main(int argc, char* argv[])
                     },
                     [&] {
                         status |= save(*window, outDir + u"/conversation-list.png"_qs) ? 0 : 1;
-                        session.closeConnection();
-                        QCoreApplication::exit(status);
+                        saveChats(*window, outDir, [&](int chatsStatus) {
+                            session.closeConnection();
+                            QCoreApplication::exit(status | chatsStatus);
+                        });
                     },
                     // The phone's roster and later messages come in after the first list.
                     live ? 60 : 10);

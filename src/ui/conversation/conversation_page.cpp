@@ -5,6 +5,8 @@
 #include "session/master_controller.h"
 #include "util/auto_link.h"
 
+#include <algorithm>
+
 namespace vexora {
 
 ConversationPage::ConversationPage(QObject* parent)
@@ -100,7 +102,9 @@ int ConversationPage::itemBuilt(int row)
 void ConversationPage::scrolled(qreal offset, qreal maxOffset)
 {
     if (page_) {
-        page_->onScroll(offset, maxOffset);
+        // While rows settle to their real heights the view can briefly stand outside its range;
+        // such a transient is no scroll of the user's (it would load older messages unasked).
+        page_->onScroll(std::clamp(offset, 0.0, std::max(0.0, maxOffset)), maxOffset);
     }
 }
 

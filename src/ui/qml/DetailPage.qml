@@ -124,8 +124,8 @@ Rectangle {
 
             // Distance from the newest end, as the page's scroll rules read it.
             readonly property real newestEndY: originY + contentHeight - height + bottomMargin
-            onContentYChanged: detailPage.scrolled(Math.max(0, newestEndY - contentY),
-                                             Math.max(0, contentHeight - height))
+            onContentYChanged: detailPage.scrolled(newestEndY - contentY,
+                                             contentHeight + topMargin + bottomMargin - height)
         }
 
         Rectangle {

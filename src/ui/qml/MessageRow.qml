@@ -153,11 +153,22 @@ Item {
                 color: row.pendingMark === 2 ? "red" : "grey"
                 font.pixelSize: 12
             }
-            Text {
+            // A 12-pixel tick: one check, or two overlapping for delivered and read.
+            Item {
                 visible: row.tick >= 3
-                text: row.tick === 3 ? "\u2713" : "\u2713\u2713"
-                color: row.tick === 5 ? "#4FC3F7" : "grey"
-                font.pixelSize: 12
+                width: 12
+                height: 12
+                anchors.verticalCenter: parent.verticalCenter
+                Repeater {
+                    model: row.tick === 3 ? 1 : 2
+                    Text {
+                        required property int index
+                        x: index * 4
+                        text: "\u2713"
+                        color: row.tick === 5 ? "#4FC3F7" : "grey"
+                        font.pixelSize: 10
+                    }
+                }
             }
         }
     }

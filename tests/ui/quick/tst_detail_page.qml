@@ -98,11 +98,10 @@ TestCase {
         const requestsAtOpen = count(TestDriver.sentTypes(), messageRequestType)
         const down = findChild(page, "scrollDownButton")
         compare(down.visible, false)
-        // Step by step to the oldest end, as a user's wheel would.
-        while (!list.atYBeginning) {
-            list.contentY = Math.max(list.originY - list.topMargin, list.contentY - 50)
-            wait(0)
-        }
+        list.contentY -= 30 // a first step up shows the button but loads nothing
+        tryCompare(down, "visible", true)
+        compare(pageObject(page).loading, false)
+        list.contentY = list.originY - list.topMargin // the oldest end, in one move of the bar
         tryCompare(pageObject(page), "loading", true)
         compare(count(TestDriver.sentTypes(), messageRequestType), requestsAtOpen + 1)
         tryCompare(down, "visible", true)
@@ -112,6 +111,15 @@ TestCase {
                   && positioned.itemPositions[0].itemLeadingEdge >= 0
                   && positioned.itemPositions[0].itemLeadingEdge < 0.05)
         tryCompare(down, "visible", false)
+    }
+
+    function test_aShortListNeverLoadsByItself() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 2, 0))
+        const requestsAtOpen = count(TestDriver.sentTypes(), messageRequestType)
+        // A transient outside the range while rows settle is no scroll of the user's.
+        pageObject(page).scrolled(20, 0)
+        compare(pageObject(page).loading, false)
+        compare(count(TestDriver.sentTypes(), messageRequestType), requestsAtOpen)
     }
 
     function test_quoteJumpsToItsMessageAndHighlightsIt() {
