@@ -53,6 +53,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
             generateElements(layoutTextWithTime(text, message->isReceived, bubbleFont(), bubbleTextWidth_).shownText));
     case TimeOnOwnLineRole:
         return layoutTextWithTime(text, message->isReceived, bubbleFont(), bubbleTextWidth_).timeOnOwnLine;
+    case CardTextRole: // the unread divider and status cards show their text as it is
+        return message->isStatus ? message->text : QString();
     case TimeTextRole:
         return bubbleTimeText(message->creationTime);
     case PendingMarkRole:
@@ -100,6 +102,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { LinkedTextRole, "linkedText" },
         { TimeOnOwnLineRole, "timeOnOwnLine" },
         { TimeTextRole, "timeText" },
+        { CardTextRole, "cardText" },
         { PendingMarkRole, "pendingMark" },
         { TickRole, "tick" },
         { IsReceivedRole, "isReceived" },

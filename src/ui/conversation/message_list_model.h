@@ -38,6 +38,7 @@ public:
         HighlightedRole,
         HoverActionsRole,
         GlobalIdRole,
+        CardTextRole,
     };
     Q_ENUM(Role)
 

@@ -10,6 +10,7 @@ Item {
     required property int kind
     required property string linkedText
     required property string timeText
+    required property string cardText
     required property int pendingMark
     required property int tick
     required property bool isReceived
@@ -30,26 +31,29 @@ Item {
     readonly property bool isBubble: kind === 0 || kind === 1
 
     height: kind === 3 ? 0 : (isBubble ? bubble.height : card.height + 8)
+    // Parts most rows lack are built only for the rows that have them: a list of many thousand
+    // messages builds a screenful of rows at every step of a fast scroll.
     Component.onCompleted: page.itemBuilt(index)
     ListView.onReused: page.itemBuilt(index)
 
-    Rectangle {
+    Loader {
         id: card
-        visible: kind === 2 || kind === 4
+        active: row.kind === 2 || row.kind === 4
         anchors.horizontalCenter: parent.horizontalCenter
-        width: cardText.implicitWidth + 24
-        height: cardText.implicitHeight + 12
-        radius: kind === 2 ? 4 : 8
-        color: kind === 2 ? "white" : Qt.rgba(((row.statusColor >> 16) & 255) / 255,
-                                              ((row.statusColor >> 8) & 255) / 255,
-                                              (row.statusColor & 255) / 255, 1)
-
-        Text {
-            id: cardText
-            anchors.centerIn: parent
-            text: row.kind === 2 || row.kind === 4 ? row.linkedText.replace(/<[^>]*>/g, "") : ""
-            color: "#424242"
-            font.pixelSize: 12
+        sourceComponent: Rectangle {
+            width: cardLabel.implicitWidth + 24
+            height: cardLabel.implicitHeight + 12
+            radius: row.kind === 2 ? 4 : 8
+            color: row.kind === 2 ? "white" : Qt.rgba(((row.statusColor >> 16) & 255) / 255,
+                                                      ((row.statusColor >> 8) & 255) / 255,
+                                                      (row.statusColor & 255) / 255, 1)
+            Text {
+                id: cardLabel
+                anchors.centerIn: parent
+                text: row.cardText
+                color: "#424242"
+                font.pixelSize: 12
+            }
         }
     }
 
@@ -74,48 +78,54 @@ Item {
             y: 4
             spacing: 2
 
-            Row {
-                visible: row.isReceived && row.senderName.length > 0
-                spacing: 8
-                Text { text: row.senderName; font.pixelSize: 12; color: DisplayRules.avatarColor(row.senderName + " " + row.senderNickname) }
-                Text { text: row.senderNickname; font.pixelSize: 12; color: "grey" }
-            }
-            Text {
-                visible: row.showsYou
-                text: "You"
-                font.pixelSize: 12
-                color: "green"
-            }
-
-            Rectangle {
-                objectName: "quote"
-                visible: row.hasQuote
-                width: row.quoteWidth
-                height: visible ? quoteColumn.implicitHeight + 8 : 0
-                radius: 8
-                color: Qt.rgba(0.87, 0.86, 0.82, 0.5)
-
-                Column {
-                    id: quoteColumn
-                    x: 6
-                    y: 4
-                    width: parent.width - 12
-                    spacing: 2
-                    Text {
-                        visible: row.quoteSender.length > 0
-                        text: row.quoteSender
-                        font.pixelSize: 12
-                        color: DisplayRules.avatarColor(row.quoteSender)
-                    }
-                    Text {
-                        width: parent.width
-                        text: row.quoteText
-                        elide: Text.ElideRight
-                        color: "#424242"
-                        font.pixelSize: 13
-                    }
+            Loader {
+                active: row.isReceived && row.senderName.length > 0
+                sourceComponent: Row {
+                    spacing: 8
+                    Text { text: row.senderName; font.pixelSize: 12; color: DisplayRules.avatarColor(row.senderName + " " + row.senderNickname) }
+                    Text { text: row.senderNickname; font.pixelSize: 12; color: "grey" }
                 }
-                TapHandler { onTapped: row.page.quoteTapped(row.index) }
+            }
+            Loader {
+                active: row.showsYou
+                sourceComponent: Text {
+                    text: "You"
+                    font.pixelSize: 12
+                    color: "green"
+                }
+            }
+
+            Loader {
+                active: row.hasQuote
+                sourceComponent: Rectangle {
+                    objectName: "quote"
+                    width: row.quoteWidth
+                    height: quoteColumn.implicitHeight + 8
+                    radius: 8
+                    color: Qt.rgba(0.87, 0.86, 0.82, 0.5)
+
+                    Column {
+                        id: quoteColumn
+                        x: 6
+                        y: 4
+                        width: parent.width - 12
+                        spacing: 2
+                        Text {
+                            visible: row.quoteSender.length > 0
+                            text: row.quoteSender
+                            font.pixelSize: 12
+                            color: DisplayRules.avatarColor(row.quoteSender)
+                        }
+                        Text {
+                            width: parent.width
+                            text: row.quoteText
+                            elide: Text.ElideRight
+                            color: "#424242"
+                            font.pixelSize: 13
+                        }
+                    }
+                    TapHandler { onTapped: row.page.quoteTapped(row.index) }
+                }
             }
 
             TextEdit {
@@ -149,38 +159,44 @@ Item {
             // Marks: 1 sending, 2 failed, 3 sent, 4 delivered, 5 read.
             Text {
                 visible: row.pendingMark > 0
-                text: row.pendingMark === 2 ? "\u26A0" : "\u23F2"
+                // Empty unless shown: laying out an emoji glyph costs a picture decode per row.
+                text: row.pendingMark === 2 ? "\u26A0" : (row.pendingMark === 1 ? "\u23F2" : "")
                 color: row.pendingMark === 2 ? "red" : "grey"
                 font.pixelSize: 12
             }
             // A 12-pixel tick: one check, or two overlapping for delivered and read.
             Item {
+                readonly property color tickColor: row.tick === 5 ? "#4FC3F7" : "grey"
                 visible: row.tick >= 3
                 width: 12
                 height: 12
                 anchors.verticalCenter: parent.verticalCenter
-                Repeater {
-                    model: row.tick === 3 ? 1 : 2
-                    Text {
-                        required property int index
-                        x: index * 4
-                        text: "\u2713"
-                        color: row.tick === 5 ? "#4FC3F7" : "grey"
-                        font.pixelSize: 10
-                    }
+                Text {
+                    text: "\u2713"
+                    color: parent.tickColor
+                    font.pixelSize: 10
+                }
+                Text {
+                    x: 4
+                    visible: row.tick >= 4
+                    text: "\u2713"
+                    color: parent.tickColor
+                    font.pixelSize: 10
                 }
             }
         }
     }
 
-    RoundButton {
-        objectName: "replyButton"
-        visible: row.isBubble && row.hoverActions && hover.hovered
-        width: 25
-        height: 25
+    Loader {
+        active: row.isBubble && row.hoverActions && hover.hovered
         anchors.verticalCenter: bubble.verticalCenter
-        x: row.isReceived ? bubble.x + bubble.width + 4 : bubble.x - width - 4
-        text: "\u21A9"
-        onClicked: row.page.replyTo(row.index)
+        x: row.isReceived ? bubble.x + bubble.width + 4 : bubble.x - 25 - 4
+        sourceComponent: RoundButton {
+            objectName: "replyButton"
+            width: 25
+            height: 25
+            text: "\u21A9"
+            onClicked: row.page.replyTo(row.index)
+        }
     }
 }

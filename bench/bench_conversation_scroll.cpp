@@ -1,0 +1,230 @@
+// Scrolls a conversation of 100,000 messages from the newest to the oldest end, one step per
+// frame, and next to it a plain list of the same texts drawn as bare Text items, in the same
+// process with the same renderer. Each frame is timed from the scroll step to the finished
+// picture (grabWindow polishes, lays out and renders synchronously). Prints p50, p95 and the
+// worst frame of each side and their ratios.
+#include "model/conversation.h"
+#include "platform/app_setup.h"
+#include "session/master_controller.h"
+#include "util/clock.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStringListModel>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Vexora_UiPlugin)
+
+using namespace vexora;
+
+namespace {
+
+constexpr int messageCount = 100'000;
+constexpr int maxFrames = 4000;
+constexpr double viewportsPerFrame = 2.0;
+
+const QStringList sampleTexts = {
+    u"ok"_qs,
+    u"See you tomorrow \U0001F44B"_qs,
+    u"I read the whole report over the weekend and I have a few remarks about the second chapter, "
+    u"mostly about the figures on page 12"_qs,
+    u"Look at https://example.org/page?id=42 before the meeting"_qs,
+    u"First line\nSecond line\nThird line"_qs,
+    u"Call me on +49 170 1234567 or write to ann@example.org"_qs,
+};
+
+QString textOf(int index)
+{
+    return sampleTexts.at(index % sampleTexts.size());
+}
+
+ConversationPtr fillConversation(qint64 nowMs)
+{
+    const ConversationPtr conversation = Conversation::findOrCreateContactBy(4711, u"Ann Fischer"_qs, std::nullopt);
+    for (int i = 0; i < messageCount; ++i) {
+        auto message = Message::create(textOf(i), nowMs - (messageCount - i) * 1000LL);
+        message->isReceived = i % 3 != 0;
+        message->status = message->isReceived ? 0 : 10;
+        conversation->addOrUpdateMessage(message);
+    }
+    return conversation;
+}
+
+struct Frames {
+    double p50 = 0;
+    double p95 = 0;
+    double worst = 0;
+    int count = 0;
+};
+
+Frames summarize(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) {
+        return {};
+    }
+    const auto at = [&ms](double q) { return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1))]; };
+    return { at(0.5), at(0.95), ms.back(), static_cast<int>(ms.size()) };
+}
+
+QQuickItem* findItem(QQuickItem* item, const std::function<bool(const QQuickItem*)>& wanted)
+{
+    if (wanted(item)) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, wanted)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The conversation's message list, or the plain scene's only list.
+QQuickItem* findList(QQuickItem* root)
+{
+    if (QQuickItem* messages = findItem(root, [](const QQuickItem* i) { return i->objectName() == u"messageList"; })) {
+        return messages;
+    }
+    return findItem(root, [](const QQuickItem* i) { return i->inherits("QQuickListView"); });
+}
+
+// Scrolls `list` from the newest (bottom) to the oldest (top) end and times every frame.
+Frames scrollEndToEnd(QQuickWindow& window, QQuickItem& list)
+{
+    window.grabWindow(); // the first picture, not counted
+
+    std::vector<double> frames;
+    QElapsedTimer timer;
+    const double step = list.height() * viewportsPerFrame;
+    if (step <= 0) {
+        return {};
+    }
+    while (static_cast<int>(frames.size()) < maxFrames) {
+        const double top = list.property("originY").toReal() - list.property("topMargin").toReal();
+        const double contentY = list.property("contentY").toReal();
+        if (contentY <= top + 0.5) {
+            break;
+        }
+        timer.start();
+        list.setProperty("contentY", std::max(top, contentY - step));
+        window.grabWindow();
+        frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return summarize(std::move(frames));
+}
+
+Frames run(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& properties)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    if (!window) {
+        std::printf("could not build the scene: %s\n", qPrintable(component.errorString()));
+        return {};
+    }
+    window->show();
+    for (QElapsedTimer waited; !window->isExposed() && waited.elapsed() < 10'000;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QCoreApplication::processEvents();
+    QQuickItem* list = findList(window->contentItem());
+    return list ? scrollEndToEnd(*window, *list) : Frames {};
+}
+
+const QByteArray conversationScene = R"(
+import QtQuick
+import Vexora.Ui
+Window {
+    id: window
+    property string uid
+    width: 650; height: 700
+    DetailPage { anchors.fill: parent; uid: window.uid }
+}
+)";
+
+const QByteArray plainScene = R"(
+import QtQuick
+Window {
+    property var texts
+    width: 650; height: 700
+    ListView {
+        anchors.fill: parent
+        verticalLayoutDirection: ListView.BottomToTop
+        reuseItems: true
+        model: texts
+        delegate: Text {
+            required property string display
+            width: ListView.view.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 14
+            text: display
+        }
+    }
+}
+)";
+
+void print(const char* name, const Frames& frames)
+{
+    std::printf("%-22s frames %5d  p50 %6.2f ms  p95 %6.2f ms  worst %7.2f ms\n", name, frames.count, frames.p50,
+        frames.p95, frames.worst);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type >= QtWarningMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        }
+    });
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(u"Basic"_qs);
+    installFonts();
+
+    QtScheduler scheduler;
+    MasterController::install(std::make_unique<MasterController>(scheduler, MqttLinkFactory {}));
+    const ConversationPtr conversation = fillConversation(scheduler.nowMs());
+    MasterController::instance().currentConversation = conversation;
+
+    QStringList texts;
+    texts.reserve(messageCount);
+    for (int i = messageCount - 1; i >= 0; --i) {
+        texts.append(textOf(i)); // newest first, as the conversation lists them
+    }
+    QStringListModel plainModel(texts);
+
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/qt/qml"_qs);
+    registerImageProviders(engine);
+
+    std::printf("Scrolling %d messages end to end, %.0f viewports a frame (software renderer, 650 x 700)\n",
+        messageCount, viewportsPerFrame);
+    const Frames plain
+        = run(engine, plainScene, { { u"texts"_qs, QVariant::fromValue(static_cast<QObject*>(&plainModel)) } });
+    print("plain text list", plain);
+    const Frames ours = run(engine, conversationScene, { { u"uid"_qs, conversation->uid } });
+    print("conversation view", ours);
+    if (plain.p95 > 0 && plain.worst > 0) {
+        std::printf(
+            "ratio p95 %.2fx, worst %.2fx (conversation / plain)\n", ours.p95 / plain.p95, ours.worst / plain.worst);
+    }
+    MasterController::install(nullptr);
+    Conversation::clear();
+    return ours.count > 0 && plain.count > 0 ? 0 : 1;
+}
