@@ -2,13 +2,21 @@
 #include "models/shell_services.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
+#ifdef Q_OS_WIN
+#include "platform/tray_notifier.h"
+#else
 #include "platform/dbus_notifier.h"
+#endif
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
 
+#ifdef Q_OS_WIN
+#include <QApplication>
+#else
 #include <QDBusConnection>
+#endif
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLocale>
@@ -24,7 +32,12 @@ using namespace vexora;
 int main(int argc, char* argv[])
 {
     qSetMessagePattern(u"%{message}"_qs);
+#ifdef Q_OS_WIN
+    // The tray icon the notifier uses belongs to QtWidgets, which needs a QApplication.
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
     QGuiApplication::setApplicationName(u"Vexora"_qs);
     QGuiApplication::setApplicationVersion(QStringLiteral(VEXORA_VERSION));
     QGuiApplication::setDesktopFileName(u"vexora-desktop"_qs);
@@ -44,7 +57,11 @@ int main(int argc, char* argv[])
     QObject::connect(&pairing, &QrManager::qrRequestFailed, services.get(), &ShellServices::qrRequestFailed);
     ShellServices::install(std::move(services));
 
+#ifdef Q_OS_WIN
+    TrayNotifier notifier;
+#else
     DbusNotifier notifier(QDBusConnection::sessionBus());
+#endif
     Conversation::registry().setNotifier(&notifier);
 
     QQmlApplicationEngine engine;

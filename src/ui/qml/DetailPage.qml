@@ -191,4 +191,35 @@ Rectangle {
         function onJumpRequested(index, alignment) { positioned.jumpTo(index, alignment) }
         function onClearConfirmationRequested() { confirmClear.open() }
     }
+
+    // --- The contact or group information panel, at the right edge over the messages ---
+    // The group panel opens a participant's chat through the router; the shell hands it down.
+    property Router router
+
+    Loader {
+        objectName: "infoPanelLoader"
+        anchors.right: parent.right
+        y: 56 // below the header
+        active: detailPage.infoPanelShown
+        sourceComponent: detailPage.isGroup ? groupInfoPanel : contactInfoPanel
+
+        Component {
+            id: contactInfoPanel
+            ContactInfoWidget {
+                uid: detail.uid
+                router: detail.router
+                windowHeight: detail.height // the pane is as high as the window
+                onCloseRequested: detailPage.closeInfoPanel()
+            }
+        }
+        Component {
+            id: groupInfoPanel
+            GroupInfoWidget {
+                uid: detail.uid
+                router: detail.router
+                windowHeight: detail.height
+                onCloseRequested: detailPage.closeInfoPanel()
+            }
+        }
+    }
 }

@@ -34,6 +34,7 @@ Item {
             height: shell.height
             uid: modelData
             title: shell.router.paneTitle
+            router: shell.router
         }
     }
 

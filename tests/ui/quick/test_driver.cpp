@@ -22,6 +22,7 @@ void TestDriver::reset()
     session_.reset();
     session_ = std::make_unique<SessionFixture>();
     qrRequests_ = 0;
+    nextPin_ = 100;
     answerQrRequests_ = true;
     openedUrls_.clear();
     auto services = std::make_unique<ShellServices>(
@@ -119,6 +120,43 @@ void TestDriver::setContacts(const QStringList& names)
         contacts.append(vexora::Contact { nextPin_++, name, std::nullopt });
     }
     session_->controller->contacts = contacts;
+}
+
+ConversationPtr TestDriver::byName(const QString& name)
+{
+    for (const ConversationPtr& conversation : Conversation::findConversation(name)) {
+        if (conversation->name == name) {
+            return conversation;
+        }
+    }
+    qFatal("no conversation named %s", qPrintable(name));
+}
+
+void TestDriver::openConversation(Router* router, const QString& name)
+{
+    router->openConversation(byName(name));
+}
+
+void TestDriver::setServer(const QString& name, const QString& serverName, const QString& orgName)
+{
+    const ConversationPtr conversation = byName(name);
+    conversation->serverName = serverName;
+    conversation->orgName = orgName;
+}
+
+void TestDriver::deliverGroupDetails(const QString& groupName, const QVariantList& participants)
+{
+    ::Group details;
+    details.set_groupid(byName(groupName)->uid.toStdString());
+    for (const QVariant& entry : participants) {
+        const QVariantMap fields = entry.toMap();
+        ::GroupParticipant* participant = details.add_groupparticipant();
+        participant->set_name(fields.value(u"name"_qs).toString().toStdString());
+        participant->set_vxpin(fields.value(u"pin"_qs).toString().toStdString());
+        participant->set_inroster(fields.value(u"inRoster"_qs).toBool());
+        participant->set_isadmin(fields.value(u"isAdmin"_qs).toBool());
+    }
+    session_->receive(6, details);
 }
 
 QString TestDriver::currentUid() const

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "fakes/session_fixture.h"
+#include "models/router.h"
 
 #include <QObject>
 #include <QStringList>
+#include <QVariantList>
 
 #include <memory>
 
@@ -32,6 +34,12 @@ public:
     Q_INVOKABLE QString addConversation(const QString& name, bool isGroup, int messages, int unread);
     Q_INVOKABLE void notifyList();
     Q_INVOKABLE void setContacts(const QStringList& names);
+    // Opens the chat named `name` as the master page would.
+    Q_INVOKABLE void openConversation(vexora::Router* router, const QString& name);
+    Q_INVOKABLE void setServer(const QString& name, const QString& serverName, const QString& orgName);
+    // The phone's answer to a group details request; each participant a map of name, pin,
+    // inRoster and isAdmin.
+    Q_INVOKABLE void deliverGroupDetails(const QString& groupName, const QVariantList& participants);
     Q_INVOKABLE [[nodiscard]] QString currentUid() const;
     Q_INVOKABLE [[nodiscard]] int registrySize() const;
 
@@ -52,6 +60,8 @@ signals:
     void changed();
 
 private:
+    [[nodiscard]] static ConversationPtr byName(const QString& name);
+
     std::unique_ptr<SessionFixture> session_;
     int qrRequests_ = 0;
     int nextPin_ = 100;

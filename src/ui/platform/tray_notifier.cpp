@@ -1,0 +1,25 @@
+#include "tray_notifier.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace vexora {
+
+TrayNotifier::TrayNotifier(QObject* parent)
+    : QObject(parent)
+{
+    // The tray shows no message for an icon it cannot show: the brand colour stands in.
+    QPixmap mark(32, 32);
+    mark.fill(QColor::fromRgba(0xFF235A71));
+    tray_.setIcon(QIcon(mark));
+    tray_.setToolTip(u"Vexora"_qs);
+    tray_.show();
+}
+
+void TrayNotifier::showNotificationsWithThreadIdentifier(const QString& text)
+{
+    tray_.showMessage(text, u"You have a new message"_qs, QSystemTrayIcon::Information);
+}
+
+} // namespace vexora

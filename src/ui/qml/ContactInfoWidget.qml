@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Layouts
+import Vexora.Ui
+
+// A contact's details: pin, server and organisation under the avatar.
+InfoPanelFrame {
+    id: panel
+
+    objectName: "contactInfoWidget"
+
+    Text {
+        objectName: "contactPin"
+        Layout.alignment: Qt.AlignHCenter
+        text: panel.info.pinText
+        font.pixelSize: 20
+        font.weight: Font.Medium
+        color: Qt.rgba(0, 0, 0, 0.54)
+    }
+    Item { Layout.preferredHeight: 8 }
+    Text {
+        objectName: "contactServerLine"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: panel.info.serverLine
+        font.pixelSize: 16
+        font.weight: Font.Medium
+        color: Qt.rgba(0, 0, 0, 0.54)
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vexora.Ui
+
+// A group's participants under its avatar; a spinner until the phone has sent them.
+InfoPanelFrame {
+    id: panel
+
+    objectName: "groupInfoWidget"
+
+    BusyIndicator {
+        objectName: "participantsSpinner"
+        Layout.alignment: Qt.AlignHCenter
+        visible: !panel.info.detailsLoaded
+        running: visible
+    }
+    Text {
+        objectName: "participantCount"
+        Layout.margins: 8
+        Layout.alignment: Qt.AlignLeft
+        visible: panel.info.detailsLoaded
+        text: panel.info.countText
+        font.pixelSize: 12
+        color: "#235A71"
+    }
+    // Not a list of its own: the panel scrolls.
+    Repeater {
+        objectName: "participantRows"
+        model: panel.info.participants
+        delegate: GroupParticipantRowWidget {
+            Layout.fillWidth: true
+            onClicked: panel.info.openParticipant(index)
+        }
+    }
+}
