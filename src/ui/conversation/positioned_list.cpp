@@ -78,6 +78,7 @@ QVariantList ScrollablePositionedList::itemPositionsForQml() const
 void ScrollablePositionedList::jumpTo(int index, double alignment)
 {
     pendingJump_.reset();
+    restored_ = true; // a jump asked for wins over the place the list was left at
     const std::optional<int> target = clampedJumpIndex(index, list_ ? itemCount() : 0);
     if (!target) {
         return;
@@ -146,11 +147,8 @@ void ScrollablePositionedList::forgetSavedPositions()
 void ScrollablePositionedList::markDirty()
 {
     dirty_ = true;
-    if (list_ && list_->window() == nullptr) {
-        return;
-    }
-    if (list_) {
-        list_->update(); // a frame will follow, and the positions after it
+    if (QQuickWindow* window = list_ ? list_->window() : nullptr) {
+        window->update(); // a frame will follow, and the positions after it
     }
 }
 

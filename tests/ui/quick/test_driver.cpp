@@ -1,5 +1,6 @@
 #include "test_driver.h"
 
+#include "conversation/positioned_list.h"
 #include "models/shell_services.h"
 #include "util/ids.h"
 
@@ -23,6 +24,7 @@ void TestDriver::reset()
     session_ = std::make_unique<SessionFixture>();
     qrRequests_ = 0;
     nextPin_ = 100;
+    ScrollablePositionedList::forgetSavedPositions(); // as a logout does
     answerQrRequests_ = true;
     openedUrls_.clear();
     auto services = std::make_unique<ShellServices>(
