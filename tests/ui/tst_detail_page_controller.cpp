@@ -100,6 +100,26 @@ private slots:
         }
     }
 
+    // An unread group opens without asking for its details; its panel asks when they are missing.
+    void theGroupPanelAsksForMissingDetails()
+    {
+        auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
+        group->unreadCount = 2;
+        session_->controller->currentConversation = group;
+        DetailPageController page(group, *session_->controller);
+        page.open();
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8 })); // the newest messages, the read mark
+        page.menuSelected(DetailPageController::GroupInfo);
+        QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8, 8 }));
+        QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent()[2].command).action(), 1u);
+        QVERIFY(page.isInfoPanelShown());
+
+        group->groupDetail = GroupDetail {};
+        page.closeInfoPanel();
+        page.menuSelected(DetailPageController::GroupInfo);
+        QCOMPARE(session_->sent().size(), 3);
+    }
+
     void theIntegrityCheckStopsWithThePage()
     {
         auto conversation = openContact(0);

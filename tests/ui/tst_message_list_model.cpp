@@ -55,6 +55,52 @@ private slots:
         QCOMPARE(reset.count(), 1);
     }
 
+    // Each change touches only its rows, so the list keeps its place; the checker verifies
+    // that the announced rows match what the model reports afterwards.
+    void changesMoveOnlyTheirRows_data()
+    {
+        QTest::addColumn<QList<qint64>>("added");
+        QTest::addColumn<int>("removedIndex"); // newest first; -1: none
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("resets");
+        QTest::newRow("newer messages") << QList<qint64> { 5000, 6000 } << -1 << 1 << 0 << 0;
+        QTest::newRow("older messages") << QList<qint64> { 100, 200 } << -1 << 1 << 0 << 0;
+        QTest::newRow("one gone") << QList<qint64> {} << 1 << 0 << 1 << 0;
+        QTest::newRow("gone and newer") << QList<qint64> { 5000 } << 1 << 0 << 0 << 1;
+    }
+    void changesMoveOnlyTheirRows()
+    {
+        QFETCH(QList<qint64>, added);
+        QFETCH(int, removedIndex);
+        auto chat = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
+        for (const qint64 time : { 1000, 2000, 3000 }) {
+            chat->addOrUpdateMessage(received(time, u"at %1"_qs.arg(time)));
+        }
+        MessageListModel model(chat);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        if (removedIndex >= 0) {
+            chat->removeMessage(*chat->messageAt(removedIndex));
+        }
+        for (const qint64 time : added) {
+            chat->addOrUpdateMessage(received(time, u"at %1"_qs.arg(time)));
+        }
+        chat->notifyConversationChanged();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(model.rowCount(), 3 + added.size() - (removedIndex >= 0 ? 1 : 0));
+        QTEST(static_cast<int>(inserted.count()), "inserted");
+        QTEST(static_cast<int>(removed.count()), "removed");
+        QTEST(static_cast<int>(reset.count()), "resets");
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QCOMPARE(model.messageAt(row), chat->messageAt(row));
+        }
+    }
+
     void rolesCarryTheRowsDecisions()
     {
         auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);

@@ -1,8 +1,9 @@
-// Saves pictures of the QR screen, the conversation list, an open group chat and an open
-// one-to-one chat for the README. The window is
+// Saves pictures of the QR screen, the conversation list, an open group chat with and without
+// its information panel, and an open one-to-one chat for the README. The window is
 // drawn offscreen with the software renderer. With --live the application pairs with the running
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
+#include "conversation/detail_page_controller.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
 #include "models/shell_services.h"
@@ -14,6 +15,7 @@
 #include "vexora/build_settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -29,17 +31,22 @@ using namespace vexora;
 
 namespace {
 
-const QQuickItem* findItem(const QQuickItem* item, const QString& name)
+const QQuickItem* findItem(const QQuickItem* item, const std::function<bool(const QQuickItem*)>& wanted)
 {
-    if (item->objectName() == name) {
+    if (wanted(item)) {
         return item;
     }
     for (const QQuickItem* child : item->childItems()) {
-        if (const QQuickItem* found = findItem(child, name)) {
+        if (const QQuickItem* found = findItem(child, wanted)) {
             return found;
         }
     }
     return nullptr;
+}
+
+const QQuickItem* findItem(const QQuickItem* item, const QString& name)
+{
+    return findItem(item, [&name](const QQuickItem* candidate) { return candidate->objectName() == name; });
 }
 
 struct Sample {
@@ -144,6 +151,24 @@ bool save(QQuickWindow& window, const QString& path)
     return saved;
 }
 
+// The open group's information panel, opened from its menu, with the details the phone sent.
+bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
+{
+    const QQuickItem* pane = findItem(
+        window.contentItem(), [](const QQuickItem* item) { return item->property("conversationPage").isValid(); });
+    QObject* page = pane ? pane->property("conversationPage").value<QObject*>() : nullptr;
+    if (!page || !QMetaObject::invokeMethod(page, "menuSelected", Q_ARG(int, DetailPageController::GroupInfo))) {
+        return false;
+    }
+    QElapsedTimer settling;
+    for (settling.start(); settling.elapsed() < 1500;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const bool saved = save(window, outDir + u"/group-info.png"_qs);
+    QMetaObject::invokeMethod(page, "closeInfoPanel");
+    return saved;
+}
+
 // The group chat, then the one-to-one chat, each once its messages are on screen.
 void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(int)> done)
 {
@@ -154,7 +179,8 @@ void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(i
     whenReady(
         window, [&window] { return chatShown(window); },
         [&window, outDir, done] {
-            const int groupStatus = save(window, outDir + u"/group-chat.png"_qs) ? 0 : 1;
+            int groupStatus = save(window, outDir + u"/group-chat.png"_qs) ? 0 : 1;
+            groupStatus |= saveGroupInfo(window, outDir) ? 0 : 1;
             if (!openFirstChat(window, false)) {
                 done(1);
                 return;

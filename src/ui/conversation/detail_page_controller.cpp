@@ -126,6 +126,12 @@ void DetailPageController::menuSelected(int value)
 {
     switch (value) {
     case GroupInfo:
+        // Opening an unread group asks for no details; without them the panel would wait for ever.
+        if (conversation_->isGroup && !conversation_->groupDetail) {
+            controller_.requestMaker().actionFromDesktop(*conversation_, nullptr, ConversationAction::GroupDetail);
+        }
+        setInfoPanelShown(true);
+        break;
     case ContactInfo:
         setInfoPanelShown(true);
         break;

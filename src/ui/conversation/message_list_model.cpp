@@ -5,6 +5,8 @@
 #include "conversation/message_marks.h"
 #include "util/auto_link.h"
 
+#include <algorithm>
+
 namespace vexora {
 
 MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent)
@@ -160,20 +162,55 @@ QStringList MessageListModel::currentIds() const
 
 void MessageListModel::refresh()
 {
-    const QStringList ids = currentIds();
-    const qsizetype added = ids.size() - shownIds_.size();
-    if (added > 0 && ids.mid(added) == shownIds_) {
-        beginInsertRows({}, 0, static_cast<int>(added - 1));
-        shownIds_ = ids;
-        endInsertRows();
-    } else if (ids != shownIds_) {
-        beginResetModel();
-        shownIds_ = ids;
-        endResetModel();
+    QStringList ids = currentIds();
+    if (!applyStructuralChange(std::move(ids))) {
+        return;
     }
     if (!shownIds_.isEmpty()) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }
+}
+
+// Newer messages arrive at the front, older ones at the back, a divider or a message leaves
+// alone: each moves only its rows, so the list keeps its place and its built rows. Anything else
+// resets the rows. False when the model had to reset (the rows are new, nothing else to tell).
+bool MessageListModel::applyStructuralChange(QStringList ids)
+{
+    const auto shown = static_cast<int>(shownIds_.size());
+    const auto now = static_cast<int>(ids.size());
+    const auto sameRun = [](const QStringList& a, int from, const QStringList& b, int bFrom, int count) {
+        return std::equal(a.cbegin() + from, a.cbegin() + from + count, b.cbegin() + bFrom);
+    };
+    if (now > shown && sameRun(ids, now - shown, shownIds_, 0, shown)) {
+        beginInsertRows({}, 0, now - shown - 1);
+        shownIds_ = std::move(ids);
+        endInsertRows();
+    } else if (now > shown && sameRun(ids, 0, shownIds_, 0, shown)) {
+        beginInsertRows({}, shown, now - 1);
+        shownIds_ = std::move(ids);
+        endInsertRows();
+    } else if (now == shown - 1) {
+        const int removed
+            = static_cast<int>(std::mismatch(ids.cbegin(), ids.cend(), shownIds_.cbegin()).first - ids.cbegin());
+        if (!sameRun(ids, removed, shownIds_, removed + 1, now - removed)) {
+            resetTo(std::move(ids));
+            return false;
+        }
+        beginRemoveRows({}, removed, removed);
+        shownIds_ = std::move(ids);
+        endRemoveRows();
+    } else if (ids != shownIds_) {
+        resetTo(std::move(ids));
+        return false;
+    }
+    return true;
+}
+
+void MessageListModel::resetTo(QStringList ids)
+{
+    beginResetModel();
+    shownIds_ = std::move(ids);
+    endResetModel();
 }
 
 } // namespace vexora

@@ -55,8 +55,8 @@ public:
     [[nodiscard]] MessagePtr messageAt(int row) const;
     [[nodiscard]] static QFont bubbleFont();
 
-    // Brings the rows in line with the conversation: rows new at the newest end are inserted,
-    // unchanged lists are refreshed in place, anything else is reset.
+    // Brings the rows in line with the conversation: rows new at either end are inserted, a single
+    // row gone is removed, unchanged lists are refreshed in place, anything else is reset.
     void refresh();
 
 signals:
@@ -65,6 +65,8 @@ signals:
 
 private:
     [[nodiscard]] QStringList currentIds() const;
+    bool applyStructuralChange(QStringList ids);
+    void resetTo(QStringList ids);
 
     ConversationPtr conversation_;
     QStringList shownIds_;
