@@ -11,6 +11,7 @@ Rectangle {
     color: "#FAFAFA"
 
     GridView {
+        objectName: "emojiGrid"
         anchors.fill: parent
         anchors.margins: 4
         clip: true

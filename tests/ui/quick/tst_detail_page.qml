@@ -76,6 +76,27 @@ TestCase {
         compare(pageObject(page).canSend, true)
     }
 
+    function test_emojiIsAppendedWithABlankAndThePickerStaysOpen() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
+        const field = findChild(page, "composerField")
+        field.forceActiveFocus()
+        keyClick("o"); keyClick("k")
+        field.cursorPosition = 0
+        mouseClick(findChild(page, "emojiButton"))
+        const grid = findChild(page, "emojiGrid")
+        tryCompare(grid, "visible", true)
+        tryVerify(() => grid.height > 200 && grid.itemAtIndex(0) !== null) // laid out
+        const first = grid.itemAtIndex(0)
+        mouseClick(first)
+        compare(field.text, "ok" + first.modelData + " ")
+        compare(field.cursorPosition, field.length)
+        compare(pageObject(page).canSend, true)
+        compare(grid.visible, true)
+        mouseClick(findChild(page, "emojiButton"))
+        tryCompare(grid, "visible", false)
+        verify(field.activeFocus)
+    }
+
     function test_replyFromTheHoverButton() {
         const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
         const list = findChild(page, "messageList")
