@@ -46,6 +46,8 @@ void ConversationPage::setUid(const QString& uid)
         &ConversationPage::clearConfirmationRequested);
     connect(conversation_.get(), &Conversation::replyStream, this, &ConversationPage::replyChanged);
     connect(conversation_.get(), &Conversation::textFieldFocusStream, this, &ConversationPage::focusRequested);
+    // The phone's roster carries the mute state, and announces itself on the list's stream only.
+    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, &ConversationPage::pageChanged);
     emit openedChanged();
     page_->open();
 }

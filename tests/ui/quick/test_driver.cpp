@@ -200,6 +200,12 @@ int TestDriver::messageCount(const QString& uid) const
     return static_cast<int>(Conversation::findByUID(uid)->messageCount());
 }
 
+void TestDriver::setMuted(const QString& uid, bool muted)
+{
+    Conversation::findByUID(uid)->isMute = muted;
+    Conversation::notifyConversationListChanged();
+}
+
 int TestDriver::unreadCount(const QString& uid) const
 {
     return Conversation::findByUID(uid)->unreadCount;

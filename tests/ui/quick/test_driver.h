@@ -51,6 +51,8 @@ public:
     Q_INVOKABLE void placeUnreadMarker(const QString& uid);
     Q_INVOKABLE [[nodiscard]] int messageCount(const QString& uid) const;
     Q_INVOKABLE [[nodiscard]] int unreadCount(const QString& uid) const;
+    // The mute state as the phone's roster reports it.
+    Q_INVOKABLE void setMuted(const QString& uid, bool muted);
     // The type bytes of every command the desktop has published so far.
     Q_INVOKABLE [[nodiscard]] QList<int> sentTypes() const;
     // The text of the newest message the desktop has published.

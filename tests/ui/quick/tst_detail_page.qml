@@ -207,6 +207,17 @@ TestCase {
         compare(pageObject(page).menuEntries.map(e => e.label), data.entries)
     }
 
+    function test_muteLabelFollowsThePhone() {
+        const uid = TestDriver.addConversation("Ann", false, 3, 0)
+        const page = openPage(uid)
+        const before = count(TestDriver.sentTypes(), actionType)
+        pageObject(page).menuSelected(3)
+        compare(count(TestDriver.sentTypes(), actionType), before + 1)
+        compare(pageObject(page).menuEntries[2].label, "Mute Chat") // until the phone says so
+        TestDriver.setMuted(uid, true)
+        tryVerify(() => pageObject(page).menuEntries[2].label === "UnMute Chat")
+    }
+
     function test_clearConfirmation_data() {
         return [
             { tag: "No", answer: "clearNo", actions: 0 },
