@@ -176,6 +176,24 @@ private slots:
         QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 5 }));
     }
 
+    // The view stops at the oldest end; a last move shorter than a step still gets there.
+    void aShortLastMoveToTheOldestEndLoads()
+    {
+        auto conversation = openContact(0);
+        DetailPageController page(conversation, *session_->controller);
+        page.onScroll(40, 145);
+        page.onScroll(80, 145);
+        page.onScroll(120, 145);
+        QVERIFY(!page.isLoading());
+        page.onScroll(135, 145);
+        QVERIFY(!page.isLoading()); // 15 px: neither a step nor the end
+        page.onScroll(145, 145);
+        QVERIFY(page.isLoading());
+        QCOMPARE(types(session_->sent()), QList<quint8> { 5 });
+        page.onScroll(145, 145); // standing at the end asks nothing more
+        QCOMPARE(types(session_->sent()), QList<quint8> { 5 });
+    }
+
     void scrollDownButtonFollowsTheRecordedOffset()
     {
         auto conversation = openContact(0);

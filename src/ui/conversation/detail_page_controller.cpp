@@ -73,7 +73,10 @@ DetailPageController::ItemKind DetailPageController::buildItem(qsizetype index)
 
 void DetailPageController::onScroll(double offset, double maxOffset)
 {
-    if (offset - lastScrollOffset_ >= scrollStep) {
+    // Arriving at the oldest end counts even after less than a step: the view stops there, and a
+    // last short move would otherwise leave the older messages unasked for.
+    const bool arrivedAtOldestEnd = offset >= maxOffset && offset > lastScrollOffset_;
+    if (offset - lastScrollOffset_ >= scrollStep || arrivedAtOldestEnd) {
         lastScrollOffset_ = offset;
         if (!loading_ && offset >= maxOffset) {
             setLoading(true);
