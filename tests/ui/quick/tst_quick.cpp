@@ -30,7 +30,13 @@ public slots:
             qmlRegisterSingletonInstance("VexoraTest", 1, 0, "TestDriver", driver_.get());
         }
     }
-    void cleanupTestCase() { driver_.reset(); }
+    void cleanupTestCase()
+    {
+        // Textures of the last scene are released by deferred deletion; the run ends before
+        // the event loop would get to them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        driver_.reset();
+    }
 
 private:
     QTemporaryDir tempDir_;
