@@ -8,4 +8,7 @@ DetailPage {
     property string title
 
     objectName: "conversationScreen"
+
+    // The pane's route transition.
+    NumberAnimation on opacity { from: 0; to: 1; duration: 100 }
 }
