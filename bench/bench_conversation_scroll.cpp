@@ -1,6 +1,6 @@
 // Scrolls a conversation of 100,000 messages from the newest to the oldest end, one step per
-// frame, and next to it a plain list of the same texts drawn as bare Text items, in the same
-// process with the same renderer. Each frame is timed from the scroll step to the finished
+// frame (and, at a wheel's speed, through its newest part), and next to it a plain list of the same texts drawn as bare
+// Text items, in the same process with the same renderer. Each frame is timed from the scroll step to the finished
 // picture (grabWindow polishes, lays out and renders synchronously). Prints p50, p95 and the
 // worst frame of each side and their ratios.
 #include "model/conversation.h"
@@ -31,8 +31,16 @@ using namespace vexora;
 namespace {
 
 constexpr int messageCount = 100'000;
-constexpr int maxFrames = 4000;
-constexpr double viewportsPerFrame = 2.0;
+// How far each frame scrolls, and for how many frames at most.
+struct Speed {
+    const char* name;
+    double viewportsPerFrame;
+    int maxFrames;
+};
+// End to end in leaps that build every row anew, then a fast wheel over the newest messages,
+// where rows come back from the reuse pool.
+constexpr Speed speeds[]
+    = { { "end to end, 2 viewports a frame", 2.0, 4000 }, { "newest 2,000 frames, 1/4 viewport a frame", 0.25, 2000 } };
 
 const QStringList sampleTexts = {
     u"ok"_qs,
@@ -100,18 +108,18 @@ QQuickItem* findList(QQuickItem* root)
     return findItem(root, [](const QQuickItem* i) { return i->inherits("QQuickListView"); });
 }
 
-// Scrolls `list` from the newest (bottom) to the oldest (top) end and times every frame.
-Frames scrollEndToEnd(QQuickWindow& window, QQuickItem& list)
+// Scrolls `list` from the newest (bottom) towards the oldest (top) end and times every frame.
+Frames scrollUp(QQuickWindow& window, QQuickItem& list, const Speed& speed)
 {
     window.grabWindow(); // the first picture, not counted
 
     std::vector<double> frames;
     QElapsedTimer timer;
-    const double step = list.height() * viewportsPerFrame;
+    const double step = list.height() * speed.viewportsPerFrame;
     if (step <= 0) {
         return {};
     }
-    while (static_cast<int>(frames.size()) < maxFrames) {
+    while (static_cast<int>(frames.size()) < speed.maxFrames) {
         const double top = list.property("originY").toReal() - list.property("topMargin").toReal();
         const double contentY = list.property("contentY").toReal();
         if (contentY <= top + 0.5) {
@@ -125,7 +133,7 @@ Frames scrollEndToEnd(QQuickWindow& window, QQuickItem& list)
     return summarize(std::move(frames));
 }
 
-Frames run(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& properties)
+Frames run(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& properties, const Speed& speed)
 {
     QQmlComponent component(&engine);
     component.setData(qml, QUrl());
@@ -141,7 +149,7 @@ Frames run(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& propert
     }
     QCoreApplication::processEvents();
     QQuickItem* list = findList(window->contentItem());
-    return list ? scrollEndToEnd(*window, *list) : Frames {};
+    return list ? scrollUp(*window, *list, speed) : Frames {};
 }
 
 const QByteArray conversationScene = R"(
@@ -213,18 +221,23 @@ int main(int argc, char* argv[])
     engine.addImportPath(u"qrc:/qt/qml"_qs);
     registerImageProviders(engine);
 
-    std::printf("Scrolling %d messages end to end, %.0f viewports a frame (software renderer, 650 x 700)\n",
-        messageCount, viewportsPerFrame);
-    const Frames plain
-        = run(engine, plainScene, { { u"texts"_qs, QVariant::fromValue(static_cast<QObject*>(&plainModel)) } });
-    print("plain text list", plain);
-    const Frames ours = run(engine, conversationScene, { { u"uid"_qs, conversation->uid } });
-    print("conversation view", ours);
-    if (plain.p95 > 0 && plain.worst > 0) {
-        std::printf(
-            "ratio p95 %.2fx, worst %.2fx (conversation / plain)\n", ours.p95 / plain.p95, ours.worst / plain.worst);
+    std::printf(
+        "A conversation of %d messages against a plain text list (software renderer, 650 x 700)\n", messageCount);
+    bool measured = true;
+    for (const Speed& speed : speeds) {
+        std::printf("-- %s\n", speed.name);
+        const Frames plain = run(
+            engine, plainScene, { { u"texts"_qs, QVariant::fromValue(static_cast<QObject*>(&plainModel)) } }, speed);
+        print("plain text list", plain);
+        const Frames ours = run(engine, conversationScene, { { u"uid"_qs, conversation->uid } }, speed);
+        print("conversation view", ours);
+        if (plain.p95 > 0 && plain.worst > 0) {
+            std::printf("ratio p95 %.2fx, worst %.2fx (conversation / plain)\n", ours.p95 / plain.p95,
+                ours.worst / plain.worst);
+        }
+        measured = measured && ours.count > 0 && plain.count > 0;
     }
     MasterController::install(nullptr);
     Conversation::clear();
-    return ours.count > 0 && plain.count > 0 ? 0 : 1;
+    return measured ? 0 : 1;
 }
