@@ -129,10 +129,10 @@ QUrl linkTarget(const QString& link)
     return QUrl(address.trimmed());
 }
 
-bool launchInBrowser(const QString& link)
+bool launchInBrowser(const QString& link, const UrlOpener& open)
 {
     const QUrl target = linkTarget(link);
-    if (!target.isValid() || target.host().isEmpty() || !QDesktopServices::openUrl(target)) {
+    if (!target.isValid() || target.host().isEmpty() || !open(target)) {
         qInfo().noquote() << u"Could not launch "_qs + link;
         return false;
     }

@@ -2,11 +2,13 @@
 
 #include "model/message.h"
 
+#include <QDesktopServices>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace vexora {
@@ -42,9 +44,10 @@ struct TextTimeLayout {
 // Where a tapped link leads: as it is when it mentions http(s), otherwise with "https://" in front.
 [[nodiscard]] QUrl linkTarget(const QString& link);
 
-// Opens a tapped link with the desktop's default handler; a target that cannot be opened is
-// written to the log as "Could not launch <link>" and nothing else happens.
-bool launchInBrowser(const QString& link);
+// Opens a tapped link with `open` (the desktop's default handler unless told otherwise); a target
+// that cannot be opened is written to the log as "Could not launch <link>" and nothing else happens.
+using UrlOpener = std::function<bool(const QUrl&)>;
+bool launchInBrowser(const QString& link, const UrlOpener& open = &QDesktopServices::openUrl);
 
 // The reply and context-menu buttons appear on hover only for settled, not withdrawn messages.
 [[nodiscard]] bool showsHoverActions(const Message& message);

@@ -2,6 +2,7 @@
 
 #include "conversation/bubble_layout.h"
 #include "conversation/composer_logic.h"
+#include "models/shell_services.h"
 #include "session/master_controller.h"
 #include "util/auto_link.h"
 
@@ -132,17 +133,22 @@ void ConversationPage::quoteTapped(int row)
     }
 }
 
+void ConversationPage::textPressed(bool primaryButton)
+{
+    linkPress_.press(primaryButton, ShellServices::instance().scheduler().nowMs());
+}
+
 void ConversationPage::linkActivated(int row, const QString& anchor)
 {
     const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
-    if (!message) {
+    if (!linkPress_.release(ShellServices::instance().scheduler().nowMs()) || !message) {
         return;
     }
     const QModelIndex index = messages_->index(row);
     const QString shown = messages_->data(index, MessageListModel::TextRole).toString();
     const QString link = linkTextAt(generateElements(shown), anchor);
     if (!link.isNull()) {
-        launchInBrowser(link);
+        launchInBrowser(link, [](const QUrl& target) { return ShellServices::instance().openUrl(target); });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "conversation/detail_page_controller.h"
 #include "conversation/message_list_model.h"
+#include "util/auto_link.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +57,9 @@ public:
     Q_INVOKABLE void scrollDownTapped();
     Q_INVOKABLE void replyTo(int row);
     Q_INVOKABLE void quoteTapped(int row);
+    // A press on a message text (a link's click counts only after one of the primary button
+    // released within the long-press time).
+    Q_INVOKABLE void textPressed(bool primaryButton);
     Q_INVOKABLE void linkActivated(int row, const QString& anchor);
 
     // --- Header ---
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<DetailPageController> page_;
     std::unique_ptr<MessageListModel> messages_;
     bool canSend_ = false;
+    LinkPressTracker linkPress_;
 };
 
 } // namespace vexora

@@ -28,6 +28,8 @@ public:
 
     [[nodiscard]] Scheduler& scheduler() const { return scheduler_; }
     void requestQr() const;
+    // Opens an address with the desktop's default handler; false when it could not.
+    [[nodiscard]] bool openUrl(const QUrl& address) const { return openUrl_ && openUrl_(address); }
     // Opens the downloads page in the browser, or writes "Could not launch <address>".
     void openDownloadsPage() const;
 

@@ -141,6 +141,14 @@ Item {
                 color: row.isWithdrawn ? "grey" : "#212121"
                 onLinkActivated: (link) => row.page.linkActivated(row.index, link)
 
+                // Watches presses without taking them from the selection: a link opens only
+                // after a short primary click.
+                PointHandler {
+                    id: press
+                    acceptedButtons: Qt.AllButtons
+                    onActiveChanged: if (active) row.page.textPressed(press.point.pressedButtons === Qt.LeftButton)
+                }
+
                 HoverHandler {
                     cursorShape: parent.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
                 }

@@ -177,6 +177,14 @@ void TestDriver::openConversation(const QString& uid)
     session_->controller->currentConversation = Conversation::findByUID(uid);
 }
 
+void TestDriver::addReceivedMessage(const QString& uid, const QString& text)
+{
+    auto message = Message::create(text, session_->clock.nowMs());
+    message->isReceived = true;
+    message->uuid = newUuidHex();
+    Conversation::findByUID(uid)->addOrUpdateMessage(message);
+}
+
 void TestDriver::addQuotingMessage(const QString& uid, const QString& text, int quotedIndex)
 {
     const ConversationPtr conversation = Conversation::findByUID(uid);

@@ -47,6 +47,7 @@ public:
     Q_INVOKABLE void openConversation(const QString& uid);
     // A received message quoting the message `quotedIndex` rows from the newest (newest first).
     Q_INVOKABLE void addQuotingMessage(const QString& uid, const QString& text, int quotedIndex);
+    Q_INVOKABLE void addReceivedMessage(const QString& uid, const QString& text);
     // The unread divider the phone's data places above the unread messages.
     Q_INVOKABLE void placeUnreadMarker(const QString& uid);
     Q_INVOKABLE [[nodiscard]] int messageCount(const QString& uid) const;

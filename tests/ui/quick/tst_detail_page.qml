@@ -218,6 +218,35 @@ TestCase {
         tryVerify(() => pageObject(page).menuEntries[2].label === "UnMute Chat")
     }
 
+    // Where the link of a message text lies, as a point inside the text item.
+    function linkPoint(text) {
+        for (let x = 1; x < text.width; x += 2) {
+            if (text.linkAt(x, text.height / 2) !== "")
+                return Qt.point(x, text.height / 2)
+        }
+        return null
+    }
+
+    function test_linkOpensOnlyOnAShortPrimaryClick_data() {
+        return [
+            { tag: "click", button: Qt.LeftButton, heldSeconds: 0, opened: ["https://example.org/a"] },
+            { tag: "held 1 s", button: Qt.LeftButton, heldSeconds: 1, opened: [] },
+            { tag: "secondary button", button: Qt.RightButton, heldSeconds: 0, opened: [] },
+        ]
+    }
+    function test_linkOpensOnlyOnAShortPrimaryClick(data) {
+        const uid = TestDriver.addConversation("Ann", false, 2, 0)
+        TestDriver.addReceivedMessage(uid, "see example.org/a")
+        const page = openPage(uid)
+        const text = findChild(findChild(page, "messageList").itemAtIndex(0), "messageText")
+        const at = linkPoint(text)
+        verify(at !== null)
+        mousePress(text, at.x, at.y, data.button)
+        TestDriver.advanceSeconds(data.heldSeconds)
+        mouseRelease(text, at.x, at.y, data.button)
+        compare(TestDriver.openedUrls, data.opened)
+    }
+
     function test_clearConfirmation_data() {
         return [
             { tag: "No", answer: "clearNo", actions: 0 },
