@@ -68,14 +68,18 @@ QUrl CustomTusClient::resolveLocation(const QUrl& baseUrl, const QByteArray& loc
     if (!url.isValid()) {
         return {};
     }
+    const QUrl root = objectServerRoot(baseUrl);
     if (url.scheme().isEmpty() || url.host().isEmpty()) {
-        QUrl completed = objectServerRoot(baseUrl);
+        QUrl completed = root;
         const QString path = url.path();
         completed.setPath(path.startsWith(u'/') ? path : QStringLiteral("/") + path);
         completed.setQuery(url.query());
         return completed;
     }
-    return url;
+    // The chunks carry our client certificate: they go to the server we chose, nowhere else.
+    const bool sameServer = url.scheme().compare(root.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(root.host(), Qt::CaseInsensitive) == 0 && url.port(443) == root.port(443);
+    return sameServer ? url : QUrl();
 }
 
 std::optional<qint64> CustomTusClient::parseOffset(const QByteArray& header)
@@ -181,7 +185,7 @@ void CustomTusClient::onFinished(QNetworkReply* reply, Step step, qint64 expecte
     if (step == Step::Create) {
         uploadUrl_ = resolveLocation(baseUrl_, reply->rawHeader(QByteArrayLiteral("location")));
         if (uploadUrl_.isEmpty()) {
-            fail(u"the server named no upload location"_qs);
+            fail(u"the server named no usable upload location"_qs);
             return;
         }
         queryOffset();

@@ -39,7 +39,8 @@ public:
     [[nodiscard]] bool isBusy() const { return !reply_.isNull(); }
 
     // The upload URL named by a "location" header: the text before its first comma, completed
-    // with the base URL's scheme, host and port when it names none. Empty when there is no text.
+    // with the base URL's scheme, host and port when it names none. Empty when there is no text
+    // or when it names another scheme, host or port than the base URL.
     [[nodiscard]] static QUrl resolveLocation(const QUrl& baseUrl, const QByteArray& location);
     // An "upload-offset" header: the integer before its first comma, or nothing.
     [[nodiscard]] static std::optional<qint64> parseOffset(const QByteArray& header);

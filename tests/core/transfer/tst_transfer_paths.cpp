@@ -14,11 +14,13 @@ private slots:
         QTest::addColumn<QByteArray>("location");
         QTest::addColumn<QString>("expected");
         QTest::newRow("absolute") << QByteArray("https://127.0.0.1:4000/abc") << u"https://127.0.0.1:4000/abc"_qs;
-        QTest::newRow("other host kept") << QByteArray("https://files.example:9/x/abc")
-                                         << u"https://files.example:9/x/abc"_qs;
+        QTest::newRow("other host refused") << QByteArray("https://files.example:4000/x/abc") << QString();
+        QTest::newRow("other port refused") << QByteArray("https://127.0.0.1:9/abc") << QString();
+        QTest::newRow("other scheme refused") << QByteArray("http://127.0.0.1:4000/abc") << QString();
         QTest::newRow("path only") << QByteArray("/files/abc") << u"https://127.0.0.1:4000/files/abc"_qs;
         QTest::newRow("path and comma") << QByteArray("/files/abc,xyz") << u"https://127.0.0.1:4000/files/abc"_qs;
-        QTest::newRow("absolute and comma") << QByteArray(" https://h:1/x , /y") << u"https://h:1/x"_qs;
+        QTest::newRow("absolute and comma")
+            << QByteArray(" https://127.0.0.1:4000/x , /y") << u"https://127.0.0.1:4000/x"_qs;
         QTest::newRow("bare name") << QByteArray("abc") << u"https://127.0.0.1:4000/abc"_qs;
         QTest::newRow("empty") << QByteArray() << QString();
         QTest::newRow("only a comma") << QByteArray(",/abc") << QString();
