@@ -13,8 +13,6 @@ namespace vexora {
 
 namespace {
 
-// The socket stops reading from the network while this much is waiting for us.
-constexpr qint64 readBufferBytes = 4 << 20;
 constexpr qint64 readChunkBytes = 1 << 20;
 
 QString percentText(double percent)
@@ -47,7 +45,10 @@ void VXDownloader::download(DownloadChannel& channel)
     qInfo().noquote() << u"download url: "_qs + url_.toString();
     QSslSocket socket;
     socket.setSslConfiguration(mutualTlsConfiguration(tlsInfo_));
-    socket.setReadBufferSize(readBufferBytes);
+    // No cap of Qt's own: a cap makes the socket stop and restart reading around every drain, which
+    // cost a third of the throughput. It stays bounded all the same, as every readyRead is drained
+    // on this thread before the socket reads again: at most what the kernel held at that moment.
+    socket.setReadBufferSize(0);
     HttpResponseReader response;
     QFile target(targetPath_);
     QEventLoop loop;
