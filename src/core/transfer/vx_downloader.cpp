@@ -45,8 +45,8 @@ void VXDownloader::download(DownloadChannel& channel)
     qInfo().noquote() << u"download url: "_qs + url_.toString();
     QSslSocket socket;
     socket.setSslConfiguration(mutualTlsConfiguration(tlsInfo_));
-    // No cap of Qt's own: a cap makes the socket stop and restart reading around every drain, which
-    // cost a third of the throughput. It stays bounded all the same, as every readyRead is drained
+    // No cap of Qt's own: with one the socket stops and restarts reading around every drain, which
+    // measurably lowered the throughput. It stays bounded all the same, as every readyRead is drained
     // on this thread before the socket reads again: at most what the kernel held at that moment.
     socket.setReadBufferSize(0);
     HttpResponseReader response;
