@@ -73,10 +73,16 @@ bool HttpResponseReader::takeHeadLine(const QByteArray& line)
             statusSeen_ = false;
             framing_ = Framing::UntilClose;
             contentLength_ = -1;
+            headers_.clear();
+            closes_ = false;
             return true;
         }
         headComplete_ = true;
-        bodyComplete_ = status_ == 204 || status_ == 304 || (framing_ == Framing::Length && contentLength_ == 0);
+        if (bodiless_ || status_ == 204 || status_ == 304) {
+            framing_ = Framing::Length;
+            contentLength_ = 0;
+        }
+        bodyComplete_ = framing_ == Framing::Length && contentLength_ == 0;
         return true;
     }
     const qsizetype colon = line.indexOf(':');
@@ -85,8 +91,12 @@ bool HttpResponseReader::takeHeadLine(const QByteArray& line)
         return false;
     }
     const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed().toLower();
-    if (name == "transfer-encoding") {
+    const QByteArray rawValue = line.mid(colon + 1).trimmed();
+    const QByteArray value = rawValue.toLower();
+    headers_.append({ name, rawValue });
+    if (name == "connection") {
+        closes_ = closes_ || value.contains("close");
+    } else if (name == "transfer-encoding") {
         if (!value.endsWith("chunked")) {
             fail(u"unsupported transfer encoding"_qs);
             return false;
@@ -171,6 +181,17 @@ qint64 HttpResponseReader::readChunked(QIODevice& connection, char* into, qint64
     }
     bodyRead_ += total;
     return total;
+}
+
+QByteArray HttpResponseReader::header(const QByteArray& name) const
+{
+    const QByteArray wanted = name.toLower();
+    for (const auto& [headerName, value] : headers_) {
+        if (headerName == wanted) {
+            return value;
+        }
+    }
+    return {};
 }
 
 void HttpResponseReader::connectionClosed()

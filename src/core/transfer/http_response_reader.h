@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace vexora {
 
@@ -15,6 +18,12 @@ public:
     // The bytes a GET for `url`'s path sends: HTTP/1.1 with the Host header the protocol requires,
     // asking the server to close the connection after this response.
     [[nodiscard]] static QByteArray getRequest(const QString& pathAndQuery, const QString& hostAndPort);
+
+    // `bodiless`: the answer to a HEAD, whose head may declare a length that never follows.
+    explicit HttpResponseReader(bool bodiless = false)
+        : bodiless_(bodiless)
+    {
+    }
 
     // Consumes head lines while whole ones are available; true once the final head (not a 1xx) is
     // complete. Check error() when it returns false.
@@ -32,6 +41,10 @@ public:
     [[nodiscard]] qint64 contentLength() const { return framing_ == Framing::Length ? contentLength_ : -1; }
     [[nodiscard]] bool bodyComplete() const { return bodyComplete_; }
     [[nodiscard]] const QString& error() const { return error_; }
+    // The value of the first header of that name (any case), as sent; empty when there is none.
+    [[nodiscard]] QByteArray header(const QByteArray& name) const;
+    // The server announced it closes the connection after this response.
+    [[nodiscard]] bool closesConnection() const { return closes_ || framing_ == Framing::UntilClose; }
 
 private:
     enum class Framing { Length, Chunked, UntilClose };
@@ -41,6 +54,9 @@ private:
     qint64 readChunked(QIODevice& connection, char* into, qint64 maxSize);
     qint64 fail(const QString& reason);
 
+    bool bodiless_;
+    QList<std::pair<QByteArray, QByteArray>> headers_; // lower-case names
+    bool closes_ = false;
     bool headComplete_ = false;
     bool statusSeen_ = false;
     int status_ = 0;

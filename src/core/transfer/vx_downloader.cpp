@@ -14,6 +14,7 @@ namespace vexora {
 namespace {
 
 constexpr qint64 readChunkBytes = 1 << 20;
+constexpr qint64 readBufferBytes = 8 << 20;
 
 QString percentText(double percent)
 {
@@ -45,10 +46,9 @@ void VXDownloader::download(DownloadChannel& channel)
     qInfo().noquote() << u"download url: "_qs + url_.toString();
     QSslSocket socket;
     socket.setSslConfiguration(mutualTlsConfiguration(tlsInfo_));
-    // No cap of Qt's own: with one the socket stops and restarts reading around every drain, which
-    // measurably lowered the throughput. It stays bounded all the same, as every readyRead is drained
-    // on this thread before the socket reads again: at most what the kernel held at that moment.
-    socket.setReadBufferSize(0);
+    // A cap well above a read chunk: a small one makes the socket stop and restart reading around
+    // every drain, which measurably lowered the throughput; none let a slow disk pile up the body.
+    socket.setReadBufferSize(readBufferBytes);
     HttpResponseReader response;
     QFile target(targetPath_);
     QEventLoop loop;

@@ -1,5 +1,6 @@
 #include "transfer/custom_tus_client.h"
 #include "transfer/http_response_reader.h"
+#include "transfer/https_connection.h"
 #include "transfer/transfer_paths.h"
 
 #include <QTest>
@@ -157,6 +158,31 @@ private slots:
         QCOMPARE(received, body);
         QCOMPARE(reader.bodyComplete(), complete);
         QCOMPARE(!reader.error().isEmpty(), failed);
+    }
+
+    void requestHeadsCarryOnlyTheirOwnHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<qint64>("bodyLength");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray start = " /files/abc HTTP/1.1\r\nHost: 127.0.0.1:4000\r\nTus-Resumable: 1.0.0\r\n"
+                                 "Upload-Offset: 10485760\r\n";
+        QTest::newRow("PATCH with its body length")
+            << QByteArray("PATCH") << qint64 { 1 } << "PATCH" + start + "Content-Length: 1\r\n\r\n";
+        QTest::newRow("empty POST says so")
+            << QByteArray("POST") << qint64 { 0 } << "POST" + start + "Content-Length: 0\r\n\r\n";
+        QTest::newRow("HEAD has no length") << QByteArray("HEAD") << qint64 { -1 } << "HEAD" + start + "\r\n";
+    }
+
+    void requestHeadsCarryOnlyTheirOwnHeaders()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(qint64, bodyLength);
+        QFETCH(QByteArray, expected);
+        const HttpsConnection::Headers headers { { "Tus-Resumable", "1.0.0" }, { "Upload-Offset", "10485760" } };
+        QCOMPARE(
+            HttpsConnection::requestHead(method, QUrl(u"https://127.0.0.1:4000/files/abc"_qs), headers, bodyLength),
+            expected);
     }
 
     void downloadNameIsTheLastComponent_data()
