@@ -28,7 +28,12 @@ HttpsConnection::HttpsConnection(QSslConfiguration tls, Answered answered, Faile
 
 HttpsConnection::~HttpsConnection()
 {
-    abort();
+    // Gone at once rather than later: nothing may be left for an event loop that may never run again.
+    if (socket_) {
+        socket_->disconnect();
+        socket_->abort();
+        socket_.reset();
+    }
 }
 
 void HttpsConnection::send(const QByteArray& method, const QUrl& url, const Headers& headers, qint64 bodyLength,
