@@ -1,128 +1,195 @@
-// Seal a 64 MiB file with FileEncoder (read, SHA-256, Salsa20 in pieces, write) next to the raw
-// libsodium stream plus SHA-256 over the same bytes already in memory, in the same run. A plain
-// read-and-write copy of the file shows how much of the difference is file I/O.
-#include "transfer/file_sealing.h"
-#include "util/sodium_init.h"
+// Seals a 150 MiB file on the sealing worker (one pass: read, SHA-256, Salsa20, write) and, in
+// the same run on the same file, the two passes a script would make: `openssl dgst -sha256`, then
+// `cp`, started as processes and timed together. Rounds alternate; the fastest of each side is
+// the least disturbed. Also prints how far a sealing run lifts the process's peak resident memory
+// above the idle process, and the longest stall of the event loop that takes the worker's reports.
+#include "bench_measure.h"
 
+#include "transfer/file_encoder_worker.h"
+#include "util/clock.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
-#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <limits>
 
 using namespace vexora;
+using namespace vexora::bench;
 
 namespace {
 
-constexpr qint64 fileSize = 64 * 1024 * 1024;
-constexpr int rounds = 5;
+constexpr qint64 fileBytes = 150LL * 1024 * 1024;
+constexpr qint64 warmUpBytes = 1024 * 1024;
+constexpr int rounds = 3;
+constexpr double frameMs = 1000.0 / 60.0;
 
-class DiscardingChannel final : public FileEncoderChannel {
-public:
-    void send(FileEncoderMessage message) override
-    {
-        if (const auto* result = std::get_if<FileEncoderResult>(&message)) {
-            checksum = result->checksum;
-        }
-        failed = failed || std::holds_alternative<FileEncoderFailed>(message);
-    }
-    [[nodiscard]] bool isClosed() const override { return false; }
-
-    QByteArray checksum;
-    bool failed = false;
-};
-
-// Best seconds over several rounds; the fastest round is the least disturbed.
-double bestSeconds(const std::function<void()>& run)
-{
-    double best = 1e18;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    }
-    return best;
-}
-
-double megabytesPerSecond(double seconds)
-{
-    return static_cast<double>(fileSize) / (1024.0 * 1024.0) / seconds;
-}
-
-unsigned char* u(QByteArray& bytes)
-{
-    return reinterpret_cast<unsigned char*>(bytes.data());
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeRandomFile(const QString& path, qint64 size)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += piece.size()) {
+        randombytes_buf(piece.data(), static_cast<size_t>(piece.size()));
+        if (file.write(piece.constData(), std::min<qint64>(piece.size(), size - written)) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Best {
+    qint64 ns = std::numeric_limits<qint64>::max();
+    void add(qint64 run) { ns = std::min(ns, run); }
+    [[nodiscard]] double mbPerSecond() const
+    {
+        return static_cast<double>(fileBytes) / 1e6 / (static_cast<double>(ns) / 1e9);
+    }
+};
+
+struct SealRun {
+    bool ok = false;
+    qint64 ns = 0;
+    QByteArray checksum;
+    double stallMs = 0;
+    // Peak resident memory during the run minus the resident memory just before it; -1 when the
+    // kernel cannot reset its high-water mark.
+    long peakAboveKib = -1;
+};
+
+// One sealing run as the upload does it: a worker of the thread pool seals, this thread's event
+// loop takes every report. The high-water mark is reset to the resident size of the idle process
+// just before the start, so the peak read afterwards is what the run itself added: the worker's
+// buffers and any report queued on this thread, whichever thread holds them.
+SealRun sealOnWorker(
+    const QString& plain, const QString& sealed, const QByteArray& key, const QByteArray& nonce, Scheduler& scheduler)
+{
+    SealRun run;
+    FileEncoderWorker worker;
+    QEventLoop loop;
+    QObject::connect(&worker, &FileEncoderWorker::sealed, &loop, [&](const FileEncoderResult& result) {
+        run.ok = true;
+        run.checksum = result.checksum;
+        loop.quit();
+    });
+    QObject::connect(&worker, &FileEncoderWorker::failed, &loop, &QEventLoop::quit);
+    const QString self = u"self"_qs;
+    const bool peakReset = resetPeakResident();
+    const long idleKib = statusKib(self, u"VmRSS"_qs);
+    StallMeter stall(scheduler);
+    QElapsedTimer timer;
+    timer.start();
+    worker.start(FileEncoder(plain, sealed, key, nonce));
+    loop.exec();
+    run.ns = timer.nsecsElapsed();
+    run.stallMs = stall.longestMs();
+    if (peakReset) {
+        run.peakAboveKib = statusKib(self, u"VmHWM"_qs) - idleKib;
+    }
+    return run;
+}
+
+bool runProcess(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool ok
+        = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+    }
+    if (output != nullptr) {
+        *output = process.readAllStandardOutput();
+    }
+    return ok;
+}
+
+// The reference: the digest in one pass, the copy in another. Returns the elapsed time of both,
+// or -1; `digestHex` gets the digest openssl printed.
+qint64 digestThenCopy(const QString& plain, const QString& copy, QByteArray& digestHex)
+{
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    if (!runProcess(u"openssl"_qs, { u"dgst"_qs, u"-sha256"_qs, plain }, &output)
+        || !runProcess(u"cp"_qs, { plain, copy })) {
+        return -1;
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    digestHex = output.trimmed().split('=').constLast().trimmed();
+    return ns;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    ensureSodium();
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtInfoMsg && type != QtDebugMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        }
+    });
     QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
+    const QString plain = dir.filePath(u"plain.bin"_qs);
+    const QString warmUp = dir.filePath(u"warm-up.bin"_qs);
+    const QString sealed = dir.filePath(u"sealed.bin"_qs);
+    const QString copy = dir.filePath(u"copy.bin"_qs);
+    if (!dir.isValid() || !writeRandomFile(plain, fileBytes) || !writeRandomFile(warmUp, warmUpBytes)) {
+        std::fprintf(stderr, "cannot write the test files\n");
         return 1;
     }
-    QByteArray plain(fileSize, Qt::Uninitialized);
-    randombytes_buf(plain.data(), static_cast<size_t>(plain.size()));
-    QByteArray key(32, Qt::Uninitialized), nonce(8, Qt::Uninitialized);
-    randombytes_buf(key.data(), 32);
-    randombytes_buf(nonce.data(), 8);
-    const QString plainPath = dir.filePath(QStringLiteral("plain.bin"));
-    const QString sealedPath = dir.filePath(QStringLiteral("sealed.bin"));
-    const QString copyPath = dir.filePath(QStringLiteral("copy.bin"));
-    if (!writeFile(plainPath, plain)) {
-        std::fprintf(stderr, "cannot write the test file\n");
+    QByteArray key(32, Qt::Uninitialized);
+    QByteArray nonce(8, Qt::Uninitialized);
+    randombytes_buf(key.data(), static_cast<size_t>(key.size()));
+    randombytes_buf(nonce.data(), static_cast<size_t>(nonce.size()));
+    QtScheduler scheduler;
+
+    // Idle means ready to seal: the pool's thread, its allocator and the crypto code already exist.
+    if (!sealOnWorker(warmUp, sealed, key, nonce, scheduler).ok) {
+        std::fprintf(stderr, "sealing failed\n");
         return 1;
     }
-
-    DiscardingChannel channel;
-    const double ours = bestSeconds([&] { FileEncoder(plainPath, sealedPath, key, nonce).encryptFile(channel); });
-
-    QByteArray rawSealed(fileSize, Qt::Uninitialized);
-    QByteArray rawDigest(32, Qt::Uninitialized);
-    const double raw = bestSeconds([&] {
-        crypto_stream_salsa20_xor_ic(
-            u(rawSealed), u(plain), static_cast<unsigned long long>(fileSize), u(nonce), 0, u(key));
-        EVP_Digest(plain.constData(), static_cast<size_t>(fileSize), u(rawDigest), nullptr, EVP_sha256(), nullptr);
-    });
-
-    const double copy = bestSeconds([&] {
-        QFile in(plainPath), out(copyPath);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return;
+    Best ours;
+    Best reference;
+    double stallMs = 0;
+    long peakAboveKib = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(sealed);
+        const SealRun run = sealOnWorker(plain, sealed, key, nonce, scheduler);
+        QFile::remove(copy);
+        QByteArray digestHex;
+        const qint64 referenceNs = digestThenCopy(plain, copy, digestHex);
+        if (!run.ok || referenceNs < 0 || run.checksum.toHex() != digestHex) {
+            std::fprintf(stderr, "sealing failed or its checksum differs from openssl's\n");
+            return 1;
         }
-        QByteArray chunk(FileEncoder::defaultChunkSize, Qt::Uninitialized);
-        for (qint64 n; (n = in.read(chunk.data(), chunk.size())) > 0;) {
-            out.write(chunk.constData(), n);
-        }
-    });
-
-    QFile sealed(sealedPath);
-    if (channel.failed || channel.checksum != rawDigest || !sealed.open(QIODevice::ReadOnly)
-        || sealed.readAll() != rawSealed) {
-        std::fprintf(stderr, "the sealed file differs from the raw stream\n");
-        return 1;
+        ours.add(run.ns);
+        reference.add(referenceNs);
+        stallMs = std::max(stallMs, run.stallMs);
+        peakAboveKib = run.peakAboveKib < 0 ? -1 : std::max(peakAboveKib, run.peakAboveKib);
     }
 
-    std::printf("64 MiB, best of %d rounds\n", rounds);
-    std::printf("file sealing   %8.0f MB/s\n", megabytesPerSecond(ours));
-    std::printf("raw in memory  %8.0f MB/s  (Salsa20 + SHA-256)\n", megabytesPerSecond(raw));
-    std::printf("file copy      %8.0f MB/s  (read + write, no crypto)\n", megabytesPerSecond(copy));
-    std::printf("ratio sealing / raw        %.2f\n", ours / raw);
-    std::printf("ratio sealing / (raw+copy) %.2f\n", ours / (raw + copy));
+    std::printf("sealing 150 MiB, best of %d rounds\n", rounds);
+    std::printf("  ours: one pass (read, SHA-256, Salsa20, write) on the worker  %7.1f MB/s\n", ours.mbPerSecond());
+    std::printf(
+        "  reference: openssl dgst -sha256, then cp (two processes)      %7.1f MB/s\n", reference.mbPerSecond());
+    std::printf("  sealing time ratio ours / reference  %.2f  (goal <= 1.00)\n",
+        static_cast<double>(ours.ns) / static_cast<double>(reference.ns));
+    if (peakAboveKib < 0) {
+        std::printf("  sealing peak memory above idle: not measurable here (no /proc/self/clear_refs)\n");
+    } else {
+        std::printf("  sealing peak memory above idle  %ld KiB  (goal <= 1024 KiB)\n", peakAboveKib);
+    }
+    std::printf("  longest UI-thread stall while sealing  %.1f ms  (goal <= %.1f ms)\n", stallMs, frameMs);
     return 0;
 }

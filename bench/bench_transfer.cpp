@@ -1,7 +1,10 @@
 // Upload and download of a 150 MiB file to phone-sim's object server over loopback mutual TLS,
-// next to curl doing the same transfers in the same run: curl PATCHes the same 10 MiB chunks
-// and GETs the same object. Prints MB/s, the ratio to curl, the peak memory of each side and
+// next to curl doing the same transfers in the same run. Upload: the same Create and the same
+// 10 MiB PATCHes, once as a script would send them (one curl per request, so a connection and a
+// handshake each) and once from a single curl that keeps its connection for every PATCH. Download:
+// a GET of the same object. Prints MB/s and the ratio to curl, the peak memory our side adds and
 // the longest stall of our event loop while our transfer runs.
+#include "bench_measure.h"
 #include "object_server_process.h"
 
 #include "session/master_controller.h"
@@ -20,31 +23,19 @@
 #include <QTemporaryDir>
 
 #include <sodium.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <limits>
 
 using namespace vexora;
 using namespace vexora::testing;
+using namespace vexora::bench;
 
 namespace {
 
 constexpr qint64 fileBytes = 150LL * 1024 * 1024;
 constexpr qint64 chunkBytes = CustomTusClient::defaultChunkSize;
 constexpr int curlTimeoutMs = 300'000;
-
-double mib(long kib)
-{
-    return static_cast<double>(kib) / 1024.0;
-}
-
-long peakRssKib()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 double mbPerSecond(qint64 bytes, qint64 ns)
 {
@@ -84,45 +75,11 @@ bool splitIntoChunks(const QString& path, const QString& dir, QStringList& chunk
     return true;
 }
 
-// The longest gap between ticks of a 1 ms timer on the event loop while `run` lasts.
-class StallMeter {
-public:
-    explicit StallMeter(Scheduler& scheduler)
-    {
-        clock_.start();
-        timer_.startPeriodic(scheduler, Millis(1), [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longestNs_ = std::max(longestNs_, now - lastNs_);
-            lastNs_ = now;
-        });
-    }
-    [[nodiscard]] double longestMs() const { return static_cast<double>(longestNs_) / 1e6; }
-
-private:
-    QElapsedTimer clock_;
-    qint64 lastNs_ = 0;
-    qint64 longestNs_ = 0;
-    ScopedTimer timer_;
-};
-
 struct CurlRun {
     bool ok = false;
     qint64 ns = 0;
-    long peakKib = 0;
     QByteArray output;
 };
-
-// The high-water mark of a running process's resident memory. The kernel's figure for a reaped
-// child also counts what the child inherited from us before exec, so it is read while curl runs.
-long residentHighWaterKib(qint64 pid)
-{
-    QFile status(u"/proc/%1/status"_qs.arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    static const QRegularExpression hwm(u"VmHWM:\\s*(\\d+)"_qs);
-    return hwm.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
-}
 
 CurlRun runCurl(const QStringList& arguments)
 {
@@ -131,12 +88,9 @@ CurlRun runCurl(const QStringList& arguments)
     QElapsedTimer timer;
     timer.start();
     curl.start(u"curl"_qs, arguments);
-    const qint64 pid = curl.processId();
-    while (!curl.waitForFinished(2) && curl.state() != QProcess::NotRunning && timer.elapsed() < curlTimeoutMs) {
-        run.peakKib = std::max(run.peakKib, residentHighWaterKib(pid));
-    }
-    run.ok = curl.state() == QProcess::NotRunning && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+    const bool finished = curl.waitForFinished(curlTimeoutMs);
     run.ns = timer.nsecsElapsed();
+    run.ok = finished && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
     run.output = curl.readAllStandardOutput();
     if (!run.ok) {
         std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
@@ -155,17 +109,34 @@ constexpr int rounds = 3;
 // The best of several runs of one side of a comparison.
 struct Side {
     qint64 bestNs = std::numeric_limits<qint64>::max();
-    long peakKib = 0; // resident high-water mark
-    long aboveKib = 0; // how far our high-water mark rose during the transfer
-    double stallMs = 0; // longest gap of our event loop during the transfer
+    long aboveKib = 0; // the most a run lifted our resident memory above what it was before
+    double stallMs = 0; // longest gap of our event loop during a run
 
     void add(qint64 ns) { bestNs = std::min(bestNs, ns); }
+    [[nodiscard]] double mbPerSecond() const { return ::mbPerSecond(fileBytes, bestNs); }
 };
+
+// Runs one of our transfers on this thread's event loop until `done` quits it, measuring time,
+// the event loop's longest stall and the peak resident memory above the start.
+template <typename Start> void measure(Side& side, Scheduler& scheduler, QEventLoop& loop, Start start)
+{
+    const bool peakReset = resetPeakResident();
+    const long beforeKib = statusKib(u"self"_qs, u"VmRSS"_qs);
+    StallMeter stall(scheduler);
+    QElapsedTimer timer;
+    timer.start();
+    start();
+    loop.exec();
+    side.add(timer.nsecsElapsed());
+    side.stallMs = std::max(side.stallMs, stall.longestMs());
+    if (peakReset) {
+        side.aboveKib = std::max(side.aboveKib, statusKib(u"self"_qs, u"VmHWM"_qs) - beforeKib);
+    }
+}
 
 bool uploadOurs(const QString& file, const ObjectServerProcess& server, const TransferPki& pki, Scheduler& scheduler,
     Side& side, QString& objectId)
 {
-    const long before = peakRssKib();
     CustomTusClient client(file, server.baseUrl(), pki.client(), u"sealed"_qs);
     QEventLoop loop;
     bool uploaded = false;
@@ -174,15 +145,7 @@ bool uploadOurs(const QString& file, const ObjectServerProcess& server, const Tr
         loop.quit();
     });
     QObject::connect(&client, &CustomTusClient::failed, &loop, &QEventLoop::quit);
-    StallMeter stall(scheduler);
-    QElapsedTimer timer;
-    timer.start();
-    client.upload();
-    loop.exec();
-    side.add(timer.nsecsElapsed());
-    side.stallMs = std::max(side.stallMs, stall.longestMs());
-    side.peakKib = peakRssKib();
-    side.aboveKib = std::max(side.aboveKib, side.peakKib - before);
+    measure(side, scheduler, loop, [&] { client.upload(); });
     objectId = CustomTusClient::lastPathSegment(client.uploadUrl());
     if (!uploaded) {
         std::fprintf(stderr, "our upload failed\n");
@@ -190,8 +153,18 @@ bool uploadOurs(const QString& file, const ObjectServerProcess& server, const Tr
     return uploaded;
 }
 
-// The same Create, then the same 10 MiB PATCHes on one connection.
-bool uploadWithCurl(const QStringList& chunks, const ObjectServerProcess& server, const TransferPki& pki, Side& side)
+QStringList patchArguments(const TransferPki& pki, qsizetype index, const QString& chunk, const QString& uploadUrl)
+{
+    return tlsArguments(pki)
+        + QStringList { u"-o"_qs, u"/dev/null"_qs, u"-X"_qs, u"PATCH"_qs, u"-H"_qs, u"Expect:"_qs, u"-H"_qs,
+              u"Tus-Resumable: 1.0.0"_qs, u"-H"_qs, u"Upload-Offset: %1"_qs.arg(index * chunkBytes), u"-H"_qs,
+              u"Content-Type: application/offset+octet-stream"_qs, u"-T"_qs, chunk, uploadUrl };
+}
+
+// The same Create, then the same 10 MiB PATCHes: one curl per PATCH, or one curl for all of them
+// on one kept connection.
+bool uploadWithCurl(const QStringList& chunks, const ObjectServerProcess& server, const TransferPki& pki,
+    bool oneConnection, Side& side)
 {
     const CurlRun create = runCurl(tlsArguments(pki)
         + QStringList { u"-o"_qs, u"/dev/null"_qs, u"-D"_qs, u"-"_qs, u"-X"_qs, u"POST"_qs, u"-H"_qs,
@@ -199,23 +172,32 @@ bool uploadWithCurl(const QStringList& chunks, const ObjectServerProcess& server
             u"Upload-Metadata: filename Y3VybA=="_qs, server.baseUrl().toString() });
     static const QRegularExpression locationHeader(u"(?im)^location:\\s*(\\S+)"_qs);
     const QString uploadUrl = locationHeader.match(QString::fromLatin1(create.output)).captured(1);
-    QStringList patches;
-    for (qsizetype index = 0; index < chunks.size(); ++index) {
-        if (index > 0) {
-            patches << u"--next"_qs;
-        }
-        patches << tlsArguments(pki)
-                << QStringList { u"-o"_qs, u"/dev/null"_qs, u"-X"_qs, u"PATCH"_qs, u"-H"_qs, u"Expect:"_qs, u"-H"_qs,
-                       u"Tus-Resumable: 1.0.0"_qs, u"-H"_qs, u"Upload-Offset: %1"_qs.arg(index * chunkBytes), u"-H"_qs,
-                       u"Content-Type: application/offset+octet-stream"_qs, u"-T"_qs, chunks.at(index), uploadUrl };
-    }
-    const CurlRun patch = runCurl(patches);
-    if (!create.ok || uploadUrl.isEmpty() || !patch.ok) {
+    if (!create.ok || uploadUrl.isEmpty()) {
         std::fprintf(stderr, "curl upload failed\n");
         return false;
     }
-    side.add(create.ns + patch.ns);
-    side.peakKib = std::max({ side.peakKib, create.peakKib, patch.peakKib });
+    qint64 ns = create.ns;
+    QStringList together;
+    for (qsizetype index = 0; index < chunks.size(); ++index) {
+        const QStringList patch = patchArguments(pki, index, chunks.at(index), uploadUrl);
+        if (oneConnection) {
+            together << (index > 0 ? QStringList { u"--next"_qs } : QStringList {}) << patch;
+            continue;
+        }
+        const CurlRun run = runCurl(patch);
+        if (!run.ok) {
+            return false;
+        }
+        ns += run.ns;
+    }
+    if (oneConnection) {
+        const CurlRun run = runCurl(together);
+        if (!run.ok) {
+            return false;
+        }
+        ns += run.ns;
+    }
+    side.add(ns);
     return true;
 }
 
@@ -229,16 +211,7 @@ bool downloadOurs(const QString& objectId, int round, Scheduler& scheduler, Side
     QEventLoop loop;
     QObject::connect(entry, &DownloadRegisterEntry::ready, &loop, &QEventLoop::quit);
     QObject::connect(entry, &DownloadRegisterEntry::error, &loop, &QEventLoop::quit);
-    const long before = peakRssKib();
-    StallMeter stall(scheduler);
-    QElapsedTimer timer;
-    timer.start();
-    entry->startDownload();
-    loop.exec();
-    side.add(timer.nsecsElapsed());
-    side.stallMs = std::max(side.stallMs, stall.longestMs());
-    side.peakKib = peakRssKib();
-    side.aboveKib = std::max(side.aboveKib, side.peakKib - before);
+    measure(side, scheduler, loop, [&] { entry->startDownload(); });
     if (!entry->isReady || QFileInfo(entry->filePath).size() != fileBytes) {
         std::fprintf(stderr, "our download failed\n");
         return false;
@@ -253,18 +226,13 @@ bool downloadWithCurl(const QString& objectId, const QString& target, const Obje
     const CurlRun get
         = runCurl(tlsArguments(pki) + QStringList { u"-o"_qs, target, server.baseUrl().toString() + objectId });
     side.add(get.ns);
-    side.peakKib = std::max(side.peakKib, get.peakKib);
     return get.ok;
 }
 
-void report(const char* what, const Side& ours, const Side& curl)
+void report(const char* what, const Side& ours, const Side& curl, const char* reference)
 {
-    const double oursMbs = mbPerSecond(fileBytes, ours.bestNs);
-    const double curlMbs = mbPerSecond(fileBytes, curl.bestNs);
-    std::printf("%-8s ours %7.1f MB/s  curl %7.1f MB/s  ratio %.2f  peak RSS ours %.1f MiB (+%.1f MiB during the "
-                "transfer), curl %.1f MiB  longest UI stall %.1f ms\n",
-        what, oursMbs, curlMbs, oursMbs / curlMbs, mib(ours.peakKib), mib(ours.aboveKib), mib(curl.peakKib),
-        ours.stallMs);
+    std::printf("  %-9s ours %6.1f MB/s  curl %6.1f MB/s  ratio %.2f  (%s)\n", what, ours.mbPerSecond(),
+        curl.mbPerSecond(), ours.mbPerSecond() / curl.mbPerSecond(), reference);
 }
 
 } // namespace
@@ -297,19 +265,27 @@ int main(int argc, char** argv)
 
     // Rounds alternate ours and curl; the fastest round of each is the least disturbed one.
     Side upload;
-    Side curlUpload;
+    Side curlPerPatch;
+    Side curlOneConnection;
     Side download;
     Side curlDownload;
     QString objectId;
     for (int round = 0; round < rounds; ++round) {
         if (!uploadOurs(file, server, pki, scheduler, upload, objectId)
-            || !uploadWithCurl(chunks, server, pki, curlUpload) || !downloadOurs(objectId, round, scheduler, download)
+            || !uploadWithCurl(chunks, server, pki, false, curlPerPatch)
+            || !uploadWithCurl(chunks, server, pki, true, curlOneConnection)
+            || !downloadOurs(objectId, round, scheduler, download)
             || !downloadWithCurl(objectId, work.filePath(u"curl.bin"_qs), server, pki, curlDownload)) {
             return 1;
         }
     }
-    report("upload", upload, curlUpload);
-    report("download", download, curlDownload);
+    std::printf("transfer of 150 MiB over loopback mutual TLS, best of %d rounds\n", rounds);
+    report("upload", upload, curlPerPatch, "goal >= 1.20; curl: one process per 10 MiB PATCH");
+    report("upload", upload, curlOneConnection, "curl: one process, one connection for all PATCHes");
+    report("download", download, curlDownload, "goal >= 0.80; download + unseal against curl GET");
+    std::printf("  our event loop's longest stall: upload %.1f ms, download %.1f ms  (goal <= 16.7 ms)\n",
+        upload.stallMs, download.stallMs);
+    std::printf("  peak memory our side adds: upload %ld KiB, download %ld KiB\n", upload.aboveKib, download.aboveKib);
     DownloadRegister::resetForTests();
     return 0;
 }

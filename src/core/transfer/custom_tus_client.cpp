@@ -1,12 +1,10 @@
 #include "transfer/custom_tus_client.h"
 
-#include "transfer/file_window.h"
 #include "transfer/transfer_paths.h"
 #include "transfer/transfer_tls.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QNetworkReply>
 
 #include <algorithm>
 
@@ -22,19 +20,9 @@ QByteArray beforeFirstComma(const QByteArray& text)
     return (comma < 0 ? text : text.left(comma)).trimmed();
 }
 
-bool isSuccess(QNetworkReply* reply)
+bool isSuccess(const HttpResponseReader& response)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status < 300;
-}
-
-QString describeFailure(QNetworkReply* reply)
-{
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        return u"unexpected status "_qs + QString::number(status.toInt());
-    }
-    return reply->errorString();
+    return response.status() >= 200 && response.status() < 300;
 }
 
 } // namespace
@@ -48,9 +36,6 @@ CustomTusClient::CustomTusClient(
     , uploadName_(std::move(uploadName))
     , chunkSize_(chunkSize > 0 ? std::min(chunkSize, defaultChunkSize) : defaultChunkSize)
 {
-    // Nothing is followed, stored or cached behind our back: every request is one of ours.
-    network_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    network_.setCookieJar(nullptr);
 }
 
 CustomTusClient::~CustomTusClient()
@@ -68,14 +53,18 @@ QUrl CustomTusClient::resolveLocation(const QUrl& baseUrl, const QByteArray& loc
     if (!url.isValid()) {
         return {};
     }
+    const QUrl root = objectServerRoot(baseUrl);
     if (url.scheme().isEmpty() || url.host().isEmpty()) {
-        QUrl completed = objectServerRoot(baseUrl);
+        QUrl completed = root;
         const QString path = url.path();
         completed.setPath(path.startsWith(u'/') ? path : QStringLiteral("/") + path);
         completed.setQuery(url.query());
         return completed;
     }
-    return url;
+    // The chunks carry our client certificate: they go to the server we chose, nowhere else.
+    const bool sameServer = url.scheme().compare(root.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(root.host(), Qt::CaseInsensitive) == 0 && url.port(443) == root.port(443);
+    return sameServer ? url : QUrl();
 }
 
 std::optional<qint64> CustomTusClient::parseOffset(const QByteArray& header)
@@ -90,15 +79,19 @@ QString CustomTusClient::lastPathSegment(const QUrl& url)
     return url.path().split(u'/').constLast();
 }
 
-QNetworkRequest CustomTusClient::request(const QUrl& url) const
+void CustomTusClient::send(const QByteArray& method, const QUrl& url, HttpsConnection::Headers headers, Step step,
+    qint64 bodyLength, qint64 expectedOffset)
 {
-    QNetworkRequest request(url);
-    request.setSslConfiguration(mutualTlsConfiguration(tlsInfo_));
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setRawHeader(QByteArrayLiteral("Tus-Resumable"), tusVersion);
-    return request;
+    if (!connection_) {
+        // One TLS context for the whole upload: its connection carries every request.
+        connection_ = std::make_unique<HttpsConnection>(
+            mutualTlsConfiguration(tlsInfo_), [this](const HttpResponseReader& response) { onAnswer(response); },
+            [this](const QString& reason) { fail(reason); });
+    }
+    step_ = step;
+    expectedOffset_ = expectedOffset;
+    headers.prepend({ QByteArrayLiteral("Tus-Resumable"), tusVersion });
+    connection_->send(method, url, headers, bodyLength, filePath_, offset_);
 }
 
 void CustomTusClient::upload()
@@ -122,77 +115,57 @@ void CustomTusClient::upload()
 void CustomTusClient::pause()
 {
     paused_ = true;
-    if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_.clear();
-        reply->abort();
-        reply->deleteLater();
+    if (connection_) {
+        connection_->abort();
     }
 }
 
 void CustomTusClient::create()
 {
-    QNetworkRequest post = request(baseUrl_);
-    post.setRawHeader(
-        QByteArrayLiteral("Upload-Metadata"), QByteArrayLiteral("filename ") + uploadName_.toUtf8().toBase64());
-    post.setRawHeader(QByteArrayLiteral("Upload-Length"), QByteArray::number(size_));
-    reply_ = network_.post(post, QByteArray());
-    connect(
-        reply_, &QNetworkReply::finished, this, [this, reply = reply_.data()] { onFinished(reply, Step::Create, -1); });
+    send(QByteArrayLiteral("POST"), baseUrl_,
+        { { QByteArrayLiteral("Upload-Metadata"), QByteArrayLiteral("filename ") + uploadName_.toUtf8().toBase64() },
+            { QByteArrayLiteral("Upload-Length"), QByteArray::number(size_) } },
+        Step::Create, 0);
 }
 
 void CustomTusClient::queryOffset()
 {
-    reply_ = network_.head(request(uploadUrl_));
-    connect(reply_, &QNetworkReply::finished, this,
-        [this, reply = reply_.data()] { onFinished(reply, Step::QueryOffset, -1); });
+    send(QByteArrayLiteral("HEAD"), uploadUrl_, {}, Step::QueryOffset);
 }
 
 void CustomTusClient::sendChunk()
 {
     const qint64 length = std::min(chunkSize_, size_ - offset_);
-    auto* body = new FileWindow(filePath_, offset_, length);
-    if (!body->open(QIODevice::ReadOnly)) {
-        delete body;
-        fail(u"the file to upload cannot be read"_qs);
-        return;
-    }
-    QNetworkRequest patch = request(uploadUrl_);
-    patch.setRawHeader(QByteArrayLiteral("Upload-Offset"), QByteArray::number(offset_));
-    patch.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/offset+octet-stream"));
-    reply_ = network_.sendCustomRequest(patch, QByteArrayLiteral("PATCH"), body);
-    body->setParent(reply_);
-    const qint64 expected = offset_ + length;
-    connect(reply_, &QNetworkReply::finished, this,
-        [this, reply = reply_.data(), expected] { onFinished(reply, Step::SendChunk, expected); });
+    send(QByteArrayLiteral("PATCH"), uploadUrl_,
+        { { QByteArrayLiteral("Upload-Offset"), QByteArray::number(offset_) },
+            { QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/offset+octet-stream") } },
+        Step::SendChunk, length, offset_ + length);
 }
 
-void CustomTusClient::onFinished(QNetworkReply* reply, Step step, qint64 expectedOffset)
+void CustomTusClient::onAnswer(const HttpResponseReader& response)
 {
-    reply->deleteLater();
-    if (reply != reply_ || paused_) {
-        return; // abandoned by pause()
-    }
-    reply_.clear();
-    if (!isSuccess(reply)) {
-        fail(describeFailure(reply));
+    if (paused_) {
         return;
     }
-    if (step == Step::Create) {
-        uploadUrl_ = resolveLocation(baseUrl_, reply->rawHeader(QByteArrayLiteral("location")));
+    if (!isSuccess(response)) {
+        fail(u"unexpected status "_qs + QString::number(response.status()));
+        return;
+    }
+    if (step_ == Step::Create) {
+        uploadUrl_ = resolveLocation(baseUrl_, response.header(QByteArrayLiteral("location")));
         if (uploadUrl_.isEmpty()) {
-            fail(u"the server named no upload location"_qs);
+            fail(u"the server named no usable upload location"_qs);
             return;
         }
         queryOffset();
         return;
     }
-    const auto offset = parseOffset(reply->rawHeader(QByteArrayLiteral("upload-offset")));
-    if (!offset || *offset > size_ || (step == Step::SendChunk && *offset != expectedOffset)) {
+    const auto offset = parseOffset(response.header(QByteArrayLiteral("upload-offset")));
+    if (!offset || *offset > size_ || (step_ == Step::SendChunk && *offset != expectedOffset_)) {
         fail(u"missing or mismatching upload offset"_qs);
         return;
     }
-    if (step == Step::SendChunk) {
+    if (step_ == Step::SendChunk) {
         emit progressed(static_cast<double>(*offset) / static_cast<double>(size_) * 100.0);
         if (paused_) {
             return;

@@ -1,22 +1,21 @@
 #pragma once
 
 #include "session/connection_info.h"
+#include "transfer/https_connection.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QPointer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
-
-class QNetworkReply;
 
 namespace vexora {
 
 // Uploads one file to the object server with the resumable-upload protocol (tus 1.0.0) over
 // mutual TLS: Create (POST), Query offset (HEAD), then Send chunk (PATCH) until the server holds
-// the whole file, one request at a time on the calling thread. The upload URL is kept only in
+// the whole file, one request at a time on the calling thread and all on one kept connection, so
+// that the chunks pay for one TLS handshake and nothing crosses threads. The upload URL is kept only in
 // this object, so a new client always starts with Create; the same client resumes after pause().
 class CustomTusClient final : public QObject {
     Q_OBJECT
@@ -36,10 +35,11 @@ public:
     void pause();
 
     [[nodiscard]] const QUrl& uploadUrl() const { return uploadUrl_; }
-    [[nodiscard]] bool isBusy() const { return !reply_.isNull(); }
+    [[nodiscard]] bool isBusy() const { return connection_ && connection_->isBusy(); }
 
     // The upload URL named by a "location" header: the text before its first comma, completed
-    // with the base URL's scheme, host and port when it names none. Empty when there is no text.
+    // with the base URL's scheme, host and port when it names none. Empty when there is no text
+    // or when it names another scheme, host or port than the base URL.
     [[nodiscard]] static QUrl resolveLocation(const QUrl& baseUrl, const QByteArray& location);
     // An "upload-offset" header: the integer before its first comma, or nothing.
     [[nodiscard]] static std::optional<qint64> parseOffset(const QByteArray& header);
@@ -54,12 +54,14 @@ signals:
 private:
     enum class Step { Create, QueryOffset, SendChunk };
 
-    // A fresh TLS context on every request, as the pairing's material may have changed.
-    [[nodiscard]] QNetworkRequest request(const QUrl& url) const;
+    // Every request goes over one connection with one TLS context made from tlsInfo for this
+    // client; the headers follow Tus-Resumable in the given order.
+    void send(const QByteArray& method, const QUrl& url, HttpsConnection::Headers headers, Step step,
+        qint64 bodyLength = -1, qint64 expectedOffset = -1);
     void create();
     void queryOffset();
     void sendChunk();
-    void onFinished(QNetworkReply* reply, Step step, qint64 expectedOffset);
+    void onAnswer(const HttpResponseReader& response);
     void afterOffset(qint64 offset);
     void fail(const QString& reason);
 
@@ -72,8 +74,9 @@ private:
     qint64 offset_ = 0;
     QUrl uploadUrl_;
     bool paused_ = false;
-    QNetworkAccessManager network_;
-    QPointer<QNetworkReply> reply_;
+    Step step_ = Step::Create;
+    qint64 expectedOffset_ = -1;
+    std::unique_ptr<HttpsConnection> connection_;
 };
 
 } // namespace vexora

@@ -21,17 +21,23 @@ FileKeystream::FileKeystream(QByteArray key, QByteArray nonce)
 
 QByteArray FileKeystream::encipher(QByteArrayView bytes, bool final)
 {
-    const qsizetype wholeBlocks = bytes.size() / blockBytes;
-    const qsizetype length = final ? bytes.size() : wholeBlocks * blockBytes;
-    QByteArray out(length, Qt::Uninitialized);
+    QByteArray out = bytes.toByteArray();
+    out.truncate(encipherInPlace(out.data(), out.size(), final));
+    return out;
+}
+
+qsizetype FileKeystream::encipherInPlace(char* bytes, qsizetype size, bool final)
+{
+    const qsizetype wholeBlocks = size / blockBytes;
+    const qsizetype length = final ? size : wholeBlocks * blockBytes;
     if (length > 0) {
-        crypto_stream_salsa20_xor_ic(reinterpret_cast<unsigned char*>(out.data()),
-            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long long>(length),
+        auto* data = reinterpret_cast<unsigned char*>(bytes);
+        crypto_stream_salsa20_xor_ic(data, data, static_cast<unsigned long long>(length),
             reinterpret_cast<const unsigned char*>(nonce_.constData()), static_cast<uint64_t>(blockCounter_),
             reinterpret_cast<const unsigned char*>(key_.constData()));
     }
     blockCounter_ += wholeBlocks;
-    return out;
+    return length;
 }
 
 } // namespace vexora

@@ -30,6 +30,9 @@ public:
     // to their largest prefix of whole blocks. Returns the processed bytes (as long as that prefix)
     // and advances the counter by bytes.size() / 64.
     [[nodiscard]] QByteArray encipher(QByteArrayView bytes, bool final);
+    // The same transform over `bytes` in place; returns the length of the processed prefix. Saves
+    // a copy per piece where the caller owns the bytes.
+    qsizetype encipherInPlace(char* bytes, qsizetype size, bool final);
     // Unsealing of a downloaded file: the same transform.
     [[nodiscard]] QByteArray decipher(QByteArrayView bytes, bool final) { return encipher(bytes, final); }
 

@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <memory>
 
 namespace vexora {
@@ -46,9 +47,9 @@ private:
     std::unique_ptr<EVP_MD_CTX, Free> ctx_;
 };
 
-void writeAll(QFile& file, const QByteArray& bytes)
+void writeAll(QFile& file, const char* bytes, qint64 length)
 {
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes, length) != length) {
         throw FileSealingError("cannot write the sealed file: " + file.errorString().toStdString());
     }
 }
@@ -90,47 +91,47 @@ void FileEncoder::encryptFile(FileEncoderChannel& channel)
 FileEncoder::Outcome FileEncoder::seal(FileEncoderChannel& channel, QByteArray& checksum)
 {
     keystream_ = FileKeystream(key_, nonce_);
-    pending_.clear();
     Sha256 sha;
+    // Unbuffered: every chunk goes straight between the kernel and our one buffer.
     QFile source(source_);
-    if (!source.open(QIODevice::ReadOnly)) {
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         throw FileSealingError("cannot open the file: " + source.errorString().toStdString());
     }
     QFile sealed(sealedPath_);
-    if (!sealed.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!sealed.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         throw FileSealingError("cannot create the sealed file: " + sealed.errorString().toStdString());
     }
     const qint64 total = source.size();
     qint64 consumed = 0;
-    QByteArray chunk(chunkSize_, Qt::Uninitialized);
+    // Each chunk is read straight behind the pending bytes and sealed where it lies. Pending bytes
+    // stay below the threshold before a chunk joins them, so this is all the room a run needs.
+    QByteArray buffer(pieceThreshold + chunkSize_, Qt::Uninitialized);
+    qint64 pending = 0;
     for (;;) {
         if (channel.isClosed()) {
             return Outcome::Stopped;
         }
-        const qint64 length = source.read(chunk.data(), chunkSize_);
+        const qint64 length = source.read(buffer.data() + pending, chunkSize_);
         if (length < 0) {
             throw FileSealingError("cannot read the file: " + source.errorString().toStdString());
         }
         if (length == 0) {
             break;
         }
-        sha.update(chunk.constData(), length);
+        sha.update(buffer.constData() + pending, length);
         channel.send(percentOf(consumed, total));
-        pending_.append(chunk.constData(), length);
-        if (pending_.size() >= pieceThreshold) {
-            const QByteArray piece = encipher(pending_, false);
-            writeAll(sealed, piece);
-            pending_.remove(0, piece.size());
+        pending += length;
+        if (pending >= pieceThreshold) {
+            const qint64 piece = keystream_.encipherInPlace(buffer.data(), pending, false);
+            writeAll(sealed, buffer.constData(), piece);
+            pending -= piece;
+            std::memmove(buffer.data(), buffer.constData() + piece, static_cast<size_t>(pending));
         }
         consumed += length;
     }
     checksum = sha.finish();
-    if (!pending_.isEmpty()) {
-        writeAll(sealed, encipher(pending_, true));
-        pending_.clear();
-    }
-    if (!sealed.flush()) {
-        throw FileSealingError("cannot write the sealed file: " + sealed.errorString().toStdString());
+    if (pending > 0) {
+        writeAll(sealed, buffer.constData(), keystream_.encipherInPlace(buffer.data(), pending, true));
     }
     return Outcome::Sealed;
 }

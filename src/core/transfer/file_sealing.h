@@ -57,7 +57,6 @@ private:
     enum class Outcome { Sealed, Stopped };
 
     Outcome seal(FileEncoderChannel& channel, QByteArray& checksum);
-    [[nodiscard]] QByteArray encipher(QByteArrayView bytes, bool final) { return keystream_.encipher(bytes, final); }
 
     QString source_;
     QString sealedPath_;
@@ -65,7 +64,6 @@ private:
     QByteArray nonce_;
     qint64 chunkSize_;
     FileKeystream keystream_;
-    QByteArray pending_;
 };
 
 } // namespace vexora

@@ -5,28 +5,27 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QSslSocket>
 
-#include <memory>
+#include <cstring>
 
 namespace vexora {
 
 namespace {
 
-// The network thread stops reading from the socket while this much is waiting for us.
-constexpr qint64 readBufferBytes = 4 << 20;
 constexpr qint64 readChunkBytes = 1 << 20;
-
-bool isSuccess(const QNetworkReply& reply)
-{
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status < 300;
-}
+constexpr qint64 readBufferBytes = 8 << 20;
 
 QString percentText(double percent)
 {
     return QString::number(percent);
+}
+
+QString pathAndQuery(const QUrl& url)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    const QString query = url.query(QUrl::FullyEncoded);
+    return (path.isEmpty() ? u"/"_qs : path) + (query.isEmpty() ? QString() : u"?"_qs + query);
 }
 
 } // namespace
@@ -39,98 +38,151 @@ VXDownloader::VXDownloader(VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArr
 {
 }
 
+// One GET on a connection of our own, read on this thread as it arrives: the body goes from the
+// socket into our one buffer, is unsealed there and written, with nothing in between.
 void VXDownloader::download(DownloadChannel& channel)
 {
     channel.send(DownloadStarted {});
-    QNetworkAccessManager network;
-    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    network.setCookieJar(nullptr);
-    QNetworkRequest request(url_);
-    request.setSslConfiguration(mutualTlsConfiguration(tlsInfo_));
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     qInfo().noquote() << u"download url: "_qs + url_.toString();
-    std::unique_ptr<QNetworkReply> reply(network.get(request));
-    reply->setReadBufferSize(readBufferBytes);
-
+    QSslSocket socket;
+    socket.setSslConfiguration(mutualTlsConfiguration(tlsInfo_));
+    // A cap well above a read chunk: a small one makes the socket stop and restart reading around
+    // every drain, which measurably lowered the throughput; none let a slow disk pile up the body.
+    socket.setReadBufferSize(readBufferBytes);
+    HttpResponseReader response;
     QFile target(targetPath_);
     QEventLoop loop;
-    bool failedInBody = false;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+    bool ended = false;
+    const auto end = [&](const QString& failure) {
+        if (!ended) {
+            ended = true;
+            failure_ = failure;
+        }
+        loop.quit();
+    };
+    QObject::connect(&socket, &QSslSocket::encrypted, &loop, [&] {
+        socket.write(HttpResponseReader::getRequest(
+            pathAndQuery(url_), url_.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded)));
+    });
+    QObject::connect(&socket, &QSslSocket::readyRead, &loop, [&] {
         if (channel.isClosed()) {
             loop.quit();
-            return;
-        }
-        if (!failedInBody && !takeChunk(*reply, target, channel)) {
-            failedInBody = true;
-            loop.quit();
+        } else if (!takeAvailable(socket, response, target, channel) || response.bodyComplete()) {
+            end(failure_);
         }
     });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QSslSocket::disconnected, &loop, [&] {
+        if (!ended && takeAvailable(socket, response, target, channel)) {
+            response.connectionClosed();
+            static_cast<void>(takeAvailable(socket, response, target, channel));
+        }
+        end(failure_);
+    });
+    QObject::connect(&socket, &QSslSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::RemoteHostClosedError) { // a close is handled as the end of the body
+            end(socket.errorString());
+        }
+    });
+    socket.connectToHostEncrypted(url_.host(), static_cast<quint16>(url_.port(443)));
     if (!channel.isClosed()) {
         loop.exec();
     }
-    if (channel.isClosed() || (!failedInBody && !reply->isFinished())) {
-        reply->abort();
+    if (channel.isClosed() || !ended) {
+        socket.abort();
         return; // stopped: nothing more is reported
     }
-    if (!failedInBody && reply->bytesAvailable() > 0) {
-        failedInBody = !takeChunk(*reply, target, channel);
+    socket.abort();
+    if (failure_.isEmpty() && !response.bodyComplete()) {
+        failure_ = response.headComplete() ? u"the body ended early"_qs : u"the connection closed without an answer"_qs;
     }
-    if (failedInBody || reply->error() != QNetworkReply::NoError || !isSuccess(*reply)) {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        qInfo().noquote() << (status.isValid() && !isSuccess(*reply)
-                ? u"Download failed: status "_qs + status.toString()
-                : u"Download failed: "_qs + reply->errorString());
+    if (!failure_.isEmpty()) {
+        qInfo().noquote() << u"Download failed: "_qs + failure_;
         channel.send(DownloadFailed {});
         return;
     }
-    if ((!bodyStarted_ && !beginBody(*reply, target)) || !finishBody(target)) {
+    if (!finishBody(target)) {
         channel.send(DownloadFailed {});
         return;
     }
     channel.send(targetPath_);
 }
 
-bool VXDownloader::beginBody(QNetworkReply& reply, QFile& target)
+bool VXDownloader::takeAvailable(
+    QSslSocket& socket, HttpResponseReader& response, QFile& target, DownloadChannel& channel)
 {
-    bodyStarted_ = true;
-    if (!isSuccess(reply)) {
+    if (!response.headComplete()) {
+        if (!response.readHead(socket)) {
+            failure_ = response.error();
+            return failure_.isEmpty(); // a head not complete yet is no failure
+        }
+        if (!beginBody(response, target)) {
+            return false;
+        }
+    }
+    // Everything the socket holds moves into the buffer; a whole read chunk at a time is reported,
+    // unsealed and written, so that this work stays off the path of every small network piece.
+    for (;;) {
+        const qint64 length
+            = response.readBody(socket, buffer_.data() + pending_ + collected_, readChunkBytes - collected_);
+        if (length < 0) {
+            failure_ = response.error();
+            return false;
+        }
+        collected_ += length;
+        if (collected_ == readChunkBytes) {
+            if (!takeChunk(target, channel)) {
+                return false;
+            }
+        } else if (length == 0) {
+            break;
+        }
+    }
+    return !response.bodyComplete() || collected_ == 0 || takeChunk(target, channel);
+}
+
+bool VXDownloader::beginBody(const HttpResponseReader& response, QFile& target)
+{
+    if (response.status() < 200 || response.status() >= 300) {
+        failure_ = u"status "_qs + QString::number(response.status());
         return false; // an error page is no file: leave whatever is on disk alone
     }
-    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-    contentLength_ = length.isValid() ? length.toLongLong() : -1;
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qInfo().noquote() << u"Download failed: cannot write "_qs + targetPath_ + u": "_qs + target.errorString();
+    contentLength_ = response.contentLength();
+    buffer_.resize(pieceThreshold + readChunkBytes);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        failure_ = u"cannot write "_qs + targetPath_ + u": "_qs + target.errorString();
         return false;
     }
     return true;
 }
 
-bool VXDownloader::takeChunk(QNetworkReply& reply, QFile& target, DownloadChannel& channel)
+bool VXDownloader::takeChunk(QFile& target, DownloadChannel& channel)
 {
-    if (!bodyStarted_ && !beginBody(reply, target)) {
-        return false;
-    }
-    while (reply.bytesAvailable() > 0) {
-        const QByteArray chunk = reply.read(readChunkBytes);
-        const double percent = contentLength_ > 0
-            ? static_cast<double>(received_) / static_cast<double>(contentLength_) * 100.0
-            : unknownProgress;
-        channel.send(DownloadProgress { percent });
-        qInfo().noquote() << u"Process "_qs + percentText(percent);
-        pending_.append(chunk);
-        if (pending_.size() >= pieceThreshold) {
-            const QByteArray piece = keystream_.decipher(pending_, false);
-            if (target.write(piece) != piece.size()) {
-                qInfo().noquote() << u"Download failed: cannot write "_qs + targetPath_ + u": "_qs
-                        + target.errorString();
-                return false;
-            }
-            pending_.remove(0, piece.size());
+    const double percent = contentLength_ > 0
+        ? static_cast<double>(received_) / static_cast<double>(contentLength_) * 100.0
+        : unknownProgress;
+    channel.send(DownloadProgress { percent });
+    qInfo().noquote() << u"Process "_qs + percentText(percent);
+    pending_ += collected_;
+    received_ += collected_;
+    collected_ = 0;
+    if (pending_ >= pieceThreshold) {
+        const qint64 piece = keystream_.encipherInPlace(buffer_.data(), pending_, false);
+        if (!writeAll(target, piece)) {
+            return false;
         }
-        received_ += chunk.size();
+        pending_ -= piece;
+        std::memmove(buffer_.data(), buffer_.constData() + piece, static_cast<size_t>(pending_));
     }
     return true;
+}
+
+bool VXDownloader::writeAll(QFile& target, qint64 length)
+{
+    if (target.write(buffer_.constData(), length) == length) {
+        return true;
+    }
+    failure_ = u"cannot write "_qs + targetPath_ + u": "_qs + target.errorString();
+    return false;
 }
 
 bool VXDownloader::finishBody(QFile& target)
@@ -143,16 +195,14 @@ bool VXDownloader::finishBody(QFile& target)
         qInfo().noquote() << u"Download failed: the body ended early"_qs;
         return false;
     }
-    if (!pending_.isEmpty()) {
+    if (pending_ > 0) {
         qInfo().noquote() << u"Wrting last piece of file"_qs;
-        const QByteArray piece = keystream_.decipher(pending_, true);
-        pending_.clear();
-        if (target.write(piece) != piece.size()) {
+        const qint64 piece = keystream_.encipherInPlace(buffer_.data(), pending_, true);
+        pending_ = 0;
+        if (!writeAll(target, piece)) {
+            qInfo().noquote() << u"Download failed: "_qs + failure_;
             return false;
         }
-    }
-    if (!target.flush()) {
-        return false;
     }
     target.close();
     qInfo().noquote() << u"Written file to: "_qs + targetPath_;

@@ -2,6 +2,7 @@
 
 #include "session/connection_info.h"
 #include "transfer/file_keystream.h"
+#include "transfer/http_response_reader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +11,7 @@
 #include <variant>
 
 class QFile;
-class QNetworkReply;
+class QSslSocket;
 
 namespace vexora {
 
@@ -52,18 +53,27 @@ public:
     [[nodiscard]] const QString& targetPath() const { return targetPath_; }
 
 private:
-    [[nodiscard]] bool beginBody(QNetworkReply& reply, QFile& target);
-    [[nodiscard]] bool takeChunk(QNetworkReply& reply, QFile& target, DownloadChannel& channel);
+    // Moves what the socket holds into the buffer, reading the head first; false on a failure,
+    // named in failure_.
+    [[nodiscard]] bool takeAvailable(
+        QSslSocket& socket, HttpResponseReader& response, QFile& target, DownloadChannel& channel);
+    [[nodiscard]] bool beginBody(const HttpResponseReader& response, QFile& target);
+    // Reports, unseals and writes the collected chunk.
+    [[nodiscard]] bool takeChunk(QFile& target, DownloadChannel& channel);
     [[nodiscard]] bool finishBody(QFile& target);
+    [[nodiscard]] bool writeAll(QFile& target, qint64 length);
 
     VXTLSInfo tlsInfo_;
     QUrl url_;
     QString targetPath_;
     FileKeystream keystream_;
-    QByteArray pending_;
+    // Pending sealed bytes at the front, then the chunk being collected, unsealed where it lies.
+    QByteArray buffer_;
+    qint64 pending_ = 0;
+    qint64 collected_ = 0;
     qint64 received_ = 0;
     qint64 contentLength_ = -1;
-    bool bodyStarted_ = false;
+    QString failure_;
 };
 
 } // namespace vexora

@@ -1,9 +1,38 @@
 #include "transfer/custom_tus_client.h"
+#include "transfer/http_response_reader.h"
+#include "transfer/https_connection.h"
 #include "transfer/transfer_paths.h"
 
 #include <QTest>
 
 using namespace vexora;
+
+namespace {
+
+// A connection whose bytes arrive as the test hands them over.
+class Trickle final : public QIODevice {
+public:
+    Trickle() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    void arrive(const QByteArray& bytes) { waiting_.append(bytes); }
+    [[nodiscard]] bool isSequential() const override { return true; }
+    [[nodiscard]] qint64 bytesAvailable() const override { return waiting_.size(); }
+    [[nodiscard]] bool canReadLine() const override { return waiting_.contains('\n'); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 length = std::min<qint64>(maxSize, waiting_.size());
+        std::copy_n(waiting_.constData(), length, data);
+        waiting_.remove(0, length);
+        return length;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray waiting_;
+};
+
+} // namespace
 
 class TransferPathsTest : public QObject {
     Q_OBJECT
@@ -14,11 +43,13 @@ private slots:
         QTest::addColumn<QByteArray>("location");
         QTest::addColumn<QString>("expected");
         QTest::newRow("absolute") << QByteArray("https://127.0.0.1:4000/abc") << u"https://127.0.0.1:4000/abc"_qs;
-        QTest::newRow("other host kept") << QByteArray("https://files.example:9/x/abc")
-                                         << u"https://files.example:9/x/abc"_qs;
+        QTest::newRow("other host refused") << QByteArray("https://files.example:4000/x/abc") << QString();
+        QTest::newRow("other port refused") << QByteArray("https://127.0.0.1:9/abc") << QString();
+        QTest::newRow("other scheme refused") << QByteArray("http://127.0.0.1:4000/abc") << QString();
         QTest::newRow("path only") << QByteArray("/files/abc") << u"https://127.0.0.1:4000/files/abc"_qs;
         QTest::newRow("path and comma") << QByteArray("/files/abc,xyz") << u"https://127.0.0.1:4000/files/abc"_qs;
-        QTest::newRow("absolute and comma") << QByteArray(" https://h:1/x , /y") << u"https://h:1/x"_qs;
+        QTest::newRow("absolute and comma")
+            << QByteArray(" https://127.0.0.1:4000/x , /y") << u"https://127.0.0.1:4000/x"_qs;
         QTest::newRow("bare name") << QByteArray("abc") << u"https://127.0.0.1:4000/abc"_qs;
         QTest::newRow("empty") << QByteArray() << QString();
         QTest::newRow("only a comma") << QByteArray(",/abc") << QString();
@@ -55,6 +86,103 @@ private slots:
         QFETCH(QByteArray, header);
         QFETCH(qint64, expected);
         QCOMPARE(CustomTusClient::parseOffset(header).value_or(-1), expected);
+    }
+
+    void responseFramingIsTakenOff_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<bool>("failed");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        QTest::newRow("declared length") << ok + "Content-Length: 5\r\n\r\nhello" << false << 200 << QByteArray("hello")
+                                         << true << false;
+        QTest::newRow("chunked, extension and trailer")
+            << ok + "Transfer-Encoding: chunked\r\n\r\n3;x=y\r\nhel\r\n2\r\nlo\r\n0\r\nX-T: 1\r\n\r\n"
+            << false << 200 << QByteArray("hello") << true << false;
+        QTest::newRow("chunked wins over a length")
+            << ok + "content-length: 9\r\ntransfer-encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n"
+            << false << 200 << QByteArray("hi") << true << false;
+        QTest::newRow("interim answer first") << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nhi"
+                                              << false << 200 << QByteArray("hi") << true << false;
+        QTest::newRow("until the server closes")
+            << QByteArray("HTTP/1.0 200 OK\r\n\r\nabc") << true << 200 << QByteArray("abc") << true << false;
+        QTest::newRow("closed early") << ok + "Content-Length: 10\r\n\r\nabc" << true << 200 << QByteArray("abc")
+                                      << false << false;
+        QTest::newRow("error page") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n") << false << 404
+                                    << QByteArray() << true << false;
+        QTest::newRow("no status line") << QByteArray("HELLO\r\n\r\n") << false << 0 << QByteArray() << false << true;
+        QTest::newRow("bad length") << ok + "Content-Length: -3\r\n\r\n"
+                                    << false << 200 << QByteArray() << false << true;
+        QTest::newRow("bad chunk size") << ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"
+                                        << false << 200 << QByteArray() << false << true;
+        QTest::newRow("chunk overruns") << ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nab\r\n"
+                                        << false << 200 << QByteArray("a") << false << true;
+        QTest::newRow("unknown coding") << ok + "Transfer-Encoding: gzip\r\n\r\n"
+                                        << false << 200 << QByteArray() << false << true;
+        QTest::newRow("endless header line")
+            << ok + "X: " + QByteArray(20'000, 'a') << false << 200 << QByteArray() << false << true;
+    }
+
+    // Byte by byte, so that every line and chunk is also seen cut at every place.
+    void responseFramingIsTakenOff()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, closes);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, complete);
+        QFETCH(bool, failed);
+        Trickle connection;
+        HttpResponseReader reader;
+        QByteArray received;
+        char piece[4];
+        const auto take = [&] {
+            if (reader.headComplete() || reader.readHead(connection)) {
+                for (qint64 length; (length = reader.readBody(connection, piece, sizeof piece)) > 0;) {
+                    received.append(piece, length);
+                }
+            }
+        };
+        for (const char byte : response) {
+            connection.arrive(QByteArray(1, byte));
+            take();
+        }
+        if (closes) {
+            reader.connectionClosed();
+            take();
+        }
+        QCOMPARE(reader.status(), status);
+        QCOMPARE(received, body);
+        QCOMPARE(reader.bodyComplete(), complete);
+        QCOMPARE(!reader.error().isEmpty(), failed);
+    }
+
+    void requestHeadsCarryOnlyTheirOwnHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<qint64>("bodyLength");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray start = " /files/abc HTTP/1.1\r\nHost: 127.0.0.1:4000\r\nTus-Resumable: 1.0.0\r\n"
+                                 "Upload-Offset: 10485760\r\n";
+        QTest::newRow("PATCH with its body length")
+            << QByteArray("PATCH") << qint64 { 1 } << "PATCH" + start + "Content-Length: 1\r\n\r\n";
+        QTest::newRow("empty POST says so")
+            << QByteArray("POST") << qint64 { 0 } << "POST" + start + "Content-Length: 0\r\n\r\n";
+        QTest::newRow("HEAD has no length") << QByteArray("HEAD") << qint64 { -1 } << "HEAD" + start + "\r\n";
+    }
+
+    void requestHeadsCarryOnlyTheirOwnHeaders()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(qint64, bodyLength);
+        QFETCH(QByteArray, expected);
+        const HttpsConnection::Headers headers { { "Tus-Resumable", "1.0.0" }, { "Upload-Offset", "10485760" } };
+        QCOMPARE(
+            HttpsConnection::requestHead(method, QUrl(u"https://127.0.0.1:4000/files/abc"_qs), headers, bodyLength),
+            expected);
     }
 
     void downloadNameIsTheLastComponent_data()

@@ -1,0 +1,62 @@
+#pragma once
+
+// Measuring helpers shared by the transfer benchmarks: the event loop's longest stall and the
+// process's resident memory as the kernel counts it.
+#include "util/clock.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <malloc.h>
+
+#include <algorithm>
+
+namespace vexora::bench {
+
+// The longest gap between ticks of a 1 ms timer on the event loop while this object lives: how
+// long the thread that runs it was kept from drawing a frame. On a shared machine it also counts
+// the times the scheduler gave our thread's core to another process.
+class StallMeter {
+public:
+    explicit StallMeter(Scheduler& scheduler)
+    {
+        clock_.start();
+        timer_.startPeriodic(scheduler, Millis(1), [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longestNs_ = std::max(longestNs_, now - lastNs_);
+            lastNs_ = now;
+        });
+    }
+    [[nodiscard]] double longestMs() const { return static_cast<double>(longestNs_) / 1e6; }
+
+private:
+    QElapsedTimer clock_;
+    qint64 lastNs_ = 0;
+    qint64 longestNs_ = 0;
+    ScopedTimer timer_;
+};
+
+// A "VmRSS" or "VmHWM" figure of /proc/<pid>/status in KiB ("self" for this process), 0 if unknown.
+inline long statusKib(const QString& pid, const QString& field)
+{
+    QFile status(u"/proc/"_qs + pid + u"/status"_qs);
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QRegularExpression line(field + u":\\s*(\\d+)"_qs);
+    return line.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
+}
+
+// Resets this process's resident high-water mark (VmHWM) to its current resident size, so that a
+// later VmHWM tells the peak of what ran in between. Freed memory the allocator still holds goes
+// back to the system first: a buffer freed by an earlier run would otherwise count as idle and a
+// new run reusing it would seem to cost nothing. False where the kernel does not offer it.
+inline bool resetPeakResident()
+{
+    malloc_trim(0);
+    QFile clearRefs(u"/proc/self/clear_refs"_qs);
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+} // namespace vexora::bench
