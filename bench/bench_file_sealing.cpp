@@ -31,22 +31,6 @@ constexpr qint64 warmUpBytes = 1024 * 1024;
 constexpr int rounds = 3;
 constexpr double frameMs = 1000.0 / 60.0;
 
-bool writeRandomFile(const QString& path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QByteArray piece(1024 * 1024, Qt::Uninitialized);
-    for (qint64 written = 0; written < size; written += piece.size()) {
-        randombytes_buf(piece.data(), static_cast<size_t>(piece.size()));
-        if (file.write(piece.constData(), std::min<qint64>(piece.size(), size - written)) < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 struct Best {
     qint64 ns = std::numeric_limits<qint64>::max();
     void add(qint64 run) { ns = std::min(ns, run); }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sodium.h>
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -57,6 +59,23 @@ inline bool resetPeakResident()
     malloc_trim(0);
     QFile clearRefs(u"/proc/self/clear_refs"_qs);
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// A file of `size` random bytes (incompressible, like a sealed attachment); false if not written.
+inline bool writeRandomFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    QByteArray piece(1024 * 1024, Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += piece.size()) {
+        randombytes_buf(piece.data(), static_cast<size_t>(piece.size()));
+        if (file.write(piece.constData(), std::min<qint64>(piece.size(), size - written)) < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace vexora::bench

@@ -42,22 +42,6 @@ double mbPerSecond(qint64 bytes, qint64 ns)
     return static_cast<double>(bytes) / 1e6 / (static_cast<double>(ns) / 1e9);
 }
 
-bool writeRandomFile(const QString& path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QByteArray piece(1024 * 1024, Qt::Uninitialized);
-    for (qint64 written = 0; written < size; written += piece.size()) {
-        randombytes_buf(piece.data(), static_cast<size_t>(piece.size()));
-        if (file.write(piece.constData(), std::min<qint64>(piece.size(), size - written)) < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool splitIntoChunks(const QString& path, const QString& dir, QStringList& chunks)
 {
     QFile source(path);
