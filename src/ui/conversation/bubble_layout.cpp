@@ -80,7 +80,9 @@ QSizeF paragraphSize(const QString& text, const QFont& font, qreal maxWidth)
 TextTimeLayout layoutTextWithTime(const QString& text, bool isReceived, const QFont& font, qreal maxWidth)
 {
     // Most messages are one line, which always keeps the trailer: no second measurement for them.
-    if (layOut(text, font, maxWidth).lines >= 2 && measure(text, isReceived, font, maxWidth).timeNeedsOwnLine()) {
+    const Paragraph alone = layOut(text, font, maxWidth);
+    if (alone.lines >= 2
+        && Measured { alone, layOut(text + timeTrailer(isReceived), font, maxWidth) }.timeNeedsOwnLine()) {
         return { text + u'\n', true };
     }
     return { text + timeTrailer(isReceived), false };

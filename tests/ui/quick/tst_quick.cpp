@@ -13,14 +13,6 @@ Q_IMPORT_QML_PLUGIN(Vexora_UiPlugin)
 
 class Setup : public QObject {
     Q_OBJECT
-public:
-    ~Setup() override
-    {
-        if (QCoreApplication::instance()) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
 public slots:
     void applicationAvailable()
     {
