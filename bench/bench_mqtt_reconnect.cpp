@@ -1,7 +1,9 @@
 // Soak of the MQTT link against a real mosquitto broker: 50 kill/restart cycles on production
 // timers. Every few cycles the broker stays away long enough for attempts to fail first.
 // Prints the reconnect time after the broker is back, descriptors, RSS and the CPU time the
-// process used while the link waited. Exits non-zero when the link does not come back.
+// process used while the link waited. Then one connection whose host-name lookup takes 10 s:
+// the event loop's longest stall meanwhile. Exits non-zero when the link does not come back.
+#include "bench_measure.h"
 #include "session/mqtt_manager.h"
 #include "support/mosquitto_broker.h"
 #include "support/test_pki.h"
@@ -13,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -112,6 +115,32 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&)
 {
 }
 
+// Connects by the host name "localhost" through a lookup that takes 10 s and reports the event
+// loop's longest stall from connect() until the link is up.
+bool measureSlowLookup(ConnectionInfo info)
+{
+    constexpr int lookupMs = 10'000;
+    info.host = QStringLiteral("localhost");
+    info.clientIdentifier = QStringLiteral("0123456789abcdef065432");
+    auto slowLookup = [](const QString&) {
+        QThread::msleep(lookupMs);
+        return QList<QHostAddress> { QHostAddress(QHostAddress::LocalHost) };
+    };
+    QtScheduler scheduler;
+    CountingListener listener;
+    MQTTManager link(info, listener, scheduler, slowLookup);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bench::StallMeter stalls(scheduler);
+    link.connect();
+    const bool up = waitFor(
+        listener, [&] { return listener.connected == 1; }, lookupMs + 10'000);
+    std::printf("host-name lookup of %d s      connected after %.0f ms, longest UI stall %.1f ms (a frame is 16.7)\n",
+        lookupMs / 1000, static_cast<double>(elapsed.nsecsElapsed()) / 1e6, stalls.longestMs());
+    link.shutdown();
+    return up;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,5 +235,9 @@ int main(int argc, char** argv)
     std::printf("socket wake-ups              %llu over %d connections\n",
         static_cast<unsigned long long>(link.socketWakeUps()), listener.connected + listener.disconnected);
     link.shutdown();
+    if (!measureSlowLookup(info)) {
+        std::printf("FAILED: no connection through the slow lookup\n");
+        return 1;
+    }
     return fdsAfter > fdsBefore ? 1 : 0;
 }

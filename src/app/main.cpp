@@ -55,6 +55,7 @@ int main(int argc, char* argv[])
     auto services = std::make_unique<ShellServices>(
         scheduler, [&pairing] { pairing.getQR(); }, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
     QObject::connect(&pairing, &QrManager::qrRequestFailed, services.get(), &ShellServices::qrRequestFailed);
+    QObject::connect(&pairing, &QrManager::pairingFailed, services.get(), &ShellServices::pairingFailed);
     ShellServices::install(std::move(services));
 
 #ifdef Q_OS_WIN

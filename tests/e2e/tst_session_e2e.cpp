@@ -180,13 +180,17 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("afterTheCode");
+        QTest::addColumn<bool>("refused"); // the screen must offer a new attempt
         for (const char* fault :
             { "qr-http-500", "qr-not-json", "qr-wrong-types", "qr-success-false", "qr-cut-packet" }) {
-            QTest::newRow(fault) << QString::fromLatin1(fault) << false;
+            QTest::newRow(fault) << QString::fromLatin1(fault) << false << false;
         }
-        for (const char* fault : { "aux-http-500", "aux-not-json", "aux-wrong-types", "aux-no-topic", "aux-no-key",
-                 "aux-short-key", "aux-cut-packet" }) {
-            QTest::newRow(fault) << QString::fromLatin1(fault) << true;
+        for (const char* fault :
+            { "aux-http-500", "aux-not-json", "aux-wrong-types", "aux-no-topic", "aux-no-key", "aux-cut-packet" }) {
+            QTest::newRow(fault) << QString::fromLatin1(fault) << true << false;
+        }
+        for (const char* fault : { "aux-short-key", "aux-weak-key" }) {
+            QTest::newRow(fault) << QString::fromLatin1(fault) << true << true;
         }
     }
 
@@ -194,10 +198,12 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(bool, afterTheCode);
+        QFETCH(bool, refused);
         client_.reset();
         client_ = std::make_unique<Client>(*sim_);
         sim_->command(cmd(u"faults"_qs, { { u"set"_qs, QJsonArray { fault } } }));
         QSignalSpy failed(client_->pairing.get(), &QrManager::qrRequestFailed);
+        QSignalSpy pairingFailed(client_->pairing.get(), &QrManager::pairingFailed);
         LogCapture log;
         client_->pairing->getQR();
         if (afterTheCode) {
@@ -206,6 +212,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(log.lines().filter(u"Pairing attempt ended: "_qs).size() == 1, 60'000);
         QCOMPARE(failed.count(), afterTheCode ? 0 : 1);
+        QCOMPARE(pairingFailed.count(), refused ? 1 : 0);
         QVERIFY(!values(*client_->lifecycle).contains(MasterController::Connecting));
         QVERIFY(!client_->controller->mqttManager);
         sim_->command(cmd(u"faults"_qs, { { u"set"_qs, QJsonArray {} } }));

@@ -4,6 +4,7 @@
 #include "pairing/rsa_pem.h"
 #include "pairing/signature_certificate.h"
 #include "session/master_controller.h"
+#include "session/packet.h"
 #include "util/retry.h"
 #include "util/sodium_init.h"
 #include "vexora/build_settings.h"
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QStringDecoder>
 
 #include <sodium.h>
@@ -37,6 +39,12 @@ public:
 class AttemptFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A failure that no further try or wait can cure: the screen offers a new attempt.
+class PairingRefused : public AttemptFailure {
+public:
+    using AttemptFailure::AttemptFailure;
 };
 
 struct HttpAnswer {
@@ -131,8 +139,10 @@ private:
     {
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=UTF-8"));
+        // The whole list is set: adding to the default configuration would switch off Qt's
+        // loading of the system roots on demand and leave only the extra certificates.
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(manager_.extraTrusted_);
+        tls.setCaCertificates(manager_.trustAnchors());
         request.setSslConfiguration(tls);
         request.setTransferTimeout(0); // our own 15-second limit runs on the session's clock
         return request;
@@ -180,20 +190,24 @@ private:
         QNetworkReply* reply = manager_.network_->post(request, body);
         reply->setParent(this);
         auto timedOut = std::make_shared<bool>(false);
+        auto tlsProblem = std::make_shared<QString>();
         auto timer = std::make_shared<ScopedTimer>();
         timer->startSingleShot(manager_.scheduler_, tryTimeout, [reply, timedOut] {
             *timedOut = true;
             reply->abort();
         });
-        connect(reply, &QNetworkReply::finished, this, [reply, timer, timedOut, onTry = std::move(onTry)] {
+        connect(reply, &QNetworkReply::sslErrors, this, [tlsProblem](const QList<QSslError>& errors) {
+            if (!errors.isEmpty() && tlsProblem->isEmpty()) {
+                *tlsProblem = errors.constFirst().errorString();
+            }
+        });
+        connect(reply, &QNetworkReply::finished, this, [reply, timer, timedOut, tlsProblem, onTry = std::move(onTry)] {
             timer->stop();
             reply->deleteLater();
             HttpAnswer answer;
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (*timedOut || !status.isValid()) {
-                onTry(answer,
-                    std::make_exception_ptr(
-                        NetworkFailure(*timedOut ? "Pairing request timed out" : reply->errorString().toStdString())));
+                onTry(answer, failureOf(*reply, *timedOut, *tlsProblem));
                 return;
             }
             answer.status = status.toInt();
@@ -201,6 +215,20 @@ private:
             answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
             onTry(answer, nullptr);
         });
+    }
+
+    // A refused certificate or handshake ends the attempt; only the network's silence is
+    // worth another try. The text names the failure's class, never the certificate.
+    static std::exception_ptr failureOf(const QNetworkReply& reply, bool timedOut, const QString& tlsProblem)
+    {
+        if (timedOut) {
+            return std::make_exception_ptr(NetworkFailure("Pairing request timed out"));
+        }
+        if (reply.error() == QNetworkReply::SslHandshakeFailedError || !tlsProblem.isEmpty()) {
+            const QString what = tlsProblem.isEmpty() ? reply.errorString() : tlsProblem;
+            return std::make_exception_ptr(PairingRefused("TLS failure of the pairing API: " + what.toStdString()));
+        }
+        return std::make_exception_ptr(NetworkFailure(reply.errorString().toStdString()));
     }
 
     void onQrAnswer(const HttpAnswer& answer)
@@ -271,10 +299,14 @@ private:
         info.privateKey = rsaPrivatePem_;
         std::optional<CommunicationKey> key;
         if (info.phoneKey) {
-            if (info.phoneKey->size() != crypto_box_PUBLICKEYBYTES) {
-                throw AttemptFailure("The phone's key is not 32 bytes");
-            }
             key = CommunicationKey { boxSecret_, *info.phoneKey };
+            try {
+                // The box refuses a key of the wrong length or of low order; learn it before
+                // the session starts connecting with it.
+                const PacketBox probe(*key);
+            } catch (const PacketError& error) {
+                throw PairingRefused(std::string("The phone's key is refused: ") + error.what());
+            }
         }
         manager_.controller_.activate(info, key);
         deleteLater();
@@ -282,8 +314,12 @@ private:
 
     void end(const std::exception_ptr& failure)
     {
+        bool refused = false;
         try {
             std::rethrow_exception(failure);
+        } catch (const PairingRefused& error) {
+            refused = true;
+            log(u"Pairing attempt ended: "_qs + QString::fromUtf8(error.what()));
         } catch (const std::exception& error) {
             log(u"Pairing attempt ended: "_qs + QString::fromUtf8(error.what()));
         } catch (...) {
@@ -291,6 +327,9 @@ private:
         }
         if (!codeArrived_) {
             emit manager_.qrRequestFailed();
+        }
+        if (refused) {
+            emit manager_.pairingFailed();
         }
         deleteLater();
     }
@@ -306,14 +345,23 @@ private:
 };
 
 QrManager::QrManager(MasterController& controller, Scheduler& scheduler, QUrl baseUrl,
-    QList<QSslCertificate> extraTrusted, QObject* parent)
+    QList<QSslCertificate> extraTrusted, SystemRoots systemRoots, QObject* parent)
     : QObject(parent)
     , controller_(controller)
     , scheduler_(scheduler)
     , baseUrl_(std::move(baseUrl))
     , extraTrusted_(std::move(extraTrusted))
+    , systemRoots_(std::move(systemRoots))
     , network_(new QNetworkAccessManager(this))
 {
+}
+
+const QList<QSslCertificate>& QrManager::trustAnchors()
+{
+    if (!trustAnchors_) {
+        trustAnchors_ = (systemRoots_ ? systemRoots_() : QList<QSslCertificate>()) + extraTrusted_;
+    }
+    return *trustAnchors_;
 }
 
 QrManager::~QrManager() = default;

@@ -6,8 +6,11 @@
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QUrl>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -31,10 +34,12 @@ public:
 class QrManager final : public QObject {
     Q_OBJECT
 public:
+    using SystemRoots = std::function<QList<QSslCertificate>()>;
+
     // `baseUrl` gets "/get_qr" and "/query_aux" appended. The pairing API is trusted through
-    // the system roots plus `extraTrusted`.
+    // the system roots (read once, from `systemRoots`) plus `extraTrusted`.
     QrManager(MasterController& controller, Scheduler& scheduler, QUrl baseUrl, QList<QSslCertificate> extraTrusted,
-        QObject* parent = nullptr);
+        SystemRoots systemRoots = &QSslConfiguration::systemCaCertificates, QObject* parent = nullptr);
     ~QrManager() override;
 
     void getQR();
@@ -45,14 +50,21 @@ public:
 signals:
     // An attempt ended before a code could be shown, so the screen can offer a new one.
     void qrRequestFailed();
+    // An attempt ended for a reason that no waiting cures (the pairing API's certificate was
+    // refused, or the phone's key is unusable), also after its code was shown.
+    void pairingFailed();
 
 private:
     friend class PairingAttempt;
+
+    [[nodiscard]] const QList<QSslCertificate>& trustAnchors();
 
     MasterController& controller_;
     Scheduler& scheduler_;
     QUrl baseUrl_;
     QList<QSslCertificate> extraTrusted_;
+    SystemRoots systemRoots_;
+    std::optional<QList<QSslCertificate>> trustAnchors_;
     QNetworkAccessManager* network_;
 };
 

@@ -81,12 +81,14 @@ void MasterController::onForceUpdate()
 
 void MasterController::activate(const MQTTConnectionInfo& connectionInfo, const std::optional<CommunicationKey>& key)
 {
+    // An unusable key throws here, before the session reports that it is connecting.
+    auto packetBox = key ? std::make_unique<PacketBox>(*key) : nullptr;
     awaitingInitialData = true;
     emitLifeCycle(Connecting);
 
     userTopic = connectionInfo.userTopic;
     communicationKey = key;
-    packetBox_ = key ? std::make_unique<PacketBox>(*key) : nullptr;
+    packetBox_ = std::move(packetBox);
 
     ConnectionInfo info;
     const QByteArray certificates

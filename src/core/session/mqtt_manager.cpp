@@ -3,6 +3,8 @@
 #include "session/mosquitto_client.h"
 
 #include <QDebug>
+#include <QHostInfo>
+#include <QThreadPool>
 
 #include <exception>
 #include <utility>
@@ -23,11 +25,18 @@ QString describe(const std::exception& error)
 
 } // namespace
 
-MQTTManager::MQTTManager(ConnectionInfo connectionInfo, LinkListener& controller, Scheduler& scheduler)
+MQTTManager::MQTTManager(
+    ConnectionInfo connectionInfo, LinkListener& controller, Scheduler& scheduler, HostResolver resolver)
     : connectionInfo_(std::move(connectionInfo))
     , controller_(controller)
     , scheduler_(scheduler)
+    , resolver_(std::move(resolver))
 {
+}
+
+MQTTManager::HostResolver MQTTManager::systemResolver()
+{
+    return [](const QString& host) { return QHostInfo::fromName(host).addresses(); };
 }
 
 MQTTManager::~MQTTManager()
@@ -65,6 +74,57 @@ void MQTTManager::createClient()
     if (!tlsContext_) {
         tlsContext_ = makeClientTlsContext(connectionInfo_);
     }
+    if (QHostAddress(connectionInfo_.host).isNull()) {
+        resolveHost(attempt_);
+    } else {
+        startClient(connectionInfo_.host);
+    }
+}
+
+void MQTTManager::resolveHost(quint64 attempt)
+{
+    // The answer comes back through an object of its own: the link may be gone by then, and
+    // the worker must never post to a destroyed object. The last owner deletes it on this thread.
+    std::shared_ptr<QObject> mailbox(new QObject, [](QObject* object) { object->deleteLater(); });
+    const std::weak_ptr<int> alive = lifetime_;
+    QThreadPool::globalInstance()->start(
+        [mailbox, alive, attempt, this, host = connectionInfo_.host, resolver = resolver_] {
+            QList<QHostAddress> addresses;
+            try {
+                addresses = resolver(host);
+            } catch (const std::exception&) {
+                addresses.clear();
+            }
+            QMetaObject::invokeMethod(
+                mailbox.get(),
+                [alive, attempt, addresses, this, mailbox] {
+                    if (!alive.expired()) {
+                        onResolved(attempt, addresses);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void MQTTManager::onResolved(quint64 attempt, const QList<QHostAddress>& addresses)
+{
+    if (attempt != attempt_ || ended_) {
+        return; // a later connect or a shutdown overtook this lookup
+    }
+    if (addresses.isEmpty()) {
+        connectFailed(QStringLiteral("Broker host not found: ") + connectionInfo_.host);
+        return;
+    }
+    try {
+        startClient(addresses.constFirst().toString());
+    } catch (const std::exception& error) {
+        disposeClient();
+        connectFailed(describe(error));
+    }
+}
+
+void MQTTManager::startClient(const QString& address)
+{
     MosquittoClient::Events events;
     events.connected = [this] { onConnected(); };
     events.disconnected = [this](bool wasConnected, const QString& reason) { onLost(wasConnected, reason); };
@@ -73,7 +133,7 @@ void MQTTManager::createClient()
     events.subscribed = [this] { onSubscribed(); };
     events.pong = [this] { onPong(); };
     client_ = new MosquittoClient(connectionInfo_.clientIdentifier, tlsContext_.get(), std::move(events));
-    client_->connectAsync(connectionInfo_.host, connectionInfo_.port, keepAlivePeriod);
+    client_->connectAsync(address, connectionInfo_.port, keepAlivePeriod);
 }
 
 bool MQTTManager::send(const QByteArray& packet, const QString& topic)
@@ -263,10 +323,11 @@ void MQTTManager::disposeClient()
     client_ = nullptr;
 }
 
-MqttLinkFactory makeMosquittoLinkFactory()
+MqttLinkFactory makeMosquittoLinkFactory(MQTTManager::HostResolver resolver)
 {
-    return [](const ConnectionInfo& info, LinkListener& listener, Scheduler& scheduler) -> std::unique_ptr<MqttLink> {
-        return std::make_unique<MQTTManager>(info, listener, scheduler);
+    return [resolver = std::move(resolver)](
+               const ConnectionInfo& info, LinkListener& listener, Scheduler& scheduler) -> std::unique_ptr<MqttLink> {
+        return std::make_unique<MQTTManager>(info, listener, scheduler, resolver);
     };
 }
 

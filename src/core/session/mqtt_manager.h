@@ -5,8 +5,11 @@
 #include "session/tls_context.h"
 #include "util/clock.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace vexora {
@@ -16,15 +19,21 @@ class MosquittoClient;
 // The session's link to the broker: MQTT 3.1 over mutual TLS, one fresh client object per
 // connection, supervised for silence and rebuilt 3 seconds after every loss, for ever.
 // Runs on the thread that creates it, driven by its event loop; timers go through `scheduler`.
+// A broker host name is looked up on a worker thread (a lookup may take seconds) and the
+// connection goes to its first address, while the broker's certificate must still name the host.
 class MQTTManager final : public MqttLink {
 public:
+    // Looks a host name up, blocking; called on a worker thread. Empty when nothing was found.
+    using HostResolver = std::function<QList<QHostAddress>(const QString& host)>;
+
     static constexpr int keepAlivePeriod = 30; // seconds
     static constexpr int subscriptionQos = 2;
     static constexpr int publicationQos = 0;
     static constexpr Millis monitorInterval { 10'000 };
     static constexpr Millis reconnectDelay { 3'000 };
 
-    MQTTManager(ConnectionInfo connectionInfo, LinkListener& controller, Scheduler& scheduler);
+    MQTTManager(ConnectionInfo connectionInfo, LinkListener& controller, Scheduler& scheduler,
+        HostResolver resolver = systemResolver());
     ~MQTTManager() override;
     MQTTManager(const MQTTManager&) = delete;
     MQTTManager& operator=(const MQTTManager&) = delete;
@@ -40,8 +49,13 @@ public:
     // How often the sockets of all client objects so far woke the link up.
     [[nodiscard]] quint64 socketWakeUps() const;
 
+    [[nodiscard]] static HostResolver systemResolver();
+
 private:
     void createClient();
+    void resolveHost(quint64 attempt);
+    void onResolved(quint64 attempt, const QList<QHostAddress>& addresses);
+    void startClient(const QString& address);
     void connectFailed(const QString& reason);
     void onConnected();
     void onLost(bool wasConnected, const QString& reason);
@@ -59,6 +73,7 @@ private:
     ConnectionInfo connectionInfo_;
     LinkListener& controller_;
     Scheduler& scheduler_;
+    HostResolver resolver_;
     SslContextPtr tlsContext_; // built once, shared by every client object of this link
     MosquittoClient* client_ = nullptr;
     bool updatesSubscription_ = false;
@@ -75,6 +90,6 @@ private:
 };
 
 // Makes the production link for MasterController.
-MqttLinkFactory makeMosquittoLinkFactory();
+MqttLinkFactory makeMosquittoLinkFactory(MQTTManager::HostResolver resolver = MQTTManager::systemResolver());
 
 } // namespace vexora

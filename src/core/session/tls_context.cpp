@@ -118,6 +118,17 @@ void presentIdentity(SSL_CTX* context, std::vector<X509Ptr> chain, const PkeyPtr
     }
 }
 
+// The connection may be made to a looked-up address; the server still learns the name it is
+// reached by (SNI), set when the handshake starts and before the first message is written.
+void nameTheServer(const SSL* constSsl, int where, int)
+{
+    if ((where & SSL_CB_HANDSHAKE_START) != 0) {
+        SSL* ssl = const_cast<SSL*>(constSsl); // the callback's type is const; the object is ours
+        // No name for an expected IP address: a literal address is no server name.
+        SSL_set_tlsext_host_name(ssl, X509_VERIFY_PARAM_get0_host(SSL_get0_param(ssl), 0));
+    }
+}
+
 void expectPeer(SSL_CTX* context, const QString& host)
 {
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(context);
@@ -130,6 +141,7 @@ void expectPeer(SSL_CTX* context, const QString& host)
     }
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_info_callback(context, &nameTheServer);
 }
 
 } // namespace

@@ -26,6 +26,7 @@ QrScreenController::QrScreenController(QObject* parent)
 {
     connect(&MasterController::instance(), &MasterController::lifeCycleStream, this, &QrScreenController::onLifeCycle);
     connect(&ShellServices::instance(), &ShellServices::qrRequestFailed, this, &QrScreenController::onQrRequestFailed);
+    connect(&ShellServices::instance(), &ShellServices::pairingFailed, this, &QrScreenController::onPairingFailed);
 }
 
 QString QrScreenController::stateText() const
@@ -37,6 +38,8 @@ QString QrScreenController::stateText() const
         return u"Generating QR code..."_qs;
     case CodeFailed:
         return u"Could not get a QR code"_qs;
+    case PairingFailed:
+        return u"Could not pair with the phone"_qs;
     case Pairing:
         return u"Pairing with mobile device..."_qs;
     case Fetching:
@@ -128,12 +131,21 @@ void QrScreenController::onQrRequestFailed()
     }
 }
 
+void QrScreenController::onPairingFailed()
+{
+    // The code on screen, if any, can no longer pair; the user starts a new attempt.
+    if (state_ == Generating || state_ == ShowingCode || state_ == CodeFailed) {
+        refreshTimer_.stop();
+        setState(PairingFailed);
+    }
+}
+
 void QrScreenController::setState(State state)
 {
     if (state == Generating) {
         patienceTimer_.startSingleShot(
             ShellServices::instance().scheduler(), qrPatience, [this] { onQrRequestFailed(); });
-    } else if (state != CodeFailed) {
+    } else if (state != CodeFailed && state != PairingFailed) {
         patienceTimer_.stop();
     }
     // Every lifecycle value redraws, also a repeated one (a new code in the same state).

@@ -28,6 +28,7 @@ public:
         Generating,
         ShowingCode,
         CodeFailed,
+        PairingFailed,
         Pairing,
         Fetching,
         Home,
@@ -60,6 +61,7 @@ signals:
 private:
     void onLifeCycle(int value);
     void onQrRequestFailed();
+    void onPairingFailed();
     void setState(State state);
     void stopAwaitingScan();
 

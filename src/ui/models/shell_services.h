@@ -40,6 +40,9 @@ public:
 signals:
     // A pairing attempt ended before its code could be shown.
     void qrRequestFailed();
+    // A pairing attempt ended for good, also after its code was shown (refused certificate,
+    // unusable phone key).
+    void pairingFailed();
 
 private:
     Scheduler& scheduler_;

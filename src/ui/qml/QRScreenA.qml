@@ -21,6 +21,7 @@ Rectangle {
         objectName: "stateText"
         anchors.centerIn: parent
         visible: controller.stateText !== "" && controller.state !== QrScreenController.CodeFailed
+                 && controller.state !== QrScreenController.PairingFailed
         text: controller.stateText
         color: "white"
         font.pixelSize: controller.state === QrScreenController.Splash ? 36 : 20
@@ -32,6 +33,7 @@ Rectangle {
         width: 350
         visible: controller.state === QrScreenController.ShowingCode
                  || controller.state === QrScreenController.CodeFailed
+                 || controller.state === QrScreenController.PairingFailed
 
         Text {
             width: parent.width
@@ -76,6 +78,7 @@ Rectangle {
                 anchors.centerIn: parent
                 width: parent.width - 24
                 visible: controller.state === QrScreenController.CodeFailed
+                         || controller.state === QrScreenController.PairingFailed
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: controller.stateText

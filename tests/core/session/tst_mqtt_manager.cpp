@@ -7,7 +7,13 @@
 #include "util/clock.h"
 
 #include <QCoreApplication>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -81,7 +87,44 @@ enum class Fault {
     UntrustedBroker,
     UnknownClient,
     BrokerForAnotherHost,
+    NameOfAnotherHost,
+    HostNotFound,
     UnreadableKey
+};
+
+// Answers every lookup with `addresses`, once `release()` lets it; counts and names its calls.
+class GatedResolver {
+public:
+    explicit GatedResolver(QList<QHostAddress> addresses, bool open = true)
+        : state_(std::make_shared<State>())
+    {
+        state_->addresses = std::move(addresses);
+        if (open) {
+            state_->gate.release(1'000);
+        }
+    }
+    void release() { state_->gate.release(1'000); }
+    [[nodiscard]] int calls() const { return state_->calls.loadAcquire(); }
+    [[nodiscard]] bool ranOn(QThread* thread) const { return state_->thread.loadAcquire() == thread; }
+
+    MQTTManager::HostResolver resolver() const
+    {
+        return [state = state_](const QString&) {
+            state->thread.storeRelease(QThread::currentThread());
+            state->calls.fetchAndAddRelease(1);
+            state->gate.acquire();
+            return state->addresses;
+        };
+    }
+
+private:
+    struct State {
+        QList<QHostAddress> addresses;
+        QSemaphore gate;
+        QAtomicInt calls;
+        QAtomicPointer<QThread> thread;
+    };
+    std::shared_ptr<State> state_;
 };
 
 } // namespace
@@ -229,6 +272,8 @@ private slots:
         QTest::newRow("broker certificate from an untrusted CA") << Fault::UntrustedBroker;
         QTest::newRow("client certificate the broker does not know") << Fault::UnknownClient;
         QTest::newRow("broker certificate for another host") << Fault::BrokerForAnotherHost;
+        QTest::newRow("host name resolved to another host's broker") << Fault::NameOfAnotherHost;
+        QTest::newRow("host name not found") << Fault::HostNotFound;
         QTest::newRow("unreadable private key") << Fault::UnreadableKey;
     }
 
@@ -238,6 +283,7 @@ private slots:
         ConnectionInfo info = connectionInfo();
         test::TestPki otherPki(QStringLiteral("Somebody else's CA"), { QStringLiteral("broker.invalid") });
         std::unique_ptr<test::MosquittoBroker> otherBroker;
+        GatedResolver resolver({ QHostAddress(QHostAddress::LocalHost) });
         switch (fault) {
         case Fault::BrokerNotListening:
             info.port = test::freeLoopbackPort();
@@ -264,13 +310,21 @@ private slots:
             info.port = otherBroker->port();
             info.trustedCertificates = otherPki.caCertificate();
             break;
+        case Fault::NameOfAnotherHost:
+            // Reached at the right address, but the certificate must name the host asked for.
+            info.host = QStringLiteral("broker.example");
+            break;
+        case Fault::HostNotFound:
+            info.host = QStringLiteral("broker.invalid");
+            resolver = GatedResolver({});
+            break;
         case Fault::UnreadableKey:
             info.privateKey = "-----BEGIN PRIVATE KEY-----\r\nbm90IGEga2V5\r\n-----END PRIVATE KEY-----";
             break;
         }
         ManualScheduler scheduler;
         RecordingListener listener;
-        MQTTManager link(info, listener, scheduler);
+        MQTTManager link(info, listener, scheduler, resolver.resolver());
 
         link.connect();
         QCOMPARE(listener.disconnected, 0); // never reported from inside connect()
@@ -289,6 +343,94 @@ private slots:
         QCOMPARE(scheduler.msUntilNextTimer(), qint64 { 3000 });
         // A socket the client mishandles wakes it up thousands of times a second.
         QVERIFY2(link.socketWakeUps() <= 30, qPrintable(QString::number(link.socketWakeUps())));
+    }
+
+    // A lookup that takes its time leaves the event loop running; the link then connects to the
+    // address found and accepts the broker because its certificate names the host.
+    void aHostNameIsLookedUpOffTheEventLoop()
+    {
+        const test::TestPki namedPki(QStringLiteral("Named CA"), { QStringLiteral("broker.example") });
+        test::MosquittoBroker named(namedPki);
+        named.start();
+        const test::PemIdentity desktop = namedPki.issueClient(QStringLiteral("desktop"));
+        ConnectionInfo info = connectionInfo();
+        info.host = QStringLiteral("broker.example");
+        info.port = named.port();
+        info.trustedCertificates = desktop.certificate + namedPki.caCertificate();
+        info.certificateChain = info.trustedCertificates;
+        info.privateKey = desktop.privateKey;
+        GatedResolver resolver({ QHostAddress(QHostAddress::LocalHost) }, false);
+        ManualScheduler scheduler;
+        RecordingListener listener;
+        MQTTManager link(info, listener, scheduler, resolver.resolver());
+
+        link.connect();
+        QTRY_COMPARE_WITH_TIMEOUT(resolver.calls(), 1, patience);
+        bool loopTurned = false;
+        QTimer::singleShot(0, [&loopTurned] { loopTurned = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(loopTurned, patience); // while the lookup still blocks
+        QVERIFY(!resolver.ranOn(QThread::currentThread()));
+        QCOMPARE(listener.connected, 0);
+
+        resolver.release();
+        QTRY_COMPARE_WITH_TIMEOUT(listener.connected, 1, patience);
+        QCOMPARE(listener.disconnected, 0);
+        link.shutdown();
+    }
+
+    // The server learns the name the link asked for (SNI), not the address it connected to; an
+    // address is never sent as a name.
+    void theHandshakeNamesTheHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("serverName");
+        QTest::newRow("host name") << u"broker.example"_qs << QByteArray("broker.example");
+        QTest::newRow("IP address") << u"127.0.0.1"_qs << QByteArray();
+    }
+    void theHandshakeNamesTheHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, serverName);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        ConnectionInfo info = connectionInfo();
+        info.host = host;
+        info.port = server.serverPort();
+        GatedResolver resolver({ QHostAddress(QHostAddress::LocalHost) });
+        ManualScheduler scheduler;
+        RecordingListener listener;
+        MQTTManager link(info, listener, scheduler, resolver.resolver());
+        link.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), patience);
+        QTcpSocket* socket = server.nextPendingConnection();
+        QByteArray clientHello;
+        // A ClientHello is far longer than this; its server name travels in the clear.
+        QTRY_VERIFY_WITH_TIMEOUT((clientHello += socket->readAll()).size() > 200, patience);
+        if (serverName.isEmpty()) {
+            QVERIFY(!clientHello.contains(host.toLatin1()));
+        } else {
+            QVERIFY(clientHello.contains(serverName));
+            QVERIFY(!clientHello.contains("127.0.0.1"));
+        }
+        link.shutdown();
+    }
+
+    // A link shut down or destroyed while its lookup runs ignores the late answer.
+    void aLookupThatOutlivesItsLinkIsIgnored()
+    {
+        ConnectionInfo info = connectionInfo();
+        info.host = QStringLiteral("broker.example");
+        GatedResolver resolver({ QHostAddress(QHostAddress::LocalHost) }, false);
+        ManualScheduler scheduler;
+        RecordingListener listener;
+        auto link = std::make_unique<MQTTManager>(info, listener, scheduler, resolver.resolver());
+        link->connect();
+        QTRY_COMPARE_WITH_TIMEOUT(resolver.calls(), 1, patience);
+        link.reset();
+        resolver.release();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(patience));
+        QCoreApplication::processEvents();
+        QCOMPARE(listener.connected + listener.disconnected, 0);
     }
 
     void brokerLossIsReportedOnceAndANewClientReconnects()

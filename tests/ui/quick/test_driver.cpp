@@ -90,6 +90,11 @@ void TestDriver::failQrRequest()
     emit ShellServices::instance().qrRequestFailed();
 }
 
+void TestDriver::failPairing()
+{
+    emit ShellServices::instance().pairingFailed();
+}
+
 void TestDriver::advanceSeconds(int seconds)
 {
     session_->clock.advance(std::chrono::seconds(seconds));

@@ -29,6 +29,7 @@ public:
     Q_INVOKABLE void lifecycle(int value);
     Q_INVOKABLE void deliverCode(const QString& qr, bool updateAvailable = false);
     Q_INVOKABLE void failQrRequest();
+    Q_INVOKABLE void failPairing();
     Q_INVOKABLE void advanceSeconds(int seconds);
     // Returns the conversation's uid.
     Q_INVOKABLE QString addConversation(const QString& name, bool isGroup, int messages, int unread);

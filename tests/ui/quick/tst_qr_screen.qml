@@ -169,6 +169,19 @@ TestCase {
         verify(findChild(shell, "qrImage").visible)
     }
 
+    function test_refusedPairingReplacesTheCodeWithARetry() {
+        const shell = makeShell()
+        TestDriver.deliverCode("first")
+        tryCompare(findChild(shell, "qrImage"), "visible", true)
+        TestDriver.failPairing()
+        tryCompare(findChild(shell, "failureText"), "visible", true)
+        compare(findChild(shell, "failureText").text, "Could not pair with the phone")
+        verify(!findChild(shell, "qrImage").visible)
+        mouseClick(findChild(shell, "refreshButton"))
+        compare(TestDriver.qrRequests, 2)
+        tryCompare(findChild(shell, "stateText"), "text", "Generating QR code...")
+    }
+
     function test_updateNoticeOpensTheDownloadsPage() {
         const shell = makeShell()
         TestDriver.lifecycle(6)

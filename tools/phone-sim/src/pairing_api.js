@@ -13,7 +13,7 @@ const PEM_PUBLIC = /^-----BEGIN PUBLIC KEY-----\r\n([A-Za-z0-9+/]+={0,2})\r\n---
 export const PAIRING_FAULTS = Object.freeze([
   'qr-http-500', 'qr-not-json', 'qr-wrong-types', 'qr-success-false', 'qr-cut-packet', 'qr-null-flags', 'qr-drop',
   'aux-http-500', 'aux-not-json', 'aux-wrong-types', 'aux-ready-missing', 'aux-no-topic', 'aux-no-key',
-  'aux-short-key', 'aux-cut-packet', 'aux-two-servers', 'aux-extra-user-topic', 'aux-drop',
+  'aux-short-key', 'aux-weak-key', 'aux-cut-packet', 'aux-two-servers', 'aux-extra-user-topic', 'aux-drop',
 ]);
 
 class RequestError extends Error {
@@ -232,12 +232,19 @@ export class PairingApi {
     return result;
   }
 
+  phoneKeyEntry(key) {
+    if (this.faults.has('aux-short-key')) return key.subarray(0, 31);
+    // A point of small order: every shared secret made with it is zero.
+    if (this.faults.has('aux-weak-key')) return Buffer.alloc(32);
+    return key;
+  }
+
   deviceCertificate(pairing) {
     const entries = [];
     if (!this.faults.has('aux-no-topic')) entries.push(['t', pairing.topicTail]);
     if (!this.faults.has('aux-no-key')) {
       const key = Buffer.from(this.phoneKeys.publicKey);
-      entries.push(['E', this.faults.has('aux-short-key') ? key.subarray(0, 31) : key]);
+      entries.push(['E', this.phoneKeyEntry(key)]);
     }
     entries.push(['n', 'Vexora Phone']);
     const packet = buildCertificatePacket({ signingKey: this.signingKey, serial: pairing.id, subject: this.phonePin, entries });

@@ -151,6 +151,7 @@ describe('pairing API', () => {
     ['aux-no-topic', 'aux', (res) => assert.ok(!deviceEntries(res).has('t'))],
     ['aux-no-key', 'aux', (res) => assert.ok(!deviceEntries(res).has('E'))],
     ['aux-short-key', 'aux', (res) => assert.equal(deviceEntries(res).get('E').length, 31)],
+    ['aux-weak-key', 'aux', (res) => assert.deepEqual(deviceEntries(res).get('E'), Buffer.alloc(32))],
     ['aux-cut-packet', 'aux', (res) => assert.throws(() => deviceEntries(res), RangeError)],
     ['aux-two-servers', 'aux', (res) => assert.equal(JSON.parse(res.body).mqtt_servers.length, 2)],
     ['aux-extra-user-topic', 'aux', (res) => assert.equal(JSON.parse(res.body).user_topic, 'PRV/not-this-one')],
