@@ -41,6 +41,36 @@ QStringList names(const QAbstractItemModel& model)
     return result;
 }
 
+// The row-following list model over plain texts.
+class TextListModel final : public SyncedListModel {
+public:
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
+    {
+        return index.isValid() && role == Qt::DisplayRole ? QVariant(rows_.at(index.row())) : QVariant();
+    }
+    void show(const QStringList& rows)
+    {
+        syncRows(rows_, rows, [](const QString& row) { return row; });
+    }
+    [[nodiscard]] const QStringList& rows() const { return rows_; }
+
+private:
+    QStringList rows_;
+};
+
+QStringList letters(const char* text)
+{
+    QStringList result;
+    for (const char* c = text; *c != '\0'; ++c) {
+        result.append(QString(QLatin1Char(*c)));
+    }
+    return result;
+}
+
 } // namespace
 
 class TestListModels : public QObject {
@@ -98,6 +128,74 @@ private slots:
         // Minutes ago, on the fixture's clock: a time of day.
         QVERIFY(role(model, 0, "timeText").toString().endsWith(u' '));
         QVERIFY(role(model, 0, "avatarColor").value<QColor>().isValid());
+    }
+
+    // Lists change by removals, moves and insertions, never by a reset, with as few signals as
+    // the usual changes need.
+    void syncedRowsFollowTheList_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<int>("insertions");
+        QTest::addColumn<int>("removals");
+        QTest::newRow("same") << u"abcd"_qs << u"abcd"_qs << 0 << 0 << 0;
+        QTest::newRow("a chat moves to the top") << u"abcdef"_qs << u"eabcdf"_qs << 1 << 0 << 0;
+        QTest::newRow("first load") << QString() << u"abcdef"_qs << 0 << 1 << 0;
+        QTest::newRow("logout") << u"abcdef"_qs << QString() << 0 << 0 << 1;
+        QTest::newRow("a new chat on top") << u"abc"_qs << u"xabc"_qs << 0 << 1 << 0;
+        QTest::newRow("search narrows") << u"abcdef"_qs << u"bf"_qs << 0 << 0 << 2;
+        QTest::newRow("search widens") << u"bf"_qs << u"abcdef"_qs << 0 << 2 << 0;
+        QTest::newRow("mixed") << u"abcdef"_qs << u"fxbyd"_qs << 1 << 2 << 3;
+        QTest::newRow("reversed") << u"abcd"_qs << u"dcba"_qs << 3 << 0 << 0;
+        QTest::newRow("a key twice") << u"aab"_qs << u"ba"_qs << 1 << 0 << 1;
+        QTest::newRow("a key comes twice") << u"ab"_qs << u"abba"_qs << 0 << 1 << 0;
+    }
+    void syncedRowsFollowTheList()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, moves);
+        QFETCH(int, insertions);
+        QFETCH(int, removals);
+        TextListModel model;
+        model.show(letters(qPrintable(from)));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        model.show(letters(qPrintable(to)));
+        QCOMPARE(model.rows(), letters(qPrintable(to)));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(moved.count(), moves);
+        QCOMPARE(inserted.count(), insertions);
+        QCOMPARE(removed.count(), removals);
+    }
+
+    // A message moves its conversation to the top; a roster refresh changes no row.
+    void listEventsMoveRowsInsteadOfResetting()
+    {
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        const QPersistentModelIndex team = model.index(1);
+        addMessages(Conversation::findByUID(u"g1"_qs), 1, session_->clock.nowMs());
+        Conversation::sortByRecent();
+        Conversation::notifyConversationListChanged();
+        QTRY_COMPARE(moved.count(), 1);
+        QCOMPARE(names(model), QStringList({ u"Team"_qs, u"Ann"_qs }));
+        QCOMPARE(team.row(), 0); // a view's current row follows its chat
+
+        ContactListModel contacts;
+        QAbstractItemModelTester contactsTester(&contacts, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy contactsReset(&contacts, &QAbstractItemModel::modelReset);
+        QSignalSpy contactsInserted(&contacts, &QAbstractItemModel::rowsInserted);
+        session_->controller->contacts.append(vexora::Contact { 10, u"Zed"_qs, std::nullopt });
+        Conversation::notifyConversationListChanged();
+        QTRY_COMPARE(contactsInserted.count(), 1);
+        QCOMPARE(reset.count() + contactsReset.count(), 0);
     }
 
     void searchRules_data()

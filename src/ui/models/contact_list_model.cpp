@@ -9,7 +9,7 @@
 namespace vexora {
 
 ContactListModel::ContactListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : SyncedListModel(parent)
     , shown_(MasterController::instance().findContact({}))
 {
     connect(&Conversation::registry(), &ConversationRegistry::convStream, this,
@@ -82,9 +82,7 @@ void ContactListModel::openConversation(int row)
 void ContactListModel::show(const QList<Contact>& contacts)
 {
     const bool countChanges = contacts.size() != shown_.size();
-    beginResetModel();
-    shown_ = contacts;
-    endResetModel();
+    syncRows(shown_, contacts, [](const Contact& contact) { return contact.vxPin; });
     if (countChanges) {
         emit countChanged();
     }

@@ -2,6 +2,7 @@
 
 #include "model/contact.h"
 #include "router.h"
+#include "synced_list_model.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -10,7 +11,7 @@
 namespace vexora {
 
 // The contacts page's list: the roster, or the contacts a search found.
-class ContactListModel : public QAbstractListModel {
+class ContactListModel : public SyncedListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)

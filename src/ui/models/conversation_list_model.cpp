@@ -10,7 +10,7 @@
 namespace vexora {
 
 ConversationListModel::ConversationListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : SyncedListModel(parent)
     , shown_(Conversation::all())
 {
     connect(&Conversation::registry(), &ConversationRegistry::convStream, this, [this] { show(Conversation::all()); });
@@ -131,9 +131,7 @@ void ConversationListModel::clear()
 void ConversationListModel::show(const QList<ConversationPtr>& conversations)
 {
     const bool countChanges = conversations.size() != shown_.size();
-    beginResetModel();
-    shown_ = conversations;
-    endResetModel();
+    syncRows(shown_, conversations, [](const ConversationPtr& conversation) { return conversation.get(); });
     if (countChanges) {
         emit countChanged();
     }

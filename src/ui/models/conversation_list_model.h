@@ -2,6 +2,7 @@
 
 #include "model/conversation.h"
 #include "router.h"
+#include "synced_list_model.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -11,7 +12,7 @@ namespace vexora {
 
 // The master page's list: `Conversation::all()`, or the result of a search until the next list
 // event. Each row carries everything the row draws, already decided.
-class ConversationListModel : public QAbstractListModel {
+class ConversationListModel : public SyncedListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)

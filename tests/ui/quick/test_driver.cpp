@@ -190,6 +190,13 @@ void TestDriver::addReceivedMessage(const QString& uid, const QString& text)
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
 }
 
+void TestDriver::receiveNewMessage(const QString& uid, const QString& text)
+{
+    addReceivedMessage(uid, text);
+    Conversation::sortByRecent();
+    Conversation::notifyConversationListChanged();
+}
+
 void TestDriver::addQuotingMessage(const QString& uid, const QString& text, int quotedIndex)
 {
     const ConversationPtr conversation = Conversation::findByUID(uid);

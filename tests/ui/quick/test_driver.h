@@ -49,6 +49,8 @@ public:
     // A received message quoting the message `quotedIndex` rows from the newest (newest first).
     Q_INVOKABLE void addQuotingMessage(const QString& uid, const QString& text, int quotedIndex);
     Q_INVOKABLE void addReceivedMessage(const QString& uid, const QString& text);
+    // As a new message from the phone: added, the list re-sorted and told.
+    Q_INVOKABLE void receiveNewMessage(const QString& uid, const QString& text);
     // The unread divider the phone's data places above the unread messages.
     Q_INVOKABLE void placeUnreadMarker(const QString& uid);
     Q_INVOKABLE [[nodiscard]] int messageCount(const QString& uid) const;

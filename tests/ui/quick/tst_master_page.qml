@@ -37,7 +37,7 @@ TestCase {
         tryCompare(findChild(shell, "homeLoader"), "active", true)
         tryVerify(() => findChild(shell, "conversationList") !== null)
         const view = list(shell)
-        tryVerify(() => view.count === 0 || view.itemAtIndex(view.count - 1) !== null)
+        tryVerify(() => view.count === 0 || view.itemAtIndex(0) !== null)
         return shell
     }
 
@@ -63,6 +63,33 @@ TestCase {
         const bob = list(shell).itemAtIndex(0)
         compare(bob.unreadVisible, true)
         compare(findChild(bob, "unreadBadge").visible, true)
+    }
+
+    // A reader scrolled to the end stays there while rosters and messages arrive.
+    function test_listKeepsItsPlaceThroughEvents() {
+        let middle = ""
+        for (let i = 0; i < 200; ++i) {
+            const uid = TestDriver.addConversation("Chat " + i, false, 2, 0)
+            if (i === 100)
+                middle = uid
+        }
+        const shell = makeHome()
+        const view = list(shell)
+        tryCompare(view, "count", 203)
+        view.positionViewAtEnd()
+        tryVerify(() => view.atYEnd)
+        verify(!view.atYBeginning)
+
+        TestDriver.setContacts(["Ann", "Bob", "Joanna", "Zed", "Yul"])
+        TestDriver.notifyList()
+        wait(0)
+        verify(view.atYEnd)
+
+        TestDriver.receiveNewMessage(middle, "hello")
+        tryVerify(() => view.itemAtIndex(0) === null || view.itemAtIndex(0).name === "Chat 100")
+        wait(0)
+        verify(view.atYEnd)
+        compare(view.count, 203)
     }
 
     function test_search_data() {
@@ -170,6 +197,7 @@ TestCase {
         compare(contacts.count, 4)
         field.text = "zed"
         compare(contacts.count, 1)
+        contacts.forceLayout()
         mouseClick(contacts.itemAtIndex(0))
         compare(shell.router.contactPageOpen, false)
         tryCompare(findChild(shell, "conversationTitle"), "text", "Zed")
