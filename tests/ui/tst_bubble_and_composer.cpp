@@ -108,7 +108,10 @@ private slots:
         QTest::newRow("no scheme") << u"vexora.io/a"_qs << u"https://vexora.io/a"_qs;
         QTest::newRow("with https") << u"https://a.io"_qs << u"https://a.io"_qs;
         QTest::newRow("with http") << u"http://a.io"_qs << u"http://a.io"_qs;
-        QTest::newRow("phone number cannot be opened") << u"+491234567890"_qs << QString();
+        QTest::newRow("phone number") << u"+491234567890"_qs << u"tel:+491234567890"_qs;
+        QTest::newRow("phone number with dashes") << u"0170-123-4567"_qs << u"tel:0170-123-4567"_qs;
+        QTest::newRow("e-mail address") << u"ann.lee@mail.example.org"_qs << u"mailto:ann.lee@mail.example.org"_qs;
+        QTest::newRow("web address with an @ in its path") << u"a.io/@ann"_qs << u"https://a.io/@ann"_qs;
         QTest::newRow("trailer trimmed") << u"a.io/x \u202F"_qs << u"https://a.io/x"_qs;
     }
 

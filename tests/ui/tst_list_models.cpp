@@ -251,6 +251,25 @@ private slots:
         QCOMPARE(role(model, 1, "isSelected").toBool(), false);
     }
 
+    // A pane that goes (closed, or popped by a reconnect) releases its conversation.
+    void aPoppedPaneReleasesItsConversation()
+    {
+        ConversationListModel model;
+        model.setRouter(router_.get());
+        model.openConversation(0);
+        QCOMPARE(role(model, 0, "isSelected").toBool(), true);
+        QSignalSpy released(router_.get(), &Router::currentConversationChanged);
+        router_->pushNamed(u"/ContactPage"_qs);
+        router_->pop(); // the contacts page only
+        QCOMPARE(released.count(), 0);
+        QVERIFY(session_->controller->currentConversation);
+        router_->pop();
+        QCOMPARE(released.count(), 1);
+        QVERIFY(!session_->controller->currentConversation);
+        QCOMPARE(role(model, 0, "isSelected").toBool(), false);
+        QCOMPARE(role(model, 0, "unreadVisible").toBool(), true);
+    }
+
     void contactsSearchAndOpen()
     {
         ContactListModel model;

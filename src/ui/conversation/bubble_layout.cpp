@@ -127,6 +127,18 @@ QStringList splitSenderName(const QString& sender)
 QUrl linkTarget(const QString& link)
 {
     const bool hasScheme = link.contains(u"https"_qs) || link.contains(u"http"_qs);
+    if (!hasScheme) {
+        // The other two kinds of link the text detects; as web addresses they would lead nowhere.
+        static const QRegularExpression phoneNumber(u"^[+0][0-9]+[0-9-]+[0-9]$"_qs);
+        static const QRegularExpression emailAddress(u"^[^@\\s]+@([^@\\s]+\\.)+[^@\\W]+$"_qs);
+        const QString trimmed = link.trimmed();
+        if (phoneNumber.match(trimmed).hasMatch()) {
+            return QUrl(u"tel:"_qs + trimmed);
+        }
+        if (emailAddress.match(trimmed).hasMatch()) {
+            return QUrl(u"mailto:"_qs + trimmed);
+        }
+    }
     const QString address = hasScheme ? link : u"https://"_qs + link;
     return QUrl(address.trimmed());
 }
@@ -134,7 +146,8 @@ QUrl linkTarget(const QString& link)
 bool launchInBrowser(const QString& link, const UrlOpener& open)
 {
     const QUrl target = linkTarget(link);
-    if (!target.isValid() || target.host().isEmpty() || !open(target)) {
+    const bool addressed = !target.host().isEmpty() || target.scheme() == u"tel"_qs || target.scheme() == u"mailto"_qs;
+    if (!target.isValid() || !addressed || !open(target)) {
         qInfo().noquote() << u"Could not launch "_qs + link;
         return false;
     }

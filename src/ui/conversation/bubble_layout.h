@@ -41,7 +41,8 @@ struct TextTimeLayout {
 // Ten digits, blanks and a "~" nickname become {digits, nickname}; any other sender {sender, ""}.
 [[nodiscard]] QStringList splitSenderName(const QString& sender);
 
-// Where a tapped link leads: as it is when it mentions http(s), otherwise with "https://" in front.
+// Where a tapped link leads: as it is when it mentions http(s); a phone number as "tel:" and an
+// e-mail address as "mailto:"; any other text with "https://" in front.
 [[nodiscard]] QUrl linkTarget(const QString& link);
 
 // Opens a tapped link with `open` (the desktop's default handler unless told otherwise); a target

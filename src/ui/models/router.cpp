@@ -90,6 +90,7 @@ void Router::pop()
     }
     routes_.removeLast();
     emit routesChanged();
+    releaseHiddenConversation();
 }
 
 void Router::popToHome()
@@ -99,6 +100,21 @@ void Router::popToHome()
     }
     routes_.clear();
     emit routesChanged();
+    releaseHiddenConversation();
+}
+
+void Router::releaseHiddenConversation()
+{
+    // A conversation no pane shows is no longer the open one: its row loses the highlight, its
+    // badge counts again and its messages raise notifications again.
+    ConversationPtr& current = MasterController::instance().currentConversation;
+    const bool shown = current && std::any_of(routes_.cbegin(), routes_.cend(), [&current](const Route& route) {
+        return route.kind == conversationPane && route.uid == current->uid;
+    });
+    if (current && !shown) {
+        current.reset();
+        emit currentConversationChanged();
+    }
 }
 
 void Router::replaceWithQrScreen()

@@ -48,6 +48,7 @@ signals:
     void currentConversationChanged();
 
 private:
+    void releaseHiddenConversation();
     struct Route {
         QString kind; // "/ContactPage", "initial" or "conversation"
         QString uid;
