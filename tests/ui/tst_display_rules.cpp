@@ -255,6 +255,22 @@ private slots:
         QVERIFY(!unreadBadgeVisible(*ann, ann.get()));
     }
 
+    void windowTitleCountsUnreadOfUnmutedChats()
+    {
+        const auto ann = Conversation::findOrCreateContactBy(7, u"Ann"_qs, std::nullopt);
+        const auto bob = Conversation::findOrCreateContactBy(8, u"Bob"_qs, std::nullopt);
+        const auto team = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        QCOMPARE(windowTitle({}), u"Vexora"_qs);
+        QCOMPARE(windowTitle({ ann, bob, team }), u"Vexora"_qs);
+        ann->unreadCount = 2;
+        bob->unreadCount = 5;
+        team->unreadCount = 40;
+        team->isMute = true;
+        QCOMPARE(windowTitle({ ann, bob, team }), u"(7) Vexora"_qs);
+        bob->unreadCount = -3; // nonsense from the phone
+        QCOMPARE(windowTitle({ ann, bob, team }), u"(2) Vexora"_qs);
+    }
+
     void menuAndSearchAndAddresses()
     {
         QCOMPARE(menuItems(QString()), QStringList());

@@ -5,6 +5,7 @@
 #include "models/master_page_controller.h"
 #include "models/router.h"
 #include "models/shell_services.h"
+#include "models/window_title.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -268,6 +269,17 @@ private slots:
         QVERIFY(!session_->controller->currentConversation);
         QCOMPARE(role(model, 0, "isSelected").toBool(), false);
         QCOMPARE(role(model, 0, "unreadVisible").toBool(), true);
+    }
+
+    void windowTitleFollowsTheList()
+    {
+        WindowTitle title;
+        QCOMPARE(title.text(), u"Vexora"_qs); // Ann's two unread messages are muted
+        QSignalSpy changed(&title, &WindowTitle::textChanged);
+        Conversation::findByUID(u"g1"_qs)->unreadCount = 4;
+        Conversation::notifyConversationListChanged();
+        QTRY_COMPARE(title.text(), u"(4) Vexora"_qs);
+        QCOMPARE(changed.count(), 1);
     }
 
     void contactsSearchAndOpen()

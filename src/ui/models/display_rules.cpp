@@ -186,6 +186,17 @@ bool unreadBadgeVisible(const Conversation& conversation, const Conversation* op
     return conversation.unreadCount != 0 && &conversation != open;
 }
 
+QString windowTitle(const QList<ConversationPtr>& conversations)
+{
+    qint64 unread = 0;
+    for (const ConversationPtr& conversation : conversations) {
+        if (!conversation->isMute && conversation->unreadCount > 0) {
+            unread += conversation->unreadCount;
+        }
+    }
+    return unread > 0 ? u"(%1) Vexora"_qs.arg(unread) : u"Vexora"_qs;
+}
+
 QStringList menuItems(const QString& appVersion)
 {
     if (appVersion.isEmpty()) {

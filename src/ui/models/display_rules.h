@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace vexora {
 
 class Conversation;
 class Message;
+using ConversationPtr = std::shared_ptr<Conversation>;
 
 // Every choice the conversation list, avatars and menus make about what to show. The screens
 // only lay out what these return, so each rule is testable without a window.
@@ -56,6 +58,10 @@ struct Subtitle {
 
 // The unread badge shows a non-zero count, except on the conversation that is open.
 [[nodiscard]] bool unreadBadgeVisible(const Conversation& conversation, const Conversation* open);
+
+// The window's title: "Vexora", with the number of unread messages of the unmuted conversations in
+// front, "(3) Vexora", while there are any. A negative count from the phone counts as none.
+[[nodiscard]] QString windowTitle(const QList<ConversationPtr>& conversations);
 
 // The master page's menu: nothing until the version is known, then it and "Logout".
 [[nodiscard]] QStringList menuItems(const QString& appVersion);

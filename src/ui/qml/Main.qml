@@ -11,12 +11,16 @@ ApplicationWindow {
     minimumWidth: 800
     minimumHeight: 600
     visible: false
-    title: "Vexora"
+    title: windowTitle.text
     color: "white"
     locale: Qt.locale("en_US")
 
     Router {
         id: appRouter
+    }
+
+    WindowTitle {
+        id: windowTitle
     }
 
     Shell {

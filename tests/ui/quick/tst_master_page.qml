@@ -37,7 +37,7 @@ TestCase {
         tryCompare(findChild(shell, "homeLoader"), "active", true)
         tryVerify(() => findChild(shell, "conversationList") !== null)
         const view = list(shell)
-        tryVerify(() => view.count === 0 || view.itemAtIndex(0) !== null)
+        tryVerify(() => view.count === 0 || view.itemAtIndex(Math.min(view.count, 8) - 1) !== null)
         return shell
     }
 
