@@ -2,6 +2,7 @@
 #include "models/shell_services.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
+#include "platform/single_instance.h"
 #ifdef Q_OS_WIN
 #include "platform/tray_notifier.h"
 #else
@@ -41,6 +42,11 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(u"Vexora"_qs);
     QGuiApplication::setApplicationVersion(QStringLiteral(VEXORA_VERSION));
     QGuiApplication::setDesktopFileName(u"vexora-desktop"_qs);
+    SingleInstance singleInstance;
+    if (singleInstance.handOverToRunningInstance()) {
+        return 0; // the running window comes to the front instead
+    }
+    singleInstance.listen();
     QQuickStyle::setStyle(u"Basic"_qs);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     installFonts();
@@ -79,6 +85,11 @@ int main(int argc, char* argv[])
         placeWindow(*window);
         window->show();
         window->requestActivate();
+        QObject::connect(&singleInstance, &SingleInstance::activationRequested, window, [window] {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        });
     }
 
     const int status = QGuiApplication::exec();
