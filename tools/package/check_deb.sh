@@ -49,9 +49,9 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root 
 
 cp "$deb" "$root/tmp/"
 package="/tmp/$(basename "$deb")"
-in_root apt-get update -qq
-check "apt installs the package with its dependencies" \
-  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null
+in_root apt-get update -qq 2>/dev/null
+install_package() { in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$package" >/dev/null 2>&1; }
+check "apt installs the package with its dependencies" install_package
 in_root dpkg -L vexora-desktop >"$root/tmp/files"
 
 missing=$(in_root ldd /usr/bin/vexora-desktop | grep 'not found' || true)
@@ -70,7 +70,7 @@ check "desktop-file-validate accepts the launcher entry" \
 check "the launcher entry matches the desktop file name" \
   grep -q '^Icon=vexora-desktop$' "$root/usr/share/applications/vexora-desktop.desktop"
 
-in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq vexora-desktop >/dev/null
+in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq vexora-desktop >/dev/null 2>&1
 left=""
 while IFS= read -r file; do
   if [ -e "$root$file" ] && [ ! -d "$root$file" ]; then
