@@ -50,22 +50,42 @@ QString mentionQuery(const QString& word)
     return word.toLower().remove(mentionTrigger);
 }
 
-bool offersParticipant(const GroupParticipant& participant, const QString& query)
+namespace {
+
+bool offers(const QString& lowerName, const std::optional<QString>& pin, const QString& query)
 {
-    const QString name = participant.name.toLower();
-    const QString* pin = participant.vxPin ? &*participant.vxPin : nullptr;
-    if (name == query || (pin && *pin == query)) {
+    if (lowerName == query || (pin && *pin == query)) {
         return false;
     }
-    return name.startsWith(query) || (pin && pin->startsWith(query));
+    return lowerName.startsWith(query) || (pin && pin->startsWith(query));
+}
+
+} // namespace
+
+bool offersParticipant(const GroupParticipant& participant, const QString& query)
+{
+    return offers(participant.name.toLower(), participant.vxPin, query);
 }
 
 QList<qsizetype> filterParticipants(const QList<GroupParticipant>& participants, const QString& word)
 {
+    return MentionCandidates(participants).filter(word);
+}
+
+MentionCandidates::MentionCandidates(const QList<GroupParticipant>& participants)
+{
+    entries_.reserve(participants.size());
+    for (const GroupParticipant& participant : participants) {
+        entries_.append(Entry { participant.name.toLower(), participant.vxPin });
+    }
+}
+
+QList<qsizetype> MentionCandidates::filter(const QString& word) const
+{
     const QString query = mentionQuery(word);
     QList<qsizetype> offered;
-    for (qsizetype i = 0; i < participants.size(); ++i) {
-        if (offersParticipant(participants.at(i), query)) {
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (offers(entries_.at(i).lowerName, entries_.at(i).pin, query)) {
             offered.append(i);
         }
     }

@@ -38,6 +38,22 @@ struct LengthMap {
 // The participants offered for `word`, as indexes into `participants`, in their order.
 [[nodiscard]] QList<qsizetype> filterParticipants(const QList<GroupParticipant>& participants, const QString& word);
 
+// The same filter for a list that is asked again on every keystroke: the names are put in lower
+// case once, not once per keystroke.
+class MentionCandidates {
+public:
+    MentionCandidates() = default;
+    explicit MentionCandidates(const QList<GroupParticipant>& participants);
+    [[nodiscard]] QList<qsizetype> filter(const QString& word) const;
+
+private:
+    struct Entry {
+        QString lowerName;
+        std::optional<QString> pin;
+    };
+    QList<Entry> entries_;
+};
+
 // Choosing a participant: the whole word (letters before its trigger included) becomes the
 // trigger, the name and one blank; the caret goes after that blank.
 struct MentionEdit {

@@ -208,6 +208,7 @@ void MentionSuggestionModel::readParticipants()
     }
     beginResetModel();
     participants_ = next;
+    candidates_ = MentionCandidates(participants_);
     rows_.clear();
     endResetModel();
 }
@@ -224,8 +225,7 @@ void MentionSuggestionModel::askForDetailsOnce()
 
 void MentionSuggestionModel::refilter()
 {
-    showRows(showSuggestions_ && selectedWord_ ? filterParticipants(participants_, selectedWord_->word)
-                                               : QList<qsizetype>());
+    showRows(showSuggestions_ && selectedWord_ ? candidates_.filter(selectedWord_->word) : QList<qsizetype>());
     setHighlight(rows_.isEmpty() ? -1 : 0);
     if (isOpen() != wasOpen_) {
         wasOpen_ = isOpen();

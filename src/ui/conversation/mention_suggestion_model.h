@@ -88,6 +88,7 @@ private:
 
     ConversationPtr conversation_;
     QList<GroupParticipant> participants_;
+    MentionCandidates candidates_;
     // Indexes into participants_, ascending.
     QList<qsizetype> rows_;
     std::optional<LengthMap> selectedWord_;
