@@ -174,6 +174,18 @@ private slots:
         QVERIFY(!model_->keyPressed(Qt::Key_Return, Qt::NoModifier));
     }
 
+    void aListRefreshKeepsTheHighlight()
+    {
+        deliverDetails();
+        typed(*model_, u"@"_qs);
+        QVERIFY(model_->keyPressed(Qt::Key_Down, Qt::NoModifier));
+        QSignalSpy inserted(model_.get(), &MentionSuggestionModel::rowsInserted);
+        Conversation::notifyConversationListChanged(); // as every roster refresh does
+        QCoreApplication::processEvents();
+        QCOMPARE(model_->highlighted(), 1);
+        QCOMPARE(inserted.size(), 0);
+    }
+
     void tabChoosesAndEscapeCloses_data()
     {
         QTest::addColumn<int>("key");

@@ -225,8 +225,13 @@ void MentionSuggestionModel::askForDetailsOnce()
 
 void MentionSuggestionModel::refilter()
 {
-    showRows(showSuggestions_ && selectedWord_ ? candidates_.filter(selectedWord_->word) : QList<qsizetype>());
-    setHighlight(rows_.isEmpty() ? -1 : 0);
+    const QList<qsizetype> next
+        = showSuggestions_ && selectedWord_ ? candidates_.filter(selectedWord_->word) : QList<qsizetype>();
+    // A list event that changes nothing (the roster refresh) leaves the highlight where the keys put it.
+    if (next != rows_ || highlighted_ >= rowCount()) {
+        showRows(next);
+        setHighlight(rows_.isEmpty() ? -1 : 0);
+    }
     if (isOpen() != wasOpen_) {
         wasOpen_ = isOpen();
         emit openChanged();
