@@ -107,9 +107,11 @@ ColumnLayout {
     }
     Connections {
         target: mentions
+        // The mention goes in before the word goes out, so the text is never blank in between and
+        // the send button keeps its state; the field keeps its undo history.
         function onMentionInserted(start, end, replacement, caret) {
+            field.insert(end, replacement)
             field.remove(start, end)
-            field.insert(start, replacement)
             field.cursorPosition = caret
             field.forceActiveFocus()
         }

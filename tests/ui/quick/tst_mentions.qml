@@ -17,6 +17,11 @@ TestCase {
         { name: "Bruno", pin: "2001", inRoster: true, isAdmin: false },
     ]
 
+    SignalSpy {
+        id: canSendSpy
+        signalName: "canSendChanged"
+    }
+
     Component {
         id: pageComponent
         DetailPage {
@@ -106,12 +111,15 @@ TestCase {
         compare(TestDriver.lastSentText(), "see @alba now")
     }
 
-    function test_tabChooses() {
+    function test_tabChoosesAndLeavesTheSendButtonAlone() {
         const page = openChat("Team", true, true)
         const field = findChild(page, "composerField")
         type("@b")
+        canSendSpy.target = page.conversationPage
+        canSendSpy.clear()
         keyClick(Qt.Key_Tab)
         compare(field.text, "@Bruno ")
+        compare(canSendSpy.count, 0) // the word is the whole text, yet the button never went off
         verify(field.activeFocus)
     }
 
