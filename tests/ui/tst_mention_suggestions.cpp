@@ -2,6 +2,7 @@
 #include "fakes/session_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -146,6 +147,27 @@ private slots:
         QCOMPARE(resets.size(), 0);
         QCOMPARE(removed.size(), 3); // Bruno; alba; Alice and alba before Bruno
         QCOMPARE(opened.size(), 1);
+    }
+
+    // Any sequence of words leaves exactly the filter's rows, in order, under the model tester.
+    void randomTypingShowsTheFiltersRows()
+    {
+        deliverDetails(40);
+        const QList<vexora::GroupParticipant> people = team_->groupDetail->groupParticipant;
+        const QStringList words { u"@"_qs, u"@a"_qs, u"@al"_qs, u"@m"_qs, u"@member"_qs, u"@me"_qs, u"@5"_qs, u"@50"_qs,
+            u"@501"_qs, u"@b"_qs, u"@x"_qs, u"hello"_qs, u"@@"_qs };
+        QRandomGenerator random(14);
+        for (int step = 0; step < 400; ++step) {
+            const QString word = words.at(random.bounded(words.size()));
+            typed(*model_, word);
+            QStringList expected;
+            if (word.contains(u'@')) {
+                for (const qsizetype i : filterParticipants(people, word)) {
+                    expected.append(people.at(i).name);
+                }
+            }
+            QVERIFY2(names(*model_) == expected, qPrintable(u"step %1 word %2"_qs.arg(step).arg(word)));
+        }
     }
 
     void keysMoveTheHighlightAndChoose()
