@@ -228,7 +228,9 @@ void MentionSuggestionModel::refilter()
     const QList<qsizetype> next
         = showSuggestions_ && selectedWord_ ? candidates_.filter(selectedWord_->word) : QList<qsizetype>();
     // A list event that changes nothing (the roster refresh) leaves the highlight where the keys put it.
-    if (next != rows_ || highlighted_ >= rowCount()) {
+    // (std::equal rather than QList's ==, which hands memcmp null pointers for empty lists.)
+    const bool changed = next.size() != rows_.size() || !std::equal(next.cbegin(), next.cend(), rows_.cbegin());
+    if (changed || highlighted_ >= rowCount()) {
         showRows(next);
         setHighlight(rows_.isEmpty() ? -1 : 0);
     }
