@@ -1,5 +1,6 @@
 // Saves pictures of the QR screen, the conversation list, an open group chat with and without
-// its information panel, and an open one-to-one chat for the README. The window is
+// its information panel and with its mention suggestions, and an open one-to-one chat for the
+// README. The window is
 // drawn offscreen with the software renderer. With --live the application pairs with the running
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
@@ -99,6 +100,13 @@ void fillSamples(qint64 nowMs)
             last->fileData = data;
         }
         conversation->addOrUpdateMessage(last);
+        if (sample.isGroup) {
+            conversation->groupDetail = GroupDetail { {
+                { u"Ann Fischer"_qs, u"4101"_qs, true, std::nullopt, true },
+                { u"Bob Martin"_qs, u"4102"_qs, true, std::nullopt, false },
+                { u"Gita Rao"_qs, u"5230"_qs, false, std::nullopt, false },
+            } };
+        }
         conversation->unreadCount = sample.unread;
         conversation->isMute = sample.mute;
     }
@@ -169,6 +177,28 @@ bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
     return saved;
 }
 
+// The open group's mention suggestions, as typing "@" after a word opens them.
+bool saveMentionList(QQuickWindow& window, const QString& outDir)
+{
+    // The field is typed into, so it is wanted as a changeable item.
+    auto* field = const_cast<QQuickItem*>(findItem(window.contentItem(), u"composerField"_qs));
+    if (!field) {
+        return false;
+    }
+    field->forceActiveFocus();
+    const QString text = u"Thanks @"_qs;
+    field->setProperty("text", text);
+    field->setProperty("cursorPosition", static_cast<int>(text.size()));
+    QElapsedTimer settling;
+    for (settling.start(); settling.elapsed() < 1500;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const QQuickItem* list = findItem(window.contentItem(), u"mentionList"_qs);
+    const bool saved = list && list->isVisible() && save(window, outDir + u"/mention-list.png"_qs);
+    field->setProperty("text", QString());
+    return saved;
+}
+
 // The group chat, then the one-to-one chat, each once its messages are on screen.
 void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(int)> done)
 {
@@ -181,6 +211,7 @@ void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(i
         [&window, outDir, done] {
             int groupStatus = save(window, outDir + u"/group-chat.png"_qs) ? 0 : 1;
             groupStatus |= saveGroupInfo(window, outDir) ? 0 : 1;
+            groupStatus |= saveMentionList(window, outDir) ? 0 : 1;
             if (!openFirstChat(window, false)) {
                 done(1);
                 return;

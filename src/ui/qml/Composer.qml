@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vexora.Ui
 
 // The text field with the emoji picker and the send button. Enter sends; Shift+Enter and
-// Alt+Enter start a new line (the page decides).
+// Alt+Enter start a new line (the page decides). In a group, a word with "@" at the caret opens
+// the participants above the field; while they are shown, Up/Down, Enter/Tab and Esc are theirs.
 ColumnLayout {
     id: composer
 
@@ -12,6 +13,15 @@ ColumnLayout {
     property bool emojiShown: false
 
     spacing: 0
+
+    MentionSuggestionModel {
+        id: mentions
+        uid: composer.page ? composer.page.uid : ""
+    }
+
+    function updateMentions() {
+        mentions.suggestionListerner(field.text, field.cursorPosition, field.selectionStart, field.selectionEnd)
+    }
 
     EmojiPicker {
         Layout.preferredWidth: 600
@@ -24,9 +34,20 @@ ColumnLayout {
     }
 
     Rectangle {
+        id: composerRow
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(field.implicitHeight, 5 * 20 + 16) + 12
         color: "white"
+
+        OptionList {
+            objectName: "mentionList"
+            anchors.bottom: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            z: 1
+            suggestions: mentions
+            windowWidth: composer.Window.width
+            rowWidth: composerRow.width
+        }
 
         RowLayout {
             anchors.fill: parent
@@ -53,9 +74,15 @@ ColumnLayout {
                     wrapMode: TextArea.Wrap
                     background: null
                     focus: true
-                    onTextChanged: composer.page.textEdited(text)
+                    onTextChanged: {
+                        composer.page.textEdited(text)
+                        composer.updateMentions()
+                    }
+                    onCursorPositionChanged: composer.updateMentions()
                     Keys.onPressed: (event) => {
-                        if (composer.page.keyPressed(event.key, event.modifiers, text))
+                        if (mentions.keyPressed(event.key, event.modifiers))
+                            event.accepted = true
+                        else if (composer.page.keyPressed(event.key, event.modifiers, text))
                             event.accepted = true
                     }
                 }
@@ -77,6 +104,17 @@ ColumnLayout {
             composer.emojiShown = false
         }
         function onFocusRequested() { field.forceActiveFocus() }
+    }
+    Connections {
+        target: mentions
+        // The mention goes in before the word goes out, so the text is never blank in between and
+        // the send button keeps its state; the field keeps its undo history.
+        function onMentionInserted(start, end, replacement, caret) {
+            field.insert(end, replacement)
+            field.remove(start, end)
+            field.cursorPosition = caret
+            field.forceActiveFocus()
+        }
     }
     Component.onCompleted: field.forceActiveFocus()
 }
