@@ -1,15 +1,15 @@
 #include "session/mosquitto_client.h"
 
+#include "session/socket_probe.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <mosquitto.h>
 #include <openssl/ssl.h>
 
-#include <cerrno>
 #include <mutex>
 #include <stdexcept>
-#include <sys/socket.h>
 
 namespace vexora {
 
@@ -189,17 +189,7 @@ void MosquittoClient::afterCall(int rc)
 
 bool MosquittoClient::socketIsDead(bool peek) const
 {
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-        return true;
-    }
-    if (!peek) {
-        return false;
-    }
-    char byte = 0;
-    const ssize_t got = ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    return socket_probe::hasError(socket_) || (peek && socket_probe::peerClosed(socket_));
 }
 
 bool MosquittoClient::handshaking() const
