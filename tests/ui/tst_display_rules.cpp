@@ -255,6 +255,20 @@ private slots:
         QVERIFY(!unreadBadgeVisible(*ann, ann.get()));
     }
 
+    void conversationRowsAreNamedForScreenReaders()
+    {
+        const auto ann = Conversation::findOrCreateContactBy(7, u"Ann"_qs, std::nullopt);
+        QCOMPARE(conversationAccessibleName(*ann, QString(), QString()), u"Ann."_qs);
+        QCOMPARE(conversationAccessibleName(*ann, u"See you"_qs, u"12:04 "_qs), u"Ann. See you. 12:04."_qs);
+        ann->unreadCount = 1;
+        QCOMPARE(conversationAccessibleName(*ann, u"See you"_qs, u"12:04 "_qs),
+            u"Ann. See you. 12:04. 1 unread message."_qs);
+        ann->unreadCount = 3;
+        ann->isMute = true;
+        QCOMPARE(conversationAccessibleName(*ann, u"See you"_qs, u"Yesterday"_qs),
+            u"Ann. See you. Yesterday. 3 unread messages. Muted."_qs);
+    }
+
     void windowTitleCountsUnreadOfUnmutedChats()
     {
         const auto ann = Conversation::findOrCreateContactBy(7, u"Ann"_qs, std::nullopt);

@@ -252,6 +252,22 @@ private slots:
         QCOMPARE(role(model, 1, "isSelected").toBool(), false);
     }
 
+    void neighboursOpenWithinTheList()
+    {
+        ConversationListModel model;
+        model.setRouter(router_.get());
+        model.openNeighbour(1); // none open: the first
+        QCOMPARE(session_->controller->currentConversation->name, u"Ann"_qs);
+        model.openNeighbour(1);
+        QCOMPARE(session_->controller->currentConversation->name, u"Team"_qs);
+        QSignalSpy reopened(router_.get(), &Router::currentConversationChanged);
+        model.openNeighbour(1); // already the last
+        QCOMPARE(reopened.count(), 0);
+        model.openNeighbour(-5);
+        QCOMPARE(session_->controller->currentConversation->name, u"Ann"_qs);
+        QCOMPARE(role(model, 0, "accessibleName").toString().left(12), u"Ann. message"_qs);
+    }
+
     // A pane that goes (closed, or popped by a reconnect) releases its conversation.
     void aPoppedPaneReleasesItsConversation()
     {

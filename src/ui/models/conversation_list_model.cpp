@@ -7,6 +7,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace vexora {
 
 ConversationListModel::ConversationListModel(QObject* parent)
@@ -62,6 +64,9 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
         return display::unreadBadgeVisible(conversation, open);
     case IsSelectedRole:
         return open != nullptr && open->uid == conversation.uid;
+    case AccessibleNameRole:
+        return display::conversationAccessibleName(conversation, display::generateSubtitle(conversation).text,
+            display::timestampToLastSeen(conversation.lastUpdateTime, ShellServices::instance().scheduler().nowMs()));
     default:
         return {};
     }
@@ -86,6 +91,7 @@ QHash<int, QByteArray> ConversationListModel::roleNames() const
         { UnreadCountRole, "unreadCount" },
         { UnreadVisibleRole, "unreadVisible" },
         { IsSelectedRole, "isSelected" },
+        { AccessibleNameRole, "accessibleName" },
     };
 }
 
@@ -120,6 +126,25 @@ void ConversationListModel::openConversation(int row)
     const ConversationPtr conversation = conversationAt(row);
     if (conversation && router_) {
         router_->openConversation(conversation);
+    }
+}
+
+void ConversationListModel::openNeighbour(int step)
+{
+    if (shown_.isEmpty()) {
+        return;
+    }
+    const Conversation* open = MasterController::instance().currentConversation.get();
+    const auto current = std::find_if(
+        shown_.cbegin(), shown_.cend(), [open](const ConversationPtr& row) { return row.get() == open; });
+    if (current == shown_.cend()) {
+        openConversation(0);
+        return;
+    }
+    const qsizetype from = std::distance(shown_.cbegin(), current);
+    const qsizetype to = std::clamp<qsizetype>(from + step, 0, shown_.size() - 1);
+    if (to != from) {
+        openConversation(static_cast<int>(to));
     }
 }
 

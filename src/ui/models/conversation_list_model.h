@@ -35,6 +35,7 @@ public:
         UnreadCountRole,
         UnreadVisibleRole,
         IsSelectedRole,
+        AccessibleNameRole,
     };
 
     explicit ConversationListModel(QObject* parent = nullptr);
@@ -50,6 +51,9 @@ public:
 
     Q_INVOKABLE void search(const QString& text);
     Q_INVOKABLE void openConversation(int row);
+    // Opens the conversation `step` rows below the open one (above for a negative step), staying
+    // within the list; with none open, the first one.
+    Q_INVOKABLE void openNeighbour(int step);
     // Logout empties the list before the registry goes.
     Q_INVOKABLE void clear();
 

@@ -186,6 +186,27 @@ bool unreadBadgeVisible(const Conversation& conversation, const Conversation* op
     return conversation.unreadCount != 0 && &conversation != open;
 }
 
+QString conversationAccessibleName(
+    const Conversation& conversation, const QString& subtitleText, const QString& timeText)
+{
+    QStringList parts { conversation.name };
+    if (!subtitleText.trimmed().isEmpty()) {
+        parts.append(subtitleText.trimmed());
+    }
+    if (!timeText.trimmed().isEmpty()) {
+        parts.append(timeText.trimmed());
+    }
+    if (conversation.unreadCount == 1) {
+        parts.append(u"1 unread message"_qs);
+    } else if (conversation.unreadCount > 1) {
+        parts.append(u"%1 unread messages"_qs.arg(conversation.unreadCount));
+    }
+    if (conversation.isMute) {
+        parts.append(u"Muted"_qs);
+    }
+    return parts.join(u". "_qs) + u'.';
+}
+
 QString windowTitle(const QList<ConversationPtr>& conversations)
 {
     qint64 unread = 0;

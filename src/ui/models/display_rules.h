@@ -59,6 +59,11 @@ struct Subtitle {
 // The unread badge shows a non-zero count, except on the conversation that is open.
 [[nodiscard]] bool unreadBadgeVisible(const Conversation& conversation, const Conversation* open);
 
+// What a screen reader says for a conversation row: name, last message, time, and the unread
+// count and mute state where they apply, e.g. "Ann. See you soon. 12:04. 2 unread messages. Muted."
+[[nodiscard]] QString conversationAccessibleName(
+    const Conversation& conversation, const QString& subtitleText, const QString& timeText);
+
 // The window's title: "Vexora", with the number of unread messages of the unmuted conversations in
 // front, "(3) Vexora", while there are any. A negative count from the phone counts as none.
 [[nodiscard]] QString windowTitle(const QList<ConversationPtr>& conversations);

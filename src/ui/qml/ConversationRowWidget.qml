@@ -21,8 +21,15 @@ Rectangle {
     required property int unreadCount
     required property bool unreadVisible
     required property bool isSelected
+    required property string accessibleName
+    // The row the keyboard is on while the list has the focus.
+    property bool keyboardCurrent: false
 
     signal clicked
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
+    Accessible.onPressAction: clicked()
 
     readonly property color secondary: isSelected ? "black" : Qt.rgba(0, 0, 0, 0.54)
 
@@ -32,6 +39,15 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         onClicked: row.clicked()
+    }
+
+    Rectangle {
+        objectName: "keyboardFrame"
+        anchors.fill: parent
+        visible: row.keyboardCurrent
+        color: "transparent"
+        border.color: "#235A71"
+        border.width: 2
     }
 
     ContactIcon {

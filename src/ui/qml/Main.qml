@@ -23,6 +23,11 @@ ApplicationWindow {
         id: windowTitle
     }
 
+    Shortcut {
+        sequences: [StandardKey.Quit, "Ctrl+Q"]
+        onActivated: Qt.quit()
+    }
+
     Shell {
         anchors.fill: parent
         router: appRouter

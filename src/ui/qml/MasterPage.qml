@@ -25,6 +25,22 @@ Rectangle {
         conversations: conversations
     }
 
+    Shortcut {
+        sequences: [StandardKey.Find, "Ctrl+K"]
+        onActivated: {
+            searchField.forceActiveFocus()
+            searchField.selectAll()
+        }
+    }
+    Shortcut {
+        sequence: "Alt+Up"
+        onActivated: conversations.openNeighbour(-1)
+    }
+    Shortcut {
+        sequence: "Alt+Down"
+        onActivated: conversations.openNeighbour(1)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -66,6 +82,9 @@ Rectangle {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: controller.checkPeerConnectionStatus()
                     }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: online ? "Phone connected" : "Phone not connected"
+                    Accessible.onPressAction: controller.checkPeerConnectionStatus()
                 }
 
                 Item { Layout.fillWidth: true }
@@ -76,6 +95,7 @@ Rectangle {
                     font.pixelSize: 20
                     palette.buttonText: "white"
                     background: Item {}
+                    Accessible.name: "New chat"
                     onClicked: controller.openContactPage()
                 }
 
@@ -86,6 +106,7 @@ Rectangle {
                     font.pixelSize: 20
                     palette.buttonText: "white"
                     background: Item {}
+                    Accessible.name: "Menu"
                     onClicked: menu.open()
 
                     Popup {
@@ -154,12 +175,27 @@ Rectangle {
                 font.pixelSize: 20
             }
             TextField {
+                id: searchField
                 objectName: "searchField"
                 Layout.fillWidth: true
                 placeholderText: "Search"
                 maximumLength: 50
                 background: null
+                Accessible.name: "Search conversations"
                 onTextChanged: conversations.search(text)
+                Keys.onDownPressed: {
+                    if (list.count > 0) {
+                        list.currentIndex = 0
+                        list.forceActiveFocus()
+                    }
+                }
+                Keys.onReturnPressed: conversations.openConversation(0)
+                Keys.onEnterPressed: conversations.openConversation(0)
+                Keys.onEscapePressed: event => {
+                    // Esc empties the search first; an empty field lets it go on.
+                    event.accepted = text !== ""
+                    text = ""
+                }
             }
         }
 
@@ -178,10 +214,26 @@ Rectangle {
             model: conversations
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: true
+            currentIndex: -1
+            activeFocusOnTab: true
+            Accessible.role: Accessible.List
+            Accessible.name: "Conversations"
             ScrollBar.vertical: ScrollBar {}
+
+            Keys.onReturnPressed: conversations.openConversation(currentIndex)
+            Keys.onEnterPressed: conversations.openConversation(currentIndex)
+            Keys.onUpPressed: event => {
+                if (currentIndex <= 0) {
+                    searchField.forceActiveFocus()
+                } else {
+                    event.accepted = false
+                }
+            }
 
             delegate: ConversationRowWidget {
                 width: list.width
+                keyboardCurrent: ListView.isCurrentItem && list.activeFocus
                 onClicked: conversations.openConversation(index)
             }
         }

@@ -92,6 +92,39 @@ TestCase {
         compare(view.count, 203)
     }
 
+    function test_keyboardFindsAndOpensConversations() {
+        const shell = makeHome()
+        const field = findChild(shell, "searchField")
+        const view = list(shell)
+        keySequence("Ctrl+K")
+        tryCompare(field, "activeFocus", true)
+        keyClick(Qt.Key_Down)
+        tryCompare(view, "activeFocus", true)
+        compare(view.currentIndex, 0)
+        compare(findChild(view.itemAtIndex(0), "keyboardFrame").visible, true)
+        keyClick(Qt.Key_Down)
+        compare(view.currentIndex, 1)
+        keyClick(Qt.Key_Return)
+        compare(TestDriver.currentUid(), view.itemAtIndex(1).uid)
+        keySequence("Alt+Down")
+        compare(TestDriver.currentUid(), view.itemAtIndex(2).uid)
+        keySequence("Alt+Up")
+        compare(TestDriver.currentUid(), view.itemAtIndex(1).uid)
+        view.currentIndex = 0
+        view.forceActiveFocus()
+        keyClick(Qt.Key_Up) // above the first row: back to the search
+        tryCompare(field, "activeFocus", true)
+        keyClick("t")
+        keyClick("e")
+        compare(view.count, 1)
+        keyClick(Qt.Key_Escape)
+        compare(field.text, "")
+        compare(view.count, 3)
+        keyClick("t")
+        keyClick(Qt.Key_Return) // the first result
+        compare(TestDriver.currentUid(), view.itemAtIndex(0).uid)
+    }
+
     function test_search_data() {
         return [
             { tag: "name", text: "ann", expected: ["Ann"] },
