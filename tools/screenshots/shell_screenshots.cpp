@@ -1,9 +1,11 @@
 // Saves pictures of the QR screen, the conversation list, an open group chat with and without
-// its information panel, and an open one-to-one chat for the README. The window is
+// its information panel, an open one-to-one chat, and (with the demo world) a chat of media tiles
+// and the upload dialog for the README. The window is
 // drawn offscreen with the software renderer. With --live the application pairs with the running
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
 #include "conversation/detail_page_controller.h"
+#include "media/media_tile_controller.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
 #include "models/shell_services.h"
@@ -18,10 +20,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -169,6 +174,78 @@ bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
     return saved;
 }
 
+// Opens the listed chat of this name; false when there is none.
+bool openChatNamed(QQuickWindow& window, const QString& name)
+{
+    const QQuickItem* list = findItem(window.contentItem(), u"conversationList"_qs);
+    auto* model = list ? qvariant_cast<QAbstractItemModel*>(list->property("model")) : nullptr;
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0), ConversationListModel::NameRole).toString() == name) {
+            return QMetaObject::invokeMethod(model, "openConversation", Q_ARG(int, row));
+        }
+    }
+    return false;
+}
+
+// True once every photo tile on screen shows its downloaded picture.
+bool photosShown(QQuickWindow& window)
+{
+    bool anyPhoto = false;
+    bool allReady = true;
+    for (auto* tile : window.contentItem()->findChildren<MediaTileController*>()) {
+        if (tile->visual() && !tile->showsPlay()) {
+            anyPhoto = true;
+            allReady = allReady && tile->ready();
+        }
+    }
+    return anyPhoto && allReady;
+}
+
+// The demo's chat of attachments, once its photo has downloaded by itself, and the upload
+// dialog of a picked picture over it.
+void saveMedia(QQuickWindow& window, const QString& outDir, std::function<void(int)> done)
+{
+    if (!openChatNamed(window, u"Bruno Keller"_qs)) {
+        done(1);
+        return;
+    }
+    whenReady(
+        window, [&window] { return chatShown(window) && photosShown(window); },
+        [&window, outDir, done] {
+            int status = save(window, outDir + u"/media-chat.png"_qs) ? 0 : 1;
+            auto* uploads = window.contentItem()->findChild<QObject*>(u"uploads"_qs);
+            static QTemporaryDir pictures;
+            QImage picture(640, 420, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            QLinearGradient sky(0, 0, 0, 420);
+            sky.setColorAt(0, QColor(250, 170, 110));
+            sky.setColorAt(1, QColor(35, 90, 113));
+            painter.fillRect(picture.rect(), sky);
+            painter.setBrush(QColor(255, 214, 90));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QPoint(420, 230), 70, 70);
+            painter.end();
+            const QString path = pictures.filePath(u"harbour.png"_qs);
+            if (!uploads || !picture.save(path)
+                || !QMetaObject::invokeMethod(uploads, "pick", Q_ARG(QUrl, QUrl::fromLocalFile(path)), Q_ARG(int, 0))) {
+                done(1);
+                return;
+            }
+            whenReady(
+                window,
+                [&window] {
+                    const QQuickItem* preview = findItem(window.contentItem(), u"uploadPreview"_qs);
+                    return preview && preview->property("status").toInt() == 1; // Image.Ready
+                },
+                [&window, outDir, done, status, uploads] {
+                    const int dialogStatus = save(window, outDir + u"/upload-dialog.png"_qs) ? 0 : 1;
+                    QMetaObject::invokeMethod(uploads, "cancel");
+                    done(status | dialogStatus);
+                });
+        },
+        20);
+}
+
 // The group chat, then the one-to-one chat, each once its messages are on screen.
 void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(int)> done)
 {
@@ -260,9 +337,16 @@ int main(int argc, char* argv[])
                     },
                     [&] {
                         status |= save(*window, outDir + u"/conversation-list.png"_qs) ? 0 : 1;
-                        saveChats(*window, outDir, [&](int chatsStatus) {
-                            session.closeConnection();
-                            QCoreApplication::exit(status | chatsStatus);
+                        saveChats(*window, outDir, [&, live](int chatsStatus) {
+                            if (!live) {
+                                session.closeConnection();
+                                QCoreApplication::exit(status | chatsStatus);
+                                return;
+                            }
+                            saveMedia(*window, outDir, [&, chatsStatus](int mediaStatus) {
+                                session.closeConnection();
+                                QCoreApplication::exit(status | chatsStatus | mediaStatus);
+                            });
                         });
                     },
                     // The phone's roster and later messages come in after the first list.
