@@ -8,8 +8,12 @@
 #include "transfer/file_keystream.h"
 #include "transfer/upload_register_entry.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +261,45 @@ private slots:
         session_->clock.advance(60s);
         QVERIFY(sentMessages().isEmpty());
         QCOMPARE(conversation_->messageCount(), 0);
+    }
+
+    void dropsAndPastesOpenTheDialogWithTheFilesKind()
+    {
+        UploadDialogController dialog;
+        QSignalSpy opened(&dialog, &UploadDialogController::opened);
+        QSignalSpy refused(&dialog, &UploadDialogController::refused);
+        const QString clip = write(u"clip.mov"_qs, "moving pictures");
+        dialog.dropFiles({ QUrl::fromLocalFile(clip) });
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(dialog.kind(), 1);
+        QCOMPARE(dialog.title(), u"Upload video"_qs);
+
+        dialog.dropFiles({ QUrl::fromLocalFile(clip), QUrl::fromLocalFile(clip) });
+        dialog.dropFiles({ QUrl::fromLocalFile(files_.path()) });
+        dialog.dropFiles({ QUrl(u"https://example.org/a.png"_qs) });
+        QCOMPARE(refused.size(), 3);
+        QCOMPARE(opened.size(), 1);
+
+        // A copied image is written to the transfer folder and sent as a photo.
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QGuiApplication::clipboard()->setImage(picture);
+        QVERIFY(dialog.paste());
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(dialog.kind(), 0);
+        QVERIFY(dialog.entry()->file.startsWith(QDir(temp_.path()).canonicalPath())
+            || dialog.entry()->file.startsWith(temp_.path()));
+        QCOMPARE(QImage(dialog.entry()->file).size(), QSize(8, 6));
+
+        // A copied file goes the way of a dropped one; plain text is left to the text field.
+        auto* copied = new QMimeData;
+        copied->setUrls({ QUrl::fromLocalFile(write(u"notes.txt"_qs, "text")) });
+        QGuiApplication::clipboard()->setMimeData(copied);
+        QVERIFY(dialog.paste());
+        QCOMPARE(dialog.kind(), 4);
+        QGuiApplication::clipboard()->setText(u"just words"_qs);
+        QVERIFY(!dialog.paste());
+        QCOMPARE(opened.size(), 3);
     }
 
     void fileGoneBeforeSealingEndsInOneLine()

@@ -5,7 +5,6 @@
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
 #include "conversation/detail_page_controller.h"
-#include "media/media_tile_controller.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
 #include "models/shell_services.h"
@@ -187,33 +186,31 @@ bool openChatNamed(QQuickWindow& window, const QString& name)
     return false;
 }
 
-// True once every photo tile on screen shows its downloaded picture.
-bool photosShown(QQuickWindow& window)
+// True once a photo tile on screen shows its downloaded picture.
+bool photoShown(QQuickWindow& window)
 {
-    bool anyPhoto = false;
-    bool allReady = true;
-    for (auto* tile : window.contentItem()->findChildren<MediaTileController*>()) {
-        if (tile->visual() && !tile->showsPlay()) {
-            anyPhoto = true;
-            allReady = allReady && tile->ready();
-        }
-    }
-    return anyPhoto && allReady;
+    return findItem(window.contentItem(), [](const QQuickItem* item) {
+        return item->objectName() == u"tileImage" && item->isVisible() && item->property("status").toInt() == 1;
+    }) != nullptr;
 }
 
 // The demo's chat of attachments, once its photo has downloaded by itself, and the upload
 // dialog of a picked picture over it.
 void saveMedia(QQuickWindow& window, const QString& outDir, std::function<void(int)> done)
 {
+    window.resize(1000, 1000); // room for a tile of every kind
     if (!openChatNamed(window, u"Bruno Keller"_qs)) {
+        std::printf("no chat of Bruno Keller to show the tiles\n");
         done(1);
         return;
     }
     whenReady(
-        window, [&window] { return chatShown(window) && photosShown(window); },
+        window, [&window] { return chatShown(window) && photoShown(window); },
         [&window, outDir, done] {
             int status = save(window, outDir + u"/media-chat.png"_qs) ? 0 : 1;
-            auto* uploads = window.contentItem()->findChild<QObject*>(u"uploads"_qs);
+            const QQuickItem* pane = findItem(window.contentItem(),
+                [](const QQuickItem* item) { return item->property("conversationPage").isValid(); });
+            auto* uploads = pane ? pane->findChild<QObject*>(u"uploads"_qs) : nullptr;
             static QTemporaryDir pictures;
             QImage picture(640, 420, QImage::Format_RGB32);
             QPainter painter(&picture);
@@ -228,6 +225,7 @@ void saveMedia(QQuickWindow& window, const QString& outDir, std::function<void(i
             const QString path = pictures.filePath(u"harbour.png"_qs);
             if (!uploads || !picture.save(path)
                 || !QMetaObject::invokeMethod(uploads, "pick", Q_ARG(QUrl, QUrl::fromLocalFile(path)), Q_ARG(int, 0))) {
+                std::printf("could not open the upload dialog\n");
                 done(1);
                 return;
             }

@@ -105,9 +105,9 @@ bool UploadDialogController::paste()
     if (!data) {
         return false;
     }
-    if (data->hasUrls()
-        && std::any_of(data->urls().cbegin(), data->urls().cend(), [](const QUrl& url) { return url.isLocalFile(); })) {
-        dropFiles(data->urls());
+    const QList<QUrl> urls = data->urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); })) {
+        dropFiles(urls);
         return true;
     }
     if (!data->hasImage()) {

@@ -188,7 +188,7 @@ Rectangle {
         title: AttachmentMenuRules.pickerTitle(kind)
         nameFilters: AttachmentMenuRules.pickerFilters(kind)
         onAccepted: uploads.pick(selectedFile, kind)
-        onRejected: composer.forceActiveFocus()
+        onRejected: uploads.dismiss()
     }
 
     Dialog {

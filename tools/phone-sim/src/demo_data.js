@@ -95,11 +95,6 @@ export function buildDemoStore({ putObject, now = Date.now() }) {
   });
 
   const brunoUid = uidOfPin(bruno.pin);
-  const photo = sunsetPicture(160, 106);
-  addFile(store, brunoUid, putObject, {
-    plain: photo, fileName: 'sunset.png', fileType: 0, caption: 'From the balcony',
-    thumbnail: sunsetPicture(30, 20), creationTime: now - 300 * MINUTE, isReceived: true, senderName: bruno.name,
-  });
   const notes = Buffer.from('Meeting notes\n- brand colours approved\n- launch on Friday\n', 'utf8');
   addFile(store, brunoUid, putObject, {
     plain: notes, fileName: 'meeting-notes.txt', fileType: 4,
@@ -127,6 +122,13 @@ export function buildDemoStore({ putObject, now = Date.now() }) {
   addFile(store, brunoUid, putObject, {
     plain: toneWav(), fileName: 'voice-memo.wav', fileType: 10,
     creationTime: now - 254 * MINUTE, isReceived: true, senderName: bruno.name,
+  });
+
+  // The newest: a photo that downloads by itself when the chat opens.
+  const photo = sunsetPicture(160, 106);
+  addFile(store, brunoUid, putObject, {
+    plain: photo, fileName: 'sunset.png', fileType: 0, caption: 'From the balcony',
+    thumbnail: sunsetPicture(30, 20), creationTime: now - 251 * MINUTE, isReceived: true, senderName: bruno.name,
   });
 
   // One message only: the desktop keeps such a chat out of its list.
