@@ -20,10 +20,10 @@ Store& store()
     return instance;
 }
 
-// A blur of about nine pixels over a 280-pixel tile: shrinking to this many pixels and growing
-// back smoothly spreads each point over its neighbours, at a fraction of a Gaussian's cost.
+// A blur of about nine pixels over a 280-pixel tile: shrunk to this many pixels, the picture is
+// drawn back at the tile's size with smooth scaling, which spreads each point over its
+// neighbours. Only the small picture is held, a few KB per tile instead of 300.
 constexpr int blurGrid = 28;
-constexpr QSize defaultTarget(280, 280);
 
 } // namespace
 
@@ -41,14 +41,13 @@ QString ThumbnailImageProvider::publish(const QByteArray& bytes)
     return u"image://thumbnail/"_qs + id;
 }
 
-QImage ThumbnailImageProvider::blurred(const QByteArray& bytes, const QSize& target)
+QImage ThumbnailImageProvider::blurred(const QByteArray& bytes)
 {
-    QImage image = QImage::fromData(bytes);
+    const QImage image = QImage::fromData(bytes);
     if (image.isNull()) {
         return {};
     }
-    const QImage small = image.scaled(QSize(blurGrid, blurGrid), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return small.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image.scaled(QSize(blurGrid, blurGrid), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
@@ -59,8 +58,8 @@ QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size, cons
         const QMutexLocker lock(&shared.mutex);
         bytes = shared.bytes.value(id);
     }
-    const QSize target = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : defaultTarget;
-    QImage image = blurred(bytes, target);
+    Q_UNUSED(requestedSize) // drawn at any size from the small picture
+    QImage image = blurred(bytes);
     if (size) {
         *size = image.size();
     }

@@ -7,9 +7,9 @@
 
 namespace vexora {
 
-// "image://thumbnail/<id>": an attachment's preview, blurred and scaled to cover the requested
-// size. Decoding runs wherever the engine asks (Image.asynchronous: off the UI thread), so the
-// bytes are handed over through a small locked store.
+// "image://thumbnail/<id>": an attachment's preview, blurred: a picture of a few pixels that the
+// tile draws smoothly scaled to its size. Decoding runs wherever the engine asks (Image.asynchronous: off the UI
+// thread), so the bytes are handed over through a small locked store.
 class ThumbnailImageProvider final : public QQuickImageProvider {
 public:
     ThumbnailImageProvider();
@@ -17,8 +17,8 @@ public:
 
     // Makes the bytes available and returns their image source; equal bytes share one id.
     [[nodiscard]] static QString publish(const QByteArray& bytes);
-    // The decoded, blurred picture of these bytes at `target` (null when they are no image).
-    [[nodiscard]] static QImage blurred(const QByteArray& bytes, const QSize& target);
+    // The decoded picture of these bytes shrunk for the blur (null when they are no image).
+    [[nodiscard]] static QImage blurred(const QByteArray& bytes);
 };
 
 } // namespace vexora

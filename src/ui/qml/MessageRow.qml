@@ -149,7 +149,8 @@ Item {
                 selectByMouse: true
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.Wrap
-                width: row.showsTile ? 300 : Math.min(implicitWidth, row.page.messages ? row.page.messages.bubbleTextWidth : 300)
+                // A caption shares the tile's 300 pixels.
+                width: Math.min(implicitWidth, row.showsTile || !row.page.messages ? 300 : row.page.messages.bubbleTextWidth)
                 text: row.linkedText
                 font.pixelSize: 14
                 font.italic: row.isWithdrawn

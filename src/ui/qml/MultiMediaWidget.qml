@@ -46,8 +46,8 @@ Item {
                     anchors.fill: parent
                     visible: controller.thumbnailSource.length > 0
                     source: controller.thumbnailSource
-                    sourceSize: Qt.size(280, 280)
                     fillMode: Image.PreserveAspectCrop
+                    smooth: true
                     asynchronous: true
                     cache: false
                 }
@@ -67,7 +67,7 @@ Item {
                 anchors.fill: parent
                 visible: controller.showsImage
                 source: controller.imageSource
-                sourceSize: Qt.size(600, 600)
+                sourceSize: Qt.size(300, 300)
                 fillMode: Image.PreserveAspectFit
                 horizontalAlignment: Image.AlignRight
                 asynchronous: true

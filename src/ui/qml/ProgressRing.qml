@@ -21,8 +21,6 @@ Item {
 
     Shape {
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
 
         ShapePath {
             strokeColor: ring.trackColor
