@@ -115,20 +115,19 @@ export function buildDemoStore({ putObject, now = Date.now() }) {
     caption: 'The guidelines, as promised', creationTime: now - 256 * MINUTE, isReceived: true, senderName: bruno.name,
   });
   addFile(store, brunoUid, putObject, {
-    plain: Buffer.from('Budget review\n', 'utf8'),
-    fileName: 'Quarterly budget review for the northern region - final version (approved).docx', fileType: 4,
-    creationTime: now - 252 * MINUTE, status: 9,
-  });
-  addFile(store, brunoUid, putObject, {
     plain: toneWav(), fileName: 'voice-memo.wav', fileType: 10,
     creationTime: now - 254 * MINUTE, isReceived: true, senderName: bruno.name,
   });
-
-  // The newest: a photo that downloads by itself when the chat opens.
+  // A photo near the end, which downloads by itself when the chat opens.
   const photo = sunsetPicture(160, 106);
   addFile(store, brunoUid, putObject, {
     plain: photo, fileName: 'sunset.png', fileType: 0, caption: 'From the balcony',
-    thumbnail: sunsetPicture(30, 20), creationTime: now - 251 * MINUTE, isReceived: true, senderName: bruno.name,
+    thumbnail: sunsetPicture(30, 20), creationTime: now - 253 * MINUTE, isReceived: true, senderName: bruno.name,
+  });
+  addFile(store, brunoUid, putObject, {
+    plain: Buffer.from('Budget review\n', 'utf8'),
+    fileName: 'Quarterly budget review for the northern region - final version (approved).docx', fileType: 4,
+    creationTime: now - 252 * MINUTE, status: 9, // the newest, and sent: tests retract it
   });
 
   // One message only: the desktop keeps such a chat out of its list.
