@@ -91,6 +91,21 @@ TestCase {
         tryVerify(() => findChild(page, "composerField").activeFocus)
     }
 
+    function test_menuEntryOpensTheFilePickerOfItsKind() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 2, 0))
+        mouseClick(findChild(page, "attachButton"))
+        const menu = findChild(page, "attachmentMenu")
+        tryCompare(menu, "progress", 1)
+        mouseClick(findChild(menu, "attachmentButton1"))
+        const picker = findChild(page, "filePicker")
+        tryCompare(picker, "visible", true)
+        compare(picker.title, "Upload video")
+        verify(picker.nameFilters[0].indexOf("*.mov") >= 0)
+        picker.reject()
+        tryCompare(picker, "visible", false)
+        tryVerify(() => findChild(page, "composerField").activeFocus)
+    }
+
     function test_fileBubbleShowsItsTileAndTimeRow() {
         const uid = TestDriver.addConversation("Ann", false, 0, 0)
         TestDriver.addFileMessage(uid, 3, "quarterly report 2026 final.pdf", 1536, "")
