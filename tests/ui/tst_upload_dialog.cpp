@@ -263,6 +263,21 @@ private slots:
         QCOMPARE(conversation_->messageCount(), 0);
     }
 
+    void failedUploadSaysSoAndOffersOnlyCancel()
+    {
+        auto dialog = std::make_unique<UploadDialogController>();
+        dialog->setProperty("conversationUid", conversation_->uid);
+        dialog->setObjectServerUrl(QUrl(u"https://127.0.0.1:1/"_qs)); // nobody listens there
+        dialog->pick(QUrl::fromLocalFile(write(u"unsent.txt"_qs, "never arrives")), 4);
+        dialog->primary(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->errorText().isEmpty(), transferTimeoutMs);
+        QVERIFY(dialog->errorText().startsWith(u"Uploading"_qs));
+        QVERIFY(dialog->primaryText().isEmpty());
+        QVERIFY(!dialog->enterPressed(QString()));
+        session_->clock.advance(60s);
+        QVERIFY(sentMessages().isEmpty());
+    }
+
     void dropsAndPastesOpenTheDialogWithTheFilesKind()
     {
         UploadDialogController dialog;
