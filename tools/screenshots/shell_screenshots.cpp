@@ -1,6 +1,6 @@
 // Saves pictures of the QR screen, the conversation list, an open group chat with and without
-// its information panel and with its mention suggestions, and an open one-to-one chat for the
-// README. The window is
+// its information panel and with its mention suggestions, an open one-to-one chat, and (with the
+// demo world) a chat of media tiles and the upload dialog for the README. The window is
 // drawn offscreen with the software renderer. With --live the application pairs with the running
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
@@ -19,10 +19,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -199,6 +202,77 @@ bool saveMentionList(QQuickWindow& window, const QString& outDir)
     return saved;
 }
 
+// Opens the listed chat of this name; false when there is none.
+bool openChatNamed(QQuickWindow& window, const QString& name)
+{
+    const QQuickItem* list = findItem(window.contentItem(), u"conversationList"_qs);
+    auto* model = list ? qvariant_cast<QAbstractItemModel*>(list->property("model")) : nullptr;
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0), ConversationListModel::NameRole).toString() == name) {
+            return QMetaObject::invokeMethod(model, "openConversation", Q_ARG(int, row));
+        }
+    }
+    return false;
+}
+
+// True once a photo tile on screen shows its downloaded picture.
+bool photoShown(QQuickWindow& window)
+{
+    return findItem(window.contentItem(), [](const QQuickItem* item) {
+        return item->objectName() == u"tileImage" && item->isVisible() && item->property("status").toInt() == 1;
+    }) != nullptr;
+}
+
+// The demo's chat of attachments, once its photo has downloaded by itself, and the upload
+// dialog of a picked picture over it.
+void saveMedia(QQuickWindow& window, const QString& outDir, std::function<void(int)> done)
+{
+    window.resize(1000, 1000); // room for a tile of every kind
+    if (!openChatNamed(window, u"Bruno Keller"_qs)) {
+        std::printf("no chat of Bruno Keller to show the tiles\n");
+        done(1);
+        return;
+    }
+    whenReady(
+        window, [&window] { return chatShown(window) && photoShown(window); },
+        [&window, outDir, done] {
+            int status = save(window, outDir + u"/media-chat.png"_qs) ? 0 : 1;
+            const QQuickItem* pane = findItem(window.contentItem(),
+                [](const QQuickItem* item) { return item->property("conversationPage").isValid(); });
+            auto* uploads = pane ? pane->findChild<QObject*>(u"uploads"_qs) : nullptr;
+            static QTemporaryDir pictures;
+            QImage picture(640, 420, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            QLinearGradient sky(0, 0, 0, 420);
+            sky.setColorAt(0, QColor(250, 170, 110));
+            sky.setColorAt(1, QColor(35, 90, 113));
+            painter.fillRect(picture.rect(), sky);
+            painter.setBrush(QColor(255, 214, 90));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QPoint(420, 230), 70, 70);
+            painter.end();
+            const QString path = pictures.filePath(u"harbour.png"_qs);
+            if (!uploads || !picture.save(path)
+                || !QMetaObject::invokeMethod(uploads, "pick", Q_ARG(QUrl, QUrl::fromLocalFile(path)), Q_ARG(int, 0))) {
+                std::printf("could not open the upload dialog\n");
+                done(1);
+                return;
+            }
+            whenReady(
+                window,
+                [&window] {
+                    const QQuickItem* preview = findItem(window.contentItem(), u"uploadPreview"_qs);
+                    return preview && preview->property("status").toInt() == 1; // Image.Ready
+                },
+                [&window, outDir, done, status, uploads] {
+                    const int dialogStatus = save(window, outDir + u"/upload-dialog.png"_qs) ? 0 : 1;
+                    QMetaObject::invokeMethod(uploads, "cancel");
+                    done(status | dialogStatus);
+                });
+        },
+        20);
+}
+
 // The group chat, then the one-to-one chat, each once its messages are on screen.
 void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(int)> done)
 {
@@ -291,9 +365,16 @@ int main(int argc, char* argv[])
                     },
                     [&] {
                         status |= save(*window, outDir + u"/conversation-list.png"_qs) ? 0 : 1;
-                        saveChats(*window, outDir, [&](int chatsStatus) {
-                            session.closeConnection();
-                            QCoreApplication::exit(status | chatsStatus);
+                        saveChats(*window, outDir, [&, live](int chatsStatus) {
+                            if (!live) {
+                                session.closeConnection();
+                                QCoreApplication::exit(status | chatsStatus);
+                                return;
+                            }
+                            saveMedia(*window, outDir, [&, chatsStatus](int mediaStatus) {
+                                session.closeConnection();
+                                QCoreApplication::exit(status | chatsStatus | mediaStatus);
+                            });
                         });
                     },
                     // The phone's roster and later messages come in after the first list.

@@ -3,6 +3,7 @@
 #include "conversation/bubble_layout.h"
 #include "conversation/detail_page_controller.h"
 #include "conversation/message_marks.h"
+#include "media/file_bubble.h"
 #include "util/auto_link.h"
 
 #include <algorithm>
@@ -49,12 +50,20 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case KindRole:
         return static_cast<int>(DetailPageController::itemKind(*message));
     case TextRole:
-        return layoutTextWithTime(text, message->isReceived, bubbleFont(), bubbleTextWidth_).shownText;
+        return layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).shownText;
     case LinkedTextRole:
-        return toLinkedHtml(
-            generateElements(layoutTextWithTime(text, message->isReceived, bubbleFont(), bubbleTextWidth_).shownText));
+        return toLinkedHtml(generateElements(
+            layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).shownText));
     case TimeOnOwnLineRole:
-        return layoutTextWithTime(text, message->isReceived, bubbleFont(), bubbleTextWidth_).timeOnOwnLine;
+        return layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).timeOnOwnLine;
+    case ShowsTileRole:
+        return fileBubbleParts(*message).showsTile;
+    case ShowsTextRole:
+        return fileBubbleParts(*message).showsText;
+    case TimeRowRole:
+        return fileBubbleParts(*message).timeRow;
+    case TimeHiddenRole:
+        return fileBubbleParts(*message).timeHidden;
     case CardTextRole: // the unread divider and status cards show their text as it is
         return message->isStatus ? message->text : QString();
     case TimeTextRole:
@@ -121,7 +130,16 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { HighlightedRole, "highlighted" },
         { HoverActionsRole, "hoverActions" },
         { GlobalIdRole, "globalId" },
+        { ShowsTileRole, "showsTile" },
+        { ShowsTextRole, "showsText" },
+        { TimeRowRole, "timeRow" },
+        { TimeHiddenRole, "timeHidden" },
     };
+}
+
+qreal MessageListModel::textWidth(const Message& message) const
+{
+    return message.isFile ? fileBubbleTextWidth : bubbleTextWidth_;
 }
 
 void MessageListModel::setBubbleTextWidth(qreal width)

@@ -39,6 +39,10 @@ public:
         HoverActionsRole,
         GlobalIdRole,
         CardTextRole,
+        ShowsTileRole,
+        ShowsTextRole,
+        TimeRowRole,
+        TimeHiddenRole,
     };
     Q_ENUM(Role)
 
@@ -65,6 +69,7 @@ signals:
 
 private:
     [[nodiscard]] QStringList currentIds() const;
+    [[nodiscard]] qreal textWidth(const Message& message) const;
     bool applyStructuralChange(QStringList ids);
     void resetTo(QStringList ids);
 

@@ -1,7 +1,9 @@
 #include "app_setup.h"
 
+#include "icon_font.h"
 #include "network_image_ssl.h"
 #include "qr_image_provider.h"
+#include "thumbnail_image_provider.h"
 
 #include <QCursor>
 #include <QFont>
@@ -23,12 +25,14 @@ void installFonts()
 {
     QFont::insertSubstitution(u"Noto Sans"_qs, u"Noto Color Emoji"_qs);
     QGuiApplication::setFont(QFont(u"Noto Sans"_qs));
+    installIconFont();
 }
 
 void registerImageProviders(QQmlEngine& engine)
 {
     engine.addImageProvider(u"qr"_qs, new QrImageProvider);
     engine.addImageProvider(u"avatar"_qs, new NetworkImageSSL(&NetworkImageSSL::pairingTls));
+    engine.addImageProvider(u"thumbnail"_qs, new ThumbnailImageProvider);
 }
 
 void placeWindow(QWindow& window)

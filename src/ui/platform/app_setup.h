@@ -6,10 +6,10 @@ class QWindow;
 namespace vexora {
 
 // Noto Sans for text, with Noto Color Emoji standing in for the characters it lacks, so emoji
-// in names and messages draw in colour.
+// in names and messages draw in colour; and the icon font.
 void installFonts();
 
-// "image://qr/..." and "image://avatar/..." for the screens.
+// "image://qr/...", "image://avatar/..." and "image://thumbnail/..." for the screens.
 void registerImageProviders(QQmlEngine& engine);
 
 // 1000 × 700 (at least 800 × 600), restored to a normal window, centred on the screen under

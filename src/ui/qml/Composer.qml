@@ -11,6 +11,9 @@ ColumnLayout {
 
     property ConversationPage page
     property bool emojiShown: false
+    // The attachment menu the attach button opens and closes, and where pasted files go.
+    property Attachment attachment
+    property UploadDialogController uploads
 
     spacing: 0
 
@@ -80,6 +83,10 @@ ColumnLayout {
                     }
                     onCursorPositionChanged: composer.updateMentions()
                     Keys.onPressed: (event) => {
+                        if (event.matches(StandardKey.Paste) && composer.uploads && composer.uploads.paste()) {
+                            event.accepted = true
+                            return
+                        }
                         if (mentions.keyPressed(event.key, event.modifiers))
                             event.accepted = true
                         else if (composer.page.keyPressed(event.key, event.modifiers, text))
@@ -93,6 +100,23 @@ ColumnLayout {
                 text: "\u27A4"
                 palette.buttonText: "green"
                 onClicked: composer.page.send(field.text)
+            }
+            RoundButton {
+                objectName: "attachButton"
+                text: IconFont.glyph(IconFont.AttachFile)
+                font.family: IconFont.family
+                font.pixelSize: 20
+                palette.button: "white"
+                palette.buttonText: "#616161"
+                Accessible.name: IconFont.label(IconFont.AttachFile)
+                onClicked: {
+                    if (composer.attachment.isClosed) {
+                        composer.attachment.opened = true
+                    } else {
+                        composer.attachment.close()
+                        field.forceActiveFocus()
+                    }
+                }
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vexora.Ui
 
@@ -145,7 +146,83 @@ Rectangle {
             id: composer
             Layout.fillWidth: true
             page: detailPage
+            attachment: attachment
+            uploads: uploads
         }
+    }
+
+    // --- Attachments: the menu, the picker, the size alert, the upload dialog, drops ---
+    UploadDialogController {
+        id: uploads
+        objectName: "uploads"
+        conversationUid: detail.uid
+        onSizeRefused: sizeAlert.open()
+        onOpened: refusal.visible = false
+        onRefused: (reason) => { refusal.text = reason; refusal.visible = true }
+    }
+
+    FileDropArea {
+        anchors.fill: parent
+        anchors.topMargin: 56
+        controller: uploads
+    }
+
+    Attachment {
+        id: attachment
+        objectName: "attachmentMenu"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 10
+        anchors.bottomMargin: 50 + composer.height
+        onSelected: (kind) => {
+            picker.kind = kind
+            picker.open()
+        }
+    }
+
+    FileDialog {
+        id: picker
+        property int kind: 4
+        objectName: "filePicker"
+        fileMode: FileDialog.OpenFile
+        title: AttachmentMenuRules.pickerTitle(kind)
+        nameFilters: AttachmentMenuRules.pickerFilters(kind)
+        onAccepted: uploads.pick(selectedFile, kind)
+        onRejected: uploads.dismiss()
+    }
+
+    Dialog {
+        id: sizeAlert
+        objectName: "sizeAlert"
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        title: "Vexora"
+        Label { text: "Maximum file size supported is 150 MB" }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "sizeAlertOk"
+                text: "OK"
+                onClicked: { sizeAlert.close(); uploads.dismiss() }
+            }
+        }
+    }
+
+    VisualMediaUploadWidget {
+        controller: uploads
+    }
+
+    Label {
+        id: refusal
+        objectName: "dropRefusal"
+        visible: false
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: composer.height + 16
+        padding: 8
+        color: "white"
+        background: Rectangle { radius: 4; color: "#424242" }
+        TapHandler { onTapped: refusal.visible = false }
     }
 
     RoundButton {

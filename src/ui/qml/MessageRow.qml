@@ -25,6 +25,10 @@ Item {
     required property var statusColor
     required property bool highlighted
     required property bool hoverActions
+    required property bool showsTile
+    required property bool showsText
+    required property bool timeRow
+    required property bool timeHidden
     property ConversationPage page
 
     // Item kinds: 0 received, 1 sent, 2 unread divider, 3 hidden, 4 status card.
@@ -128,13 +132,25 @@ Item {
                 }
             }
 
+            // The attachment's tile, 8 pixels in from the bubble's sides.
+            Loader {
+                objectName: "mediaTileLoader"
+                active: row.showsTile
+                sourceComponent: MultiMediaWidget {
+                    messages: row.page.messages
+                    messageRow: row.index
+                }
+            }
+
             TextEdit {
                 objectName: "messageText"
+                visible: row.showsText
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.Wrap
-                width: Math.min(implicitWidth, row.page.messages ? row.page.messages.bubbleTextWidth : 300)
+                // A caption shares the tile's 300 pixels.
+                width: Math.min(implicitWidth, row.showsTile || !row.page.messages ? 300 : row.page.messages.bubbleTextWidth)
                 text: row.linkedText
                 font.pixelSize: 14
                 font.italic: row.isWithdrawn
@@ -153,10 +169,17 @@ Item {
                     cursorShape: parent.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
                 }
             }
+            // Room for the time under a tile without caption.
+            Item {
+                visible: row.timeRow
+                width: 300
+                height: 16
+            }
         }
 
         Row {
             objectName: "messageInfo"
+            visible: !row.timeHidden
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.rightMargin: 8

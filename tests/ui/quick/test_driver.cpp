@@ -4,6 +4,8 @@
 #include "models/shell_services.h"
 #include "util/ids.h"
 
+#include <QFile>
+
 namespace vexora::test {
 
 TestDriver::TestDriver()
@@ -251,6 +253,26 @@ QString TestDriver::lastSentText() const
         return QString::fromStdString(command.richmessage().text());
     }
     return {};
+}
+
+QUrl TestDriver::writeFile(const QString& name, int size)
+{
+    QFile file(files_.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) {
+        return {};
+    }
+    return QUrl::fromLocalFile(file.fileName());
+}
+
+void TestDriver::addFileMessage(const QString& uid, int kind, const QString& name, int size, const QString& caption)
+{
+    auto message = Message::create(QString(), session_->clock.nowMs());
+    message->isReceived = true;
+    message->isFile = true;
+    message->uuid = newUuidHex();
+    message->fileData = FileData::from_values(u"nowhere"_qs, name, size, kind, QByteArray(32, 'c'), QByteArray(32, 'k'),
+        QByteArray(8, 'n'), caption.isEmpty() ? std::nullopt : std::optional(caption), std::nullopt);
+    Conversation::findByUID(uid)->addOrUpdateMessage(message);
 }
 
 } // namespace vexora::test

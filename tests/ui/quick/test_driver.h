@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QVariantList>
 
 #include <memory>
@@ -62,6 +64,13 @@ public:
     // The text of the newest message the desktop has published.
     Q_INVOKABLE [[nodiscard]] QString lastSentText() const;
 
+    // --- Attachments ---
+    // A file of `size` bytes in a folder of the test run; its URL.
+    Q_INVOKABLE [[nodiscard]] QUrl writeFile(const QString& name, int size);
+    // A received file message whose descriptor is complete but whose object exists nowhere.
+    Q_INVOKABLE void addFileMessage(
+        const QString& uid, int kind, const QString& name, int size, const QString& caption);
+
 signals:
     void changed();
 
@@ -73,6 +82,7 @@ private:
     int nextPin_ = 100;
     bool answerQrRequests_ = true;
     QStringList openedUrls_;
+    QTemporaryDir files_;
 };
 
 } // namespace vexora::test

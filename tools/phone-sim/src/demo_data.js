@@ -1,7 +1,7 @@
 // The phone's demo world: contacts with and without chats, groups with members in
 // and out of the roster, unread counts, a muted chat, status lines and attachments.
 import { PhoneStore, uidOfPin } from './store.js';
-import { sealAttachment, sunsetPicture } from './media.js';
+import { sealAttachment, simplePdf, sunsetPicture, testClip, toneWav } from './media.js';
 
 const MINUTE = 60_000;
 
@@ -95,11 +95,6 @@ export function buildDemoStore({ putObject, now = Date.now() }) {
   });
 
   const brunoUid = uidOfPin(bruno.pin);
-  const photo = sunsetPicture(160, 106);
-  addFile(store, brunoUid, putObject, {
-    plain: photo, fileName: 'sunset.png', fileType: 0, caption: 'From the balcony',
-    thumbnail: sunsetPicture(30, 20), creationTime: now - 300 * MINUTE, isReceived: true, senderName: bruno.name,
-  });
   const notes = Buffer.from('Meeting notes\n- brand colours approved\n- launch on Friday\n', 'utf8');
   addFile(store, brunoUid, putObject, {
     plain: notes, fileName: 'meeting-notes.txt', fileType: 4,
@@ -110,6 +105,30 @@ export function buildDemoStore({ putObject, now = Date.now() }) {
     text: 'This message was retracted', type: -14, creationTime: now - 270 * MINUTE, isReceived: true, senderName: bruno.name,
   });
   store.addMessage(brunoUid, { text: 'See you Friday', creationTime: now - 260 * MINUTE, status: 8, deliveredOrReceivedTime: now - 259 * MINUTE });
+  // Every kind of tile: a video with its preview, a PDF, a long-named document, an audio file.
+  addFile(store, brunoUid, putObject, {
+    plain: testClip(), fileName: 'harbour-walk.mp4', fileType: 1, thumbnail: sunsetPicture(300, 200),
+    creationTime: now - 258 * MINUTE, isReceived: true, senderName: bruno.name,
+  });
+  addFile(store, brunoUid, putObject, {
+    plain: simplePdf('Brand guidelines, second draft'), fileName: 'brand-guidelines.pdf', fileType: 3,
+    caption: 'The guidelines, as promised', creationTime: now - 256 * MINUTE, isReceived: true, senderName: bruno.name,
+  });
+  addFile(store, brunoUid, putObject, {
+    plain: toneWav(), fileName: 'voice-memo.wav', fileType: 10,
+    creationTime: now - 254 * MINUTE, isReceived: true, senderName: bruno.name,
+  });
+  // A photo near the end, which downloads by itself when the chat opens.
+  const photo = sunsetPicture(160, 106);
+  addFile(store, brunoUid, putObject, {
+    plain: photo, fileName: 'sunset.png', fileType: 0, caption: 'From the balcony',
+    thumbnail: sunsetPicture(30, 20), creationTime: now - 253 * MINUTE, isReceived: true, senderName: bruno.name,
+  });
+  addFile(store, brunoUid, putObject, {
+    plain: Buffer.from('Budget review\n', 'utf8'),
+    fileName: 'Quarterly budget review for the northern region - final version (approved).docx', fileType: 4,
+    creationTime: now - 252 * MINUTE, status: 9, // the newest, and sent: tests retract it
+  });
 
   // One message only: the desktop keeps such a chat out of its list.
   store.addMessage(uidOfPin(chen.pin), { text: 'Hi, is this still your number?', creationTime: now - 30 * MINUTE, isReceived: true, senderName: chen.name });

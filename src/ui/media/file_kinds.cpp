@@ -1,0 +1,123 @@
+#include "media/file_kinds.h"
+
+#include <QHash>
+
+#include <array>
+
+namespace vexora {
+
+QString getFileExtension(const QString& name)
+{
+    const QStringList parts = name.trimmed().split(u'.');
+    if (parts.size() < 2) {
+        return {};
+    }
+    return parts.last().left(5);
+}
+
+QString truncateWithEllipsis(int count, const QString& text)
+{
+    if (text.size() <= count) {
+        return text;
+    }
+    qsizetype cut = std::max(count, 0);
+    // Never split a character that takes two UTF-16 units.
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    return text.left(cut) + u"..."_qs;
+}
+
+int getFileTypeFromFileName(const QString& name)
+{
+    static const QHash<QString, int> kinds = [] {
+        QHash<QString, int> table;
+        const auto add = [&table](std::initializer_list<const char16_t*> extensions, int kind) {
+            for (const char16_t* extension : extensions) {
+                table.insert(QString::fromUtf16(extension), kind);
+            }
+        };
+        add({ u"pdf" }, PdfKind);
+        add({ u"zip" }, ArchiveKind);
+        add({ u"ppt", u"pptx" }, PresentationKind);
+        add({ u"doc", u"docx" }, WordKind);
+        add({ u"xls", u"xlsx" }, SpreadsheetKind);
+        add({ u"wav", u"wma", u"mp3", u"m4a", u"aac", u"flac", u"amr", u"opus" }, AudioFileKind);
+        add({ u"mp4", u"3gp", u"mpeg", u"mpg", u"webm", u"mp2", u"mpv", u"mpe", u"m4v", u"m4p", u"avi", u"mov" },
+            VideoKind);
+        return table;
+    }();
+    return kinds.value(getFileExtension(name).toLower(), OtherFileKind);
+}
+
+FileIcon iconFileIcon(int kind)
+{
+    static const QColor grey(0xFF9E9E9E);
+    switch (kind) {
+    case VideoKind:
+        return { IconFont::PlayCircle, grey };
+    case AudioItemKind:
+        return { IconFont::AudioTrack, grey };
+    case PdfKind:
+        return { IconFont::PdfDocument, QColor(0xFFF44336) };
+    case WordKind:
+        return { IconFont::Document, QColor(0xFF03A9F4) };
+    case PresentationKind:
+        return { IconFont::Presentation, grey };
+    case SpreadsheetKind:
+        return { IconFont::Spreadsheet, QColor(0xFF8BC34A) };
+    case ArchiveKind:
+        return { IconFont::Package, QColor(0xFF795548) };
+    case AudioFileKind:
+        return { IconFont::MusicNote, QColor(0xFF8BC34A) };
+    default: // photos, other files and kinds we do not know
+        return { IconFont::File, grey };
+    }
+}
+
+FileIcon getIconForAttachment(int kind, const QString& name)
+{
+    if (kind == OtherFileKind && !name.isEmpty()) {
+        return iconFileIcon(getFileTypeFromFileName(name));
+    }
+    return iconFileIcon(kind);
+}
+
+QString fileSizeText(qint64 bytes)
+{
+    constexpr std::array units { "KB", "MB", "GB", "TB", "PB" };
+    if (bytes < 1024) {
+        return QString::number(std::max<qint64>(bytes, 0)) + u" B"_qs;
+    }
+    qint64 unitSize = 1024;
+    size_t unit = 0;
+    while (unit + 1 < units.size() && bytes / unitSize >= 1024) {
+        unitSize *= 1024;
+        ++unit;
+    }
+    const QString suffix = u' ' + QString::fromLatin1(units.at(unit));
+    if (bytes % unitSize == 0) {
+        return QString::number(bytes / unitSize) + suffix;
+    }
+    return QString::number(static_cast<double>(bytes) / static_cast<double>(unitSize), 'f', 2) + suffix;
+}
+
+QString displayFileName(const QString& name, int count)
+{
+    QString shown = name;
+    shown.replace(u'\\', u'/');
+    shown = shown.section(u'/', -1);
+    if (shown.isEmpty()) {
+        shown = name;
+    }
+    for (QChar& c : shown) {
+        const auto category = c.category();
+        // Control characters, and the invisible ones that reorder or hide text (Cf).
+        if (category == QChar::Other_Control || category == QChar::Other_Format || c == u'/' || c == u'\\') {
+            c = QChar(0xFFFD);
+        }
+    }
+    return truncateWithEllipsis(count, shown);
+}
+
+} // namespace vexora

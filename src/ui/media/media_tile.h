@@ -1,0 +1,43 @@
+#pragma once
+
+#include "media/file_kinds.h"
+#include "model/message.h"
+
+#include <QColor>
+#include <QString>
+
+namespace vexora {
+
+// What the tile knows of its download when it decides its form.
+struct DownloadSnapshot {
+    bool ready = false; // the entry is ready and its file is still on disk
+    bool downloading = false;
+    double progress = 0; // percent; negative while the size is unknown
+    QString filePath;
+};
+
+enum class TileClick { None, StartDownload, StopDownload, Open };
+
+// Every decision of one media tile: its form (300 × 300 picture or 300 × 50 row), the ring and
+// its icon, the texts, and what a click does.
+struct TileView {
+    bool visual = false; // photo and video: the square form
+    bool ready = false;
+    IconFont::Icon ringIcon = IconFont::Download;
+    double ringFraction = 0; // 0 to 1
+    QString statusText; // under the ring of the square form: "42%" or "PDF 1.50 MB"
+    QString nameText; // the row's first line
+    QString detailText; // the row's second line: "1.50 MB  PDF"
+    FileIcon kindIcon;
+    bool showsImage = false; // a ready photo, drawn from its file
+    bool showsPlay = false; // a ready video
+    QColor playColor;
+    TileClick click = TileClick::None;
+};
+
+[[nodiscard]] TileView decideTile(const FileData& file, const DownloadSnapshot& download);
+
+// Photos and audio items download as soon as their tile is shown; other kinds wait for a click.
+[[nodiscard]] bool downloadsWhenShown(const FileData& file, const DownloadSnapshot& download);
+
+} // namespace vexora

@@ -1,0 +1,150 @@
+#include "media/media_tile_controller.h"
+
+#include "conversation/message_list_model.h"
+#include "platform/thumbnail_image_provider.h"
+#include "transfer/download_register.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace vexora {
+
+void forgetMissingFile(DownloadRegisterEntry& entry)
+{
+    if (entry.isReady && !QFileInfo::exists(entry.filePath)) {
+        entry.isReady = false;
+        entry.isDownloading = false;
+        entry.progress = 0;
+        entry.filePath.clear();
+    }
+}
+
+MediaTileController::MediaTileController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+MediaTileController::~MediaTileController() = default;
+
+void MediaTileController::setMessages(QObject* messages)
+{
+    auto* model = qobject_cast<MessageListModel*>(messages);
+    if (messages_ == model) {
+        return;
+    }
+    messages_ = model;
+    emit sourceChanged();
+    loadFromRow();
+}
+
+void MediaTileController::setRow(int row)
+{
+    if (row_ == row) {
+        return;
+    }
+    row_ = row;
+    emit sourceChanged();
+    loadFromRow();
+}
+
+void MediaTileController::loadFromRow()
+{
+    if (!messages_ || row_ < 0) {
+        return;
+    }
+    const MessagePtr message = messages_->messageAt(row_);
+    setFileData(message && message->isFile ? message->fileData : std::nullopt);
+}
+
+void MediaTileController::setFileData(const std::optional<FileData>& file)
+{
+    file_ = file;
+    DownloadRegisterEntry* entry = nullptr;
+    // An incomplete descriptor gets no entry: it could never download, and every such descriptor
+    // would share the one entry of the empty checksum.
+    if (file_ && file_->isAvailableForDownload()) {
+        entry = DownloadRegister::instance().getFile(*file_);
+    }
+    thumbnailSource_ = file_ && file_->thumbnail ? ThumbnailImageProvider::publish(*file_->thumbnail) : QString();
+    follow(entry);
+    if (entry_) {
+        forgetMissingFile(*entry_);
+    }
+    if (file_ && downloadsWhenShown(*file_, snapshot())) {
+        entry_->startDownload();
+    }
+    redraw();
+}
+
+void MediaTileController::follow(DownloadRegisterEntry* entry)
+{
+    if (entry_ == entry) {
+        return;
+    }
+    if (entry_) {
+        disconnect(entry_, nullptr, this, nullptr);
+    }
+    entry_ = entry;
+    if (!entry_) {
+        return;
+    }
+    connect(entry_, &DownloadRegisterEntry::progressChanged, this, &MediaTileController::redraw);
+    connect(entry_, &DownloadRegisterEntry::ready, this, &MediaTileController::redraw);
+    connect(entry_, &DownloadRegisterEntry::error, this, &MediaTileController::redraw);
+    connect(entry_, &DownloadRegisterEntry::started, this, &MediaTileController::redraw);
+}
+
+DownloadSnapshot MediaTileController::snapshot() const
+{
+    if (!entry_) {
+        return {};
+    }
+    return { entry_->isReady, entry_->isDownloading, entry_->progress, entry_->filePath };
+}
+
+void MediaTileController::redraw()
+{
+    if (entry_) {
+        forgetMissingFile(*entry_);
+    }
+    view_ = file_ ? decideTile(*file_, snapshot()) : TileView {};
+    emit changed();
+}
+
+QString MediaTileController::accessibleText() const
+{
+    if (!file_) {
+        return {};
+    }
+    return IconFont::labelFor(view_.kindIcon.icon) + u", "_qs + view_.nameText + u", "_qs + view_.detailText;
+}
+
+QString MediaTileController::imageSource() const
+{
+    return view_.showsImage && entry_ ? QUrl::fromLocalFile(entry_->filePath).toString() : QString();
+}
+
+void MediaTileController::activate()
+{
+    redraw(); // the file may have gone since the tile was drawn
+    if (!entry_) {
+        return;
+    }
+    switch (view_.click) {
+    case TileClick::StartDownload:
+        entry_->startDownload();
+        break;
+    case TileClick::StopDownload:
+        entry_->stopDownload();
+        break;
+    case TileClick::Open:
+        QDesktopServices::openUrl(QUrl::fromLocalFile(entry_->filePath));
+        break;
+    case TileClick::None:
+        break;
+    }
+    redraw();
+}
+
+} // namespace vexora

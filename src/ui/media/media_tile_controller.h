@@ -1,0 +1,97 @@
+#pragma once
+
+#include "conversation/message_list_model.h"
+#include "media/media_tile.h"
+#include "transfer/download_register.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace vexora {
+
+// The state behind one media tile (MultiMediaWidget): finds the file's shared download entry,
+// follows its events, starts photo downloads when shown, and answers clicks. The download
+// belongs to the entry, so it carries on when the tile goes and a new tile finds it again.
+class MediaTileController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The conversation's MessageListModel and the row of the message shown.
+    Q_PROPERTY(QObject* messages READ messages WRITE setMessages NOTIFY sourceChanged)
+    Q_PROPERTY(int row READ row WRITE setRow NOTIFY sourceChanged)
+    Q_PROPERTY(bool visual READ visual NOTIFY changed)
+    Q_PROPERTY(bool ready READ ready NOTIFY changed)
+    Q_PROPERTY(QString ringGlyph READ ringGlyph NOTIFY changed)
+    Q_PROPERTY(QString ringLabel READ ringLabel NOTIFY changed)
+    Q_PROPERTY(double ringFraction READ ringFraction NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString nameText READ nameText NOTIFY changed)
+    Q_PROPERTY(QString detailText READ detailText NOTIFY changed)
+    Q_PROPERTY(QString kindGlyph READ kindGlyph NOTIFY changed)
+    Q_PROPERTY(QColor kindColor READ kindColor NOTIFY changed)
+    Q_PROPERTY(QString accessibleText READ accessibleText NOTIFY changed)
+    Q_PROPERTY(bool showsImage READ showsImage NOTIFY changed)
+    Q_PROPERTY(QString imageSource READ imageSource NOTIFY changed)
+    Q_PROPERTY(bool showsPlay READ showsPlay NOTIFY changed)
+    Q_PROPERTY(QColor playColor READ playColor NOTIFY changed)
+    Q_PROPERTY(QString thumbnailSource READ thumbnailSource NOTIFY changed)
+public:
+    explicit MediaTileController(QObject* parent = nullptr);
+    ~MediaTileController() override;
+
+    [[nodiscard]] QObject* messages() const { return messages_; }
+    void setMessages(QObject* messages);
+    [[nodiscard]] int row() const { return row_; }
+    void setRow(int row);
+    // The tile of this attachment, as the message list's row gives it.
+    void setFileData(const std::optional<FileData>& file);
+
+    [[nodiscard]] const TileView& view() const { return view_; }
+    [[nodiscard]] DownloadRegisterEntry* entry() const { return entry_; }
+    [[nodiscard]] bool visual() const { return view_.visual; }
+    [[nodiscard]] bool ready() const { return view_.ready; }
+    [[nodiscard]] QString ringGlyph() const { return IconFont::glyphFor(view_.ringIcon); }
+    [[nodiscard]] QString ringLabel() const { return IconFont::labelFor(view_.ringIcon); }
+    [[nodiscard]] double ringFraction() const { return view_.ringFraction; }
+    [[nodiscard]] QString statusText() const { return view_.statusText; }
+    [[nodiscard]] QString nameText() const { return view_.nameText; }
+    [[nodiscard]] QString detailText() const { return view_.detailText; }
+    [[nodiscard]] QString kindGlyph() const { return IconFont::glyphFor(view_.kindIcon.icon); }
+    [[nodiscard]] QColor kindColor() const { return view_.kindIcon.color; }
+    [[nodiscard]] QString accessibleText() const;
+    [[nodiscard]] bool showsImage() const { return view_.showsImage; }
+    [[nodiscard]] QString imageSource() const;
+    [[nodiscard]] bool showsPlay() const { return view_.showsPlay; }
+    [[nodiscard]] QColor playColor() const { return view_.playColor; }
+    [[nodiscard]] QString thumbnailSource() const { return thumbnailSource_; }
+
+    // A click on the ring, the picture or the row: stop, start, open, or nothing.
+    Q_INVOKABLE void activate();
+
+signals:
+    void sourceChanged();
+    void changed();
+
+private:
+    void loadFromRow();
+    void follow(DownloadRegisterEntry* entry);
+    void redraw();
+    [[nodiscard]] DownloadSnapshot snapshot() const;
+
+    QPointer<MessageListModel> messages_;
+    int row_ = -1;
+    std::optional<FileData> file_;
+    QPointer<DownloadRegisterEntry> entry_;
+    QString thumbnailSource_;
+    TileView view_;
+};
+
+// A ready entry whose file has gone from disk (deleted by the user, or by logout) is idle again,
+// so that the next start downloads the file anew.
+void forgetMissingFile(DownloadRegisterEntry& entry);
+
+} // namespace vexora

@@ -1,0 +1,48 @@
+import QtQuick
+import Vexora.Ui
+
+// Files dragged over the open conversation: a highlight shows where they go; a drop hands them
+// to the upload controller.
+DropArea {
+    id: area
+
+    required property UploadDialogController controller
+
+    objectName: "fileDropArea"
+    keys: ["text/uri-list"]
+    onDropped: (drop) => {
+        if (drop.hasUrls) {
+            drop.acceptProposedAction()
+            area.controller.dropFiles(drop.urls)
+        }
+    }
+
+    Rectangle {
+        objectName: "dropHighlight"
+        anchors.fill: parent
+        anchors.margins: 8
+        visible: area.containsDrag
+        radius: 8
+        color: Qt.rgba(0.14, 0.35, 0.44, 0.12)
+        border.color: "#235A71"
+        border.width: 2
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 4
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: IconFont.glyph(IconFont.AttachFile)
+                font.family: IconFont.family
+                font.pixelSize: 48
+                color: "#235A71"
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Drop the file to send it to this chat"
+                font.pixelSize: 16
+                color: "#235A71"
+            }
+        }
+    }
+}

@@ -1,0 +1,173 @@
+import QtQuick
+import Vexora.Ui
+
+// The tile of one attachment inside its bubble: a 300 × 300 picture for photos and videos, a
+// 300 × 50 row for other files. Every decision comes from the controller.
+Item {
+    id: tile
+
+    property var messages
+    property int messageRow: -1
+    readonly property alias controller: controller
+
+    implicitWidth: 300
+    implicitHeight: controller.visual ? 300 : 50
+
+    Accessible.role: Accessible.Button
+    Accessible.name: controller.accessibleText
+    Accessible.onPressAction: controller.activate()
+    activeFocusOnTab: true
+    Keys.onReturnPressed: controller.activate()
+    Keys.onSpacePressed: controller.activate()
+
+    MediaTileController {
+        id: controller
+        objectName: "tileController"
+        messages: tile.messages
+        row: tile.messageRow
+    }
+
+    // --- Photo and video ---
+    Loader {
+        anchors.fill: parent
+        active: controller.visual
+        sourceComponent: Item {
+            Rectangle {
+                anchors.centerIn: parent
+                width: 280
+                height: 280
+                radius: 8
+                color: "#E0E0E0"
+                clip: true
+                visible: !controller.showsImage
+
+                // The preview, blurred by its image provider off the UI thread.
+                Image {
+                    anchors.fill: parent
+                    visible: controller.thumbnailSource.length > 0
+                    source: controller.thumbnailSource
+                    fillMode: Image.PreserveAspectCrop
+                    smooth: true
+                    asynchronous: true
+                    cache: false
+                }
+                // The placeholder where there is no preview.
+                Text {
+                    anchors.centerIn: parent
+                    visible: controller.thumbnailSource.length === 0
+                    text: IconFont.glyph(IconFont.Photo)
+                    font.family: IconFont.family
+                    font.pixelSize: 96
+                    color: "#BDBDBD"
+                }
+            }
+
+            Image {
+                objectName: "tileImage"
+                anchors.fill: parent
+                visible: controller.showsImage
+                source: controller.imageSource
+                sourceSize: Qt.size(300, 300)
+                fillMode: Image.PreserveAspectFit
+                horizontalAlignment: Image.AlignRight
+                asynchronous: true
+                TapHandler { onTapped: controller.activate() }
+            }
+
+            Text {
+                objectName: "tilePlay"
+                anchors.centerIn: parent
+                visible: controller.showsPlay
+                text: IconFont.glyph(IconFont.PlayCircleOutline)
+                font.family: IconFont.family
+                font.pixelSize: 60
+                color: controller.playColor
+                TapHandler { onTapped: controller.activate() }
+            }
+
+            Column {
+                anchors.centerIn: parent
+                visible: !controller.ready
+                spacing: 6
+
+                ProgressRing {
+                    objectName: "tileRing"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    radius: 60
+                    lineWidth: 7
+                    roundCaps: false
+                    fraction: controller.ringFraction
+                    color: "#9E9E9E"
+                    trackColor: Qt.rgba(1, 1, 1, 0.4)
+                    glyph: controller.ringGlyph
+                    glyphColor: "white"
+                    glyphSize: 48
+                }
+                Text {
+                    objectName: "tileStatus"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: controller.statusText
+                    textFormat: Text.PlainText
+                    color: "white"
+                    style: Text.Outline
+                    styleColor: "#80000000"
+                    font.pixelSize: 14
+                }
+                TapHandler { onTapped: controller.activate() }
+            }
+        }
+    }
+
+    // --- Any other file ---
+    Loader {
+        anchors.fill: parent
+        active: !controller.visual
+        sourceComponent: Row {
+            spacing: 8
+            leftPadding: 4
+
+            ProgressRing {
+                objectName: "tileRing"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !controller.ready
+                radius: 20
+                lineWidth: 2
+                fraction: controller.ringFraction
+                glyph: controller.ringGlyph
+                glyphSize: 22
+                TapHandler { onTapped: controller.activate() }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: controller.kindGlyph
+                font.family: IconFont.family
+                font.pixelSize: 40
+                color: controller.kindColor
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    objectName: "tileName"
+                    width: 200
+                    text: controller.nameText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: "#212121"
+                }
+                Text {
+                    objectName: "tileDetail"
+                    text: controller.detailText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: "grey"
+                }
+            }
+        }
+    }
+    // A ready file opens from anywhere on its row.
+    TapHandler {
+        enabled: !controller.visual && controller.ready
+        onTapped: controller.activate()
+    }
+}

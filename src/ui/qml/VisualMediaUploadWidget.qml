@@ -1,0 +1,187 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vexora.Ui
+
+// The upload dialog: the picked file, a caption, the sealing and upload bars, and
+// "Cancel" beside "Upload" or "Send". A click outside closes it without cancelling.
+Dialog {
+    id: dialog
+
+    required property UploadDialogController controller
+
+    objectName: "uploadDialog"
+    modal: true
+    closePolicy: Popup.CloseOnPressOutside
+    title: controller.title
+    anchors.centerIn: parent
+    width: 360
+
+    onOpened: caption.forceActiveFocus()
+    onClosed: if (!closedByButton) controller.dismiss()
+    property bool closedByButton: false
+
+    Connections {
+        target: dialog.controller
+        function onOpened() {
+            caption.text = ""
+            dialog.closedByButton = false
+            dialog.open()
+        }
+        function onCloseRequested() {
+            dialog.closedByButton = true
+            dialog.close()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        Image {
+            objectName: "uploadPreview"
+            visible: dialog.controller.isPhoto
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 300
+            Layout.preferredHeight: 300
+            source: dialog.controller.previewSource
+            sourceSize: Qt.size(600, 600)
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            Rectangle {
+                anchors.fill: parent
+                visible: parent.status !== Image.Ready
+                color: "#E0E0E0"
+                Text {
+                    anchors.centerIn: parent
+                    text: IconFont.glyph(IconFont.Photo)
+                    font.family: IconFont.family
+                    font.pixelSize: 96
+                    color: "#BDBDBD"
+                }
+            }
+        }
+
+        Row {
+            visible: !dialog.controller.isPhoto
+            Layout.preferredWidth: 250
+            Layout.preferredHeight: 50
+            spacing: 8
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: dialog.controller.kindGlyph
+                font.family: IconFont.family
+                font.pixelSize: 40
+                color: dialog.controller.kindColor
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    objectName: "uploadName"
+                    width: 200
+                    text: dialog.controller.nameText
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Text {
+                    text: dialog.controller.detailText
+                    textFormat: Text.PlainText
+                    color: "grey"
+                    font.pixelSize: 12
+                }
+            }
+        }
+
+        Label {
+            text: "Caption"
+            color: "grey"
+            font.weight: Font.DemiBold
+        }
+        TextField {
+            id: caption
+            objectName: "uploadCaption"
+            Layout.fillWidth: true
+            maximumLength: dialog.controller.captionLimit > 0 ? dialog.controller.captionLimit : 32767
+            Accessible.name: "Caption"
+            Keys.onReturnPressed: (event) => {
+                dialog.controller.enterPressed(caption.text)
+                event.accepted = true
+            }
+        }
+        Label {
+            objectName: "captionCounter"
+            visible: dialog.controller.captionLimit > 0
+            Layout.alignment: Qt.AlignRight
+            text: caption.length + "/" + dialog.controller.captionLimit
+            color: "grey"
+            font.pixelSize: 11
+        }
+
+        ColumnLayout {
+            visible: dialog.controller.progressText.length > 0
+            Layout.fillWidth: true
+            ProgressBar {
+                objectName: "uploadProgress"
+                Layout.fillWidth: true
+                value: dialog.controller.progressFraction
+                palette.dark: dialog.controller.progressColor
+            }
+            Label {
+                objectName: "uploadProgressText"
+                text: dialog.controller.progressText
+                color: dialog.controller.progressColor
+            }
+        }
+
+        Label {
+            objectName: "uploadError"
+            visible: dialog.controller.errorText.length > 0
+            Layout.fillWidth: true
+            text: dialog.controller.errorText
+            color: "#D32F2F"
+            elide: Text.ElideRight
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "uploadCancel"
+                Layout.fillWidth: true
+                flat: true
+                Accessible.name: "Cancel"
+                contentItem: IconLabelText { glyph: IconFont.glyph(IconFont.WindowClose); label: "Cancel" }
+                onClicked: dialog.controller.cancel()
+            }
+            Button {
+                objectName: "uploadPrimary"
+                Layout.fillWidth: true
+                flat: true
+                visible: dialog.controller.primaryText.length > 0
+                Accessible.name: dialog.controller.primaryText
+                contentItem: IconLabelText { glyph: dialog.controller.primaryGlyph; label: dialog.controller.primaryText }
+                onClicked: dialog.controller.primary(caption.text)
+            }
+        }
+    }
+
+    component IconLabelText: Row {
+        property string glyph
+        property string label
+        spacing: 6
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: parent.glyph
+            font.family: IconFont.family
+            font.pixelSize: 18
+            color: "#235A71"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: parent.label
+            font.pixelSize: 14
+            color: "#235A71"
+        }
+    }
+}

@@ -1,0 +1,160 @@
+// Attachments end to end: the client pairs with the phone simulator over its real pairing API
+// and broker, a tile downloads what the phone sent, and the upload dialog sends a file that the
+// phone then fetches from its object server and unseals.
+#include "media/media_tile_controller.h"
+#include "media/upload_dialog_controller.h"
+#include "model/conversation.h"
+#include "pairing/qr_manager.h"
+#include "session/master_controller.h"
+#include "session/mqtt_manager.h"
+#include "support/phone_sim.h"
+#include "transfer/download_register.h"
+#include "transfer/upload_register_entry.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vexora;
+using namespace vexora::test;
+
+namespace {
+
+constexpr int timeoutMs = 90'000;
+const QString bruno = u"0001001002"_qs;
+
+QJsonObject cmd(const QString& name, QJsonObject fields = {})
+{
+    fields.insert(u"cmd"_qs, name);
+    return fields;
+}
+
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+MessagePtr fileMessageNamed(const ConversationPtr& conversation, const QString& name)
+{
+    for (const MessagePtr& message : conversation->messages()) {
+        if (message->isFile && message->fileData && message->fileData->fileName == name) {
+            return message;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMediaEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir temp_;
+    std::unique_ptr<PhoneSim> sim_;
+    QtScheduler clock_;
+    MasterController* controller_ = nullptr;
+    std::unique_ptr<QrManager> pairing_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp_.isValid());
+        qputenv("TMPDIR", temp_.path().toLocal8Bit());
+        sim_ = std::make_unique<PhoneSim>();
+        auto owned = std::make_unique<MasterController>(clock_, makeMosquittoLinkFactory());
+        controller_ = owned.get();
+        MasterController::install(std::move(owned));
+        Conversation::clear();
+        DownloadRegister::resetForTests();
+        DownloadRegister::instance().setObjectServerUrl(QUrl(sim_->ready().value(u"objectUrl"_qs).toString()));
+        pairing_ = std::make_unique<QrManager>(
+            *controller_, clock_, QUrl(sim_->pairingUrl()), QSslCertificate::fromPath(sim_->caPath()));
+        pairing_->getQR();
+        QVERIFY(sim_->waitForEvent(u"qr-issued"_qs, timeoutMs));
+        sim_->command(cmd(u"accept"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(Conversation::findByUID(bruno) != nullptr
+                && fileMessageNamed(Conversation::findByUID(bruno), u"sunset.png"_qs) != nullptr,
+            timeoutMs);
+    }
+
+    void cleanupTestCase()
+    {
+        pairing_.reset();
+        if (controller_) {
+            controller_->closeConnection();
+        }
+        DownloadRegister::resetForTests();
+        Conversation::clear();
+        MasterController::install(nullptr);
+        sim_.reset();
+    }
+
+    void aPhotoFromThePhoneDownloadsByItself()
+    {
+        const MessagePtr photo = fileMessageNamed(Conversation::findByUID(bruno), u"sunset.png"_qs);
+        MediaTileController tile;
+        tile.setFileData(photo->fileData);
+        QVERIFY(tile.entry() && tile.entry()->isDownloading);
+        QTRY_VERIFY_WITH_TIMEOUT(tile.ready(), timeoutMs);
+        QFile file(tile.entry()->filePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // The phone's checksum is of its plain bytes: the file holds exactly those.
+        QCOMPARE(sha256(file.readAll()), photo->fileData->fileChecksum.value());
+        QVERIFY(!QImage(tile.entry()->filePath).isNull());
+    }
+
+    void aPickedDocumentReachesThePhoneAndComesBackAsATile()
+    {
+        const QByteArray plain = QByteArray("Minutes of the meeting\n").repeated(20'000);
+        const QString path = QDir(temp_.path()).filePath(u"minutes.txt"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(plain) == plain.size());
+        file.close();
+
+        UploadDialogController dialog;
+        dialog.setProperty("conversationUid", bruno);
+        dialog.setObjectServerUrl(QUrl(sim_->ready().value(u"objectUrl"_qs).toString()));
+        dialog.pick(QUrl::fromLocalFile(path), 4);
+        dialog.primary(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.primaryText(), u"Send"_qs, timeoutMs);
+        const qsizetype from = sim_->events().size();
+        QSignalSpy sent(&dialog, &UploadDialogController::sent);
+        dialog.primary(u"for the record"_qs);
+        QVERIFY(sent.wait(timeoutMs));
+
+        QVERIFY(sim_->waitForEvent(
+            [](const QJsonObject& event) {
+                return event.value(u"event"_qs) == u"file-checked"_qs
+                    && event.value(u"fileName"_qs) == u"minutes.txt"_qs;
+            },
+            timeoutMs, from));
+        const QJsonObject checked = sim_->eventsNamed(u"file-checked"_qs).constLast();
+        QVERIFY2(checked.value(u"ok"_qs).toBool(), qPrintable(checked.value(u"problem"_qs).toString()));
+        QCOMPARE(checked.value(u"size"_qs).toInteger(), plain.size());
+
+        // The echo settles the message; its tile downloads the same bytes again.
+        const MessagePtr echoed = fileMessageNamed(Conversation::findByUID(bruno), u"minutes.txt"_qs);
+        QVERIFY(echoed);
+        QTRY_VERIFY_WITH_TIMEOUT(!echoed->isPending, timeoutMs);
+        QCOMPARE(echoed->fileData->fileChecksum.value(), sha256(plain));
+        MediaTileController tile;
+        tile.setFileData(echoed->fileData);
+        tile.activate();
+        QTRY_VERIFY_WITH_TIMEOUT(tile.ready(), timeoutMs);
+        QFile back(tile.entry()->filePath);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), plain);
+    }
+};
+
+QTEST_MAIN(TestMediaEndToEnd)
+
+#include "tst_media_e2e.moc"

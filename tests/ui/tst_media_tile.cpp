@@ -1,0 +1,281 @@
+#include "object_server_process.h"
+
+#include "media/media_tile.h"
+#include "media/media_tile_controller.h"
+#include "session/master_controller.h"
+#include "transfer/download_register.h"
+#include "transfer/file_keystream.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sodium.h>
+
+#include <memory>
+
+using namespace vexora;
+using namespace vexora::testing;
+
+Q_DECLARE_METATYPE(vexora::FileData)
+Q_DECLARE_METATYPE(vexora::DownloadSnapshot)
+
+namespace {
+
+constexpr int transferTimeoutMs = 60'000;
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), static_cast<size_t>(size));
+    return bytes;
+}
+
+vexora::FileData descriptor(int kind, const QString& name, qint64 size, bool complete = true)
+{
+    vexora::FileData file;
+    file.fileType = kind;
+    file.fileName = name;
+    file.fileTotalSize = size;
+    file.mediaUrl = u"object"_qs;
+    if (complete) {
+        file.fileChecksum = randomBytes(32);
+        file.fileEncryptionKey = randomBytes(32);
+        file.fileNonce = randomBytes(8);
+    }
+    return file;
+}
+
+// Records the files the tile hands to the desktop's default application.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(u"file"_qs, this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(u"file"_qs); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
+class TestMediaTile : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TransferPki> pki_;
+    std::unique_ptr<ObjectServerProcess> server_;
+    QTemporaryDir temp_;
+
+    // A descriptor of `plain` as the phone would send it, its sealed object on the server.
+    vexora::FileData onServer(int kind, const QString& name, const QByteArray& plain)
+    {
+        vexora::FileData file = descriptor(kind, name, plain.size());
+        file.mediaUrl = QString::fromLatin1(randomBytes(8).toHex());
+        FileKeystream stream(*file.fileEncryptionKey, *file.fileNonce);
+        if (!server_->putObject(file.mediaUrl, stream.encipher(plain, true))) {
+            return {};
+        }
+        return file;
+    }
+
+private slots:
+    void decisions_data()
+    {
+        QTest::addColumn<vexora::FileData>("file");
+        QTest::addColumn<DownloadSnapshot>("download");
+        QTest::addColumn<bool>("visual");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<int>("ringIcon");
+        QTest::addColumn<QString>("statusText");
+        QTest::addColumn<QString>("detailText");
+        QTest::addColumn<int>("click");
+        using C = TileClick;
+        const DownloadSnapshot idle;
+        const DownloadSnapshot downloading { false, true, 42.9, {} };
+        const DownloadSnapshot ready { true, false, 100, u"/tmp/x"_qs };
+        QTest::newRow("photo, idle") << descriptor(0, u"cat.jpg"_qs, 1572864) << idle << true << false
+                                     << int(IconFont::Download) << u"JPG 1.50 MB"_qs << u"1.50 MB  JPG"_qs
+                                     << int(C::StartDownload);
+        QTest::newRow("photo, downloading")
+            << descriptor(0, u"cat.jpg"_qs, 1572864) << downloading << true << false << int(IconFont::Close)
+            << u"42%"_qs << u"1.50 MB  JPG"_qs << int(C::StopDownload);
+        QTest::newRow("unknown length") << descriptor(1, u"a.mp4"_qs, 10) << DownloadSnapshot { false, true, -1, {} }
+                                        << true << false << int(IconFont::Close) << u"0%"_qs << u"10 B  MP4"_qs
+                                        << int(C::StopDownload);
+        QTest::newRow("photo, ready") << descriptor(0, u"cat.jpg"_qs, 1024) << ready << true << true
+                                      << int(IconFont::Download) << QString() << u"1 KB  JPG"_qs << int(C::Open);
+        QTest::newRow("ready without a file is not ready")
+            << descriptor(0, u"cat.jpg"_qs, 1024) << DownloadSnapshot { true, false, 100, {} } << true << false
+            << int(IconFont::Download) << u"JPG 1 KB"_qs << u"1 KB  JPG"_qs << int(C::StartDownload);
+        QTest::newRow("pdf, idle") << descriptor(3, u"report.pdf"_qs, 1023) << idle << false << false
+                                   << int(IconFont::Download) << u"PDF 1023 B"_qs << u"1023 B  PDF"_qs
+                                   << int(C::StartDownload);
+        QTest::newRow("incomplete descriptor")
+            << descriptor(3, u"report.pdf"_qs, 5, false) << idle << false << false << int(IconFont::Download)
+            << u"PDF 5 B"_qs << u"5 B  PDF"_qs << int(C::None);
+        QTest::newRow("document, ready") << descriptor(4, u"notes.txt"_qs, 2048) << ready << false << true
+                                         << int(IconFont::Download) << QString() << u"2 KB  TXT"_qs << int(C::Open);
+    }
+
+    void decisions()
+    {
+        QFETCH(vexora::FileData, file);
+        QFETCH(DownloadSnapshot, download);
+        const TileView view = decideTile(file, download);
+        QTEST(view.visual, "visual");
+        QTEST(view.ready, "ready");
+        QTEST(view.ready ? int(IconFont::Download) : int(view.ringIcon), "ringIcon");
+        QTEST(view.ready ? QString() : view.statusText, "statusText");
+        QTEST(view.detailText, "detailText");
+        QTEST(int(view.click), "click");
+    }
+
+    void readyFormsAndNames()
+    {
+        const DownloadSnapshot ready { true, false, 100, u"/tmp/x"_qs };
+        vexora::FileData video = descriptor(1, u"clip.mp4"_qs, 10);
+        QCOMPARE(decideTile(video, ready).playColor, QColor(0xFFEEEEEE)); // no preview: very light grey
+        video.thumbnail = QByteArray("png");
+        const TileView withPreview = decideTile(video, ready);
+        QVERIFY(withPreview.showsPlay && !withPreview.showsImage);
+        QCOMPARE(withPreview.playColor, QColor(0xFF9E9E9E));
+        QVERIFY(decideTile(descriptor(0, u"a.png"_qs, 1), ready).showsImage);
+        // A hostile name is shown shortened and without its path or control characters.
+        const TileView row = decideTile(descriptor(4, u"../../x/\u202Eevil\nname-that-goes-on-and-on.mov"_qs, 1), {});
+        QCOMPARE(row.nameText, u"\uFFFDevil\uFFFDname-that-goes..."_qs);
+        QCOMPARE(row.kindIcon.icon, IconFont::PlayCircle);
+    }
+
+    void downloadsWhenShownOnlyForPhotosAndAudioItems_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<DownloadSnapshot>("download");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("photo") << 0 << true << DownloadSnapshot {} << true;
+        QTest::newRow("audio item") << 2 << true << DownloadSnapshot {} << true;
+        QTest::newRow("video waits") << 1 << true << DownloadSnapshot {} << false;
+        QTest::newRow("pdf waits") << 3 << true << DownloadSnapshot {} << false;
+        QTest::newRow("incomplete photo") << 0 << false << DownloadSnapshot {} << false;
+        QTest::newRow("photo downloading") << 0 << true << DownloadSnapshot { false, true, 3, {} } << false;
+        QTest::newRow("photo ready") << 0 << true << DownloadSnapshot { true, false, 100, u"/x"_qs } << false;
+    }
+
+    void downloadsWhenShownOnlyForPhotosAndAudioItems()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, complete);
+        QFETCH(DownloadSnapshot, download);
+        QTEST(downloadsWhenShown(descriptor(kind, u"a.bin"_qs, 1, complete), download), "starts");
+    }
+
+    // --- Against phone-sim's object server ---
+
+    void initTestCase()
+    {
+        QVERIFY(temp_.isValid());
+        qputenv("TMPDIR", temp_.path().toLocal8Bit());
+        pki_ = std::make_unique<TransferPki>();
+        QVERIFY(pki_->isValid());
+        server_ = std::make_unique<ObjectServerProcess>(*pki_);
+        QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
+    }
+
+    void init()
+    {
+        MasterController::instance().tlsInfo = pki_->client();
+        DownloadRegister::resetForTests();
+        DownloadRegister::instance().setObjectServerUrl(server_->baseUrl());
+    }
+
+    void cleanupTestCase()
+    {
+        DownloadRegister::resetForTests();
+        server_.reset();
+    }
+
+    void photoDownloadsWhenShownAndOutlivesItsTile()
+    {
+        const QByteArray plain = randomBytes(2 * 1024 * 1024 + 7);
+        const vexora::FileData photo = onServer(0, u"holiday.jpg"_qs, plain);
+        QVERIFY(!photo.mediaUrl.isEmpty());
+
+        auto first = std::make_unique<MediaTileController>();
+        first->setFileData(photo);
+        DownloadRegisterEntry* entry = first->entry();
+        QVERIFY(entry && entry->isDownloading);
+        QSignalSpy ready(entry, &DownloadRegisterEntry::ready);
+        first.reset(); // scrolled away: the download goes on
+
+        MediaTileController second;
+        second.setFileData(photo);
+        QCOMPARE(second.entry(), entry);
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QTRY_VERIFY(second.ready());
+        QVERIFY(second.showsImage());
+        QFile file(entry->filePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), plain);
+        QCOMPARE(second.imageSource(), QUrl::fromLocalFile(entry->filePath).toString());
+
+        OpenedFiles opened;
+        second.activate();
+        QCOMPARE(opened.urls, QList<QUrl> { QUrl::fromLocalFile(entry->filePath) });
+    }
+
+    void deletedFileGoesBackToNotReadyAndDownloadsAgain()
+    {
+        const QByteArray plain = randomBytes(1000);
+        const vexora::FileData pdf = onServer(3, u"report.pdf"_qs, plain);
+        MediaTileController tile;
+        tile.setFileData(pdf);
+        QVERIFY(!tile.entry()->isDownloading); // a PDF waits for its click
+        tile.activate();
+        QSignalSpy ready(tile.entry(), &DownloadRegisterEntry::ready);
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QTRY_VERIFY(tile.ready());
+
+        QVERIFY(QFile::remove(tile.entry()->filePath));
+        MediaTileController again; // drawn anew after the file went
+        again.setFileData(pdf);
+        QVERIFY(!again.ready());
+        QCOMPARE(again.view().click, TileClick::StartDownload);
+        OpenedFiles opened;
+        again.activate(); // downloads, does not open a missing file
+        QVERIFY(opened.urls.isEmpty());
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QTRY_VERIFY(again.ready());
+        QVERIFY(QFile::exists(again.entry()->filePath));
+    }
+
+    void failedDownloadOffersTheDownloadAgain()
+    {
+        vexora::FileData missing = descriptor(0, u"gone.jpg"_qs, 10);
+        missing.mediaUrl = u"no-such-object"_qs;
+        MediaTileController tile;
+        tile.setFileData(missing);
+        QSignalSpy error(tile.entry(), &DownloadRegisterEntry::error);
+        QVERIFY(error.wait(transferTimeoutMs));
+        QTRY_COMPARE(tile.view().ringIcon, IconFont::Download);
+        QCOMPARE(tile.view().click, TileClick::StartDownload);
+        QVERIFY(!tile.ready());
+    }
+
+    void incompleteDescriptorNeverDownloads()
+    {
+        MediaTileController tile;
+        tile.setFileData(descriptor(0, u"a.jpg"_qs, 10, false));
+        QVERIFY(tile.entry() == nullptr);
+        tile.activate();
+        QCOMPARE(DownloadRegister::instance().size(), 0);
+        QVERIFY(!tile.ready());
+    }
+};
+
+QTEST_MAIN(TestMediaTile)
+
+#include "tst_media_tile.moc"

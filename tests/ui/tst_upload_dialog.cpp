@@ -1,0 +1,336 @@
+#include "object_server_process.h"
+
+#include "fakes/session_fixture.h"
+#include "media/file_kinds.h"
+#include "media/pick_file.h"
+#include "media/upload_dialog.h"
+#include "media/upload_dialog_controller.h"
+#include "transfer/file_keystream.h"
+#include "transfer/upload_register_entry.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sodium.h>
+
+#include <memory>
+
+using namespace vexora;
+using namespace vexora::test;
+using namespace vexora::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int transferTimeoutMs = 60'000;
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    randombytes_buf(bytes.data(), static_cast<size_t>(size));
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(vexora::UploadFailure)
+
+class TestUploadDialog : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TransferPki> pki_;
+    std::unique_ptr<ObjectServerProcess> server_;
+    std::unique_ptr<SessionFixture> session_;
+    ConversationPtr conversation_;
+    QTemporaryDir temp_;
+    QTemporaryDir files_;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files_.filePath(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+    }
+
+    [[nodiscard]] QList<NewMessage> sentMessages() const
+    {
+        QList<NewMessage> result;
+        for (const auto& sent : session_->sent()) {
+            if (sent.type == 4) {
+                result.append(SessionFixture::parse<NewMessage>(sent.command));
+            }
+        }
+        return result;
+    }
+
+    // A dialog of the open conversation holding `path`, uploading to the test's server.
+    std::unique_ptr<UploadDialogController> dialogFor(const QString& path, int kind)
+    {
+        auto dialog = std::make_unique<UploadDialogController>();
+        dialog->setProperty("conversationUid", conversation_->uid);
+        dialog->setObjectServerUrl(server_->baseUrl());
+        dialog->pick(QUrl::fromLocalFile(path), kind);
+        return dialog;
+    }
+
+private slots:
+    void dialogStates_data()
+    {
+        QTest::addColumn<qint64>("state");
+        QTest::addColumn<UploadFailure>("failure");
+        QTest::addColumn<QString>("progressText");
+        QTest::addColumn<QString>("primaryText");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("enter");
+        using F = UploadFailure;
+        using E = EnterAction;
+        QTest::newRow("picked") << qint64(0) << F::None << QString() << u"Upload"_qs << false << int(E::Upload);
+        QTest::newRow("sealing") << qint64(1) << F::None << u"Encrypting ..."_qs << QString() << false << int(E::None);
+        QTest::newRow("sealed") << qint64(2) << F::None << QString() << QString() << false << int(E::None);
+        QTest::newRow("uploading") << qint64(3) << F::None << u"Uploading ..."_qs << QString() << false << int(E::None);
+        QTest::newRow("uploaded") << qint64(4) << F::None << QString() << u"Send"_qs << false << int(E::Send);
+        QTest::newRow("sealing failed") << qint64(-1) << F::Sealing << QString() << QString() << true << int(E::None);
+        QTest::newRow("upload failed") << qint64(-2) << F::Upload << QString() << QString() << true << int(E::None);
+        QTest::newRow("unreadable") << qint64(0) << F::Unreadable << QString() << QString() << true << int(E::None);
+    }
+
+    void dialogStates()
+    {
+        QFETCH(qint64, state);
+        QFETCH(UploadFailure, failure);
+        const UploadDialogView view = decideUploadDialog(state, 40, 60, failure);
+        QTEST(view.progressText, "progressText");
+        QTEST(view.primaryText, "primaryText");
+        QTEST(!view.errorText.isEmpty(), "error");
+        QVERIFY(!view.errorText.contains(u'\n'));
+        QTEST(int(enterAction(state, failure)), "enter");
+    }
+
+    void captionAndOutsideFiles()
+    {
+        QCOMPARE(captionToSend(u"   "_qs), std::nullopt);
+        QCOMPARE(captionToSend(u"  look  "_qs), std::optional<QString>(u"look"_qs));
+        QCOMPARE(captionLimit(0), 0);
+        QCOMPARE(captionLimit(1), 100);
+        QCOMPARE(captionLimit(4), 100);
+
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString png = files_.filePath(u"no-extension"_qs);
+        QVERIFY(picture.save(png, "PNG"));
+        QCOMPARE(kindOfOutsideFile(png), 0); // known by its content, not by its name
+        QCOMPARE(kindOfOutsideFile(write(u"clip.MOV"_qs, "not really")), 1);
+        QCOMPARE(kindOfOutsideFile(write(u"notes.txt"_qs, "text")), 4);
+
+        QCOMPARE(refusalOfOutsideFiles({ png }), std::nullopt);
+        QVERIFY(refusalOfOutsideFiles({ files_.path() }).has_value()); // a folder
+        QVERIFY(refusalOfOutsideFiles({ png, png }).has_value());
+        QVERIFY(refusalOfOutsideFiles({}).has_value());
+        QVERIFY(refusalOfOutsideFiles({ files_.filePath(u"missing"_qs) }).has_value());
+    }
+
+    // --- Against phone-sim's object server, with the session on virtual time ---
+
+    void initTestCase()
+    {
+        QVERIFY(temp_.isValid() && files_.isValid());
+        qputenv("TMPDIR", temp_.path().toLocal8Bit());
+        pki_ = std::make_unique<TransferPki>();
+        QVERIFY(pki_->isValid());
+        server_ = std::make_unique<ObjectServerProcess>(*pki_);
+        QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
+    }
+
+    void init()
+    {
+        session_ = std::make_unique<SessionFixture>();
+        session_->activateUnsealed();
+        session_->controller->tlsInfo = pki_->client();
+        session_->links.last->published.clear();
+        conversation_ = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
+    }
+
+    void cleanup()
+    {
+        conversation_.reset();
+        session_.reset();
+    }
+
+    void cleanupTestCase() { server_.reset(); }
+
+    void sizeLimitIsOneHundredFiftyMebibytes()
+    {
+        const QString path = write(u"big.bin"_qs, QByteArray());
+        QFile file(path);
+        QVERIFY(file.resize(maximumUploadSize)); // sparse: nothing is written
+        UploadDialogController dialog;
+        QSignalSpy refused(&dialog, &UploadDialogController::sizeRefused);
+        QSignalSpy opened(&dialog, &UploadDialogController::opened);
+        dialog.pick(QUrl::fromLocalFile(path), 4);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(file.resize(maximumUploadSize + 1));
+        dialog.pick(QUrl::fromLocalFile(path), 4);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(opened.size(), 1);
+        dialog.pick(QUrl::fromLocalFile(path), 2); // not a kind the menu offers
+        QCOMPARE(opened.size() + refused.size(), 2);
+    }
+
+    void documentIsSealedUploadedAndSentAsTheSameBytes()
+    {
+        const QByteArray plain = randomBytes(300 * 1024 + 5);
+        auto dialog = dialogFor(write(u"minutes.docx"_qs, plain), 4);
+        QCOMPARE(dialog->primaryText(), u"Upload"_qs);
+        QCOMPARE(dialog->detailText(), u"300.00 KB  DOCX"_qs);
+        QVERIFY(dialog->enterPressed(u"ignored while uploading"_qs)); // Enter acts as "Upload"
+        QVERIFY(dialog->entry()->state == UploadRegisterEntry::Sealing);
+        QVERIFY(!dialog->enterPressed(u"x"_qs)); // nothing while sealing
+
+        QSignalSpy closed(dialog.get(), &UploadDialogController::closeRequested);
+        QSignalSpy sent(dialog.get(), &UploadDialogController::sent);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->primaryText(), u"Send"_qs, transferTimeoutMs);
+        conversation_->setReplyMessage(Message::create(u"quoted"_qs, 1));
+        QVERIFY(dialog->enterPressed(u"  the minutes  "_qs));
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(sent.wait(transferTimeoutMs));
+        QVERIFY(!conversation_->replyMessage); // the reply ended with the send
+
+        session_->clock.advance(4s);
+        const QList<NewMessage> messages = sentMessages();
+        QCOMPARE(messages.size(), 1);
+        const auto& file = messages.first().richmessage().filedata();
+        QCOMPARE(file.caption(), std::string("the minutes"));
+        QCOMPARE(file.filename(), std::string("minutes.docx"));
+        QCOMPARE(file.filetype(), 4u);
+        QVERIFY(!file.has_thumbnail());
+        // The phone's side: the object, fetched and unsealed with the message's key, is the file.
+        const QByteArray sealed = readFile(server_->objectPath(QString::fromStdString(file.mediaurl())));
+        FileKeystream stream(
+            QByteArray::fromStdString(file.fileencryptionkey()), QByteArray::fromStdString(file.filenonce()));
+        QCOMPARE(stream.encipher(sealed, true), plain);
+    }
+
+    void photoIsSentWithItsSmallPreview()
+    {
+        QImage picture(600, 400, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QString path = files_.filePath(u"blue.png"_qs);
+        QVERIFY(picture.save(path, "PNG"));
+        auto dialog = dialogFor(path, 0);
+        QVERIFY(dialog->isPhoto());
+        QCOMPARE(dialog->captionLimit(), 0);
+        dialog->primary(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->primaryText(), u"Send"_qs, transferTimeoutMs);
+        QSignalSpy sent(dialog.get(), &UploadDialogController::sent);
+        dialog->primary(u"   "_qs);
+        QVERIFY(sent.wait(transferTimeoutMs));
+        session_->clock.advance(4s);
+        const QList<NewMessage> messages = sentMessages();
+        QCOMPARE(messages.size(), 1);
+        const auto& file = messages.first().richmessage().filedata();
+        QVERIFY(!file.has_caption()); // blanks only: no caption
+        const QImage preview = QImage::fromData(QByteArray::fromStdString(file.thumbnail()));
+        QCOMPARE(preview.size(), QSize(30, 20));
+    }
+
+    void cancelWhileUploadingSendsNothing()
+    {
+        auto dialog = dialogFor(write(u"large.bin"_qs, randomBytes(4 * 1024 * 1024)), 4);
+        dialog->primary(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->entry()->state == UploadRegisterEntry::Uploading, transferTimeoutMs);
+        QCOMPARE(dialog->progressText(), u"Uploading ..."_qs);
+        QSignalSpy closed(dialog.get(), &UploadDialogController::closeRequested);
+        dialog->cancel();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!dialog->entry()->tusClient() || !dialog->entry()->tusClient()->isBusy());
+        QCoreApplication::processEvents();
+        session_->clock.advance(60s);
+        QVERIFY(sentMessages().isEmpty());
+        QCOMPARE(conversation_->messageCount(), 0);
+    }
+
+    void failedUploadSaysSoAndOffersOnlyCancel()
+    {
+        auto dialog = std::make_unique<UploadDialogController>();
+        dialog->setProperty("conversationUid", conversation_->uid);
+        dialog->setObjectServerUrl(QUrl(u"https://127.0.0.1:1/"_qs)); // nobody listens there
+        dialog->pick(QUrl::fromLocalFile(write(u"unsent.txt"_qs, "never arrives")), 4);
+        dialog->primary(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->errorText().isEmpty(), transferTimeoutMs);
+        QVERIFY(dialog->errorText().startsWith(u"Uploading"_qs));
+        QVERIFY(dialog->primaryText().isEmpty());
+        QVERIFY(!dialog->enterPressed(QString()));
+        session_->clock.advance(60s);
+        QVERIFY(sentMessages().isEmpty());
+    }
+
+    void dropsAndPastesOpenTheDialogWithTheFilesKind()
+    {
+        UploadDialogController dialog;
+        QSignalSpy opened(&dialog, &UploadDialogController::opened);
+        QSignalSpy refused(&dialog, &UploadDialogController::refused);
+        const QString clip = write(u"clip.mov"_qs, "moving pictures");
+        dialog.dropFiles({ QUrl::fromLocalFile(clip) });
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(dialog.kind(), 1);
+        QCOMPARE(dialog.title(), u"Upload video"_qs);
+
+        dialog.dropFiles({ QUrl::fromLocalFile(clip), QUrl::fromLocalFile(clip) });
+        dialog.dropFiles({ QUrl::fromLocalFile(files_.path()) });
+        dialog.dropFiles({ QUrl(u"https://example.org/a.png"_qs) });
+        QCOMPARE(refused.size(), 3);
+        QCOMPARE(opened.size(), 1);
+
+        // A copied image is written to the transfer folder and sent as a photo.
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QGuiApplication::clipboard()->setImage(picture);
+        QVERIFY(dialog.paste());
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(dialog.kind(), 0);
+        QVERIFY(dialog.entry()->file.startsWith(QDir(temp_.path()).canonicalPath())
+            || dialog.entry()->file.startsWith(temp_.path()));
+        QCOMPARE(QImage(dialog.entry()->file).size(), QSize(8, 6));
+
+        // A copied file goes the way of a dropped one; plain text is left to the text field.
+        auto* copied = new QMimeData;
+        copied->setUrls({ QUrl::fromLocalFile(write(u"notes.txt"_qs, "text")) });
+        QGuiApplication::clipboard()->setMimeData(copied);
+        QVERIFY(dialog.paste());
+        QCOMPARE(dialog.kind(), 4);
+        QGuiApplication::clipboard()->setText(u"just words"_qs);
+        QVERIFY(!dialog.paste());
+        QCOMPARE(opened.size(), 3);
+    }
+
+    void fileGoneBeforeSealingEndsInOneLine()
+    {
+        const QString path = write(u"vanishing.txt"_qs, "soon gone");
+        auto dialog = dialogFor(path, 4);
+        QVERIFY(QFile::remove(path));
+        dialog->primary(QString());
+        QVERIFY(!dialog->errorText().isEmpty());
+        QVERIFY(dialog->primaryText().isEmpty()); // only "Cancel" is left
+        QCOMPARE(dialog->entry()->state, qint64(UploadRegisterEntry::Picked));
+        session_->clock.advance(60s);
+        QVERIFY(sentMessages().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUploadDialog)
+
+#include "tst_upload_dialog.moc"
