@@ -39,6 +39,8 @@ public:
         HoverActionsRole,
         GlobalIdRole,
         CardTextRole,
+        MenuEntriesRole,
+        MenuEnabledRole,
     };
     Q_ENUM(Role)
 

@@ -1,5 +1,6 @@
 #include "app_setup.h"
 
+#include "icon_font.h"
 #include "network_image_ssl.h"
 #include "qr_image_provider.h"
 
@@ -23,6 +24,7 @@ void installFonts()
 {
     QFont::insertSubstitution(u"Noto Sans"_qs, u"Noto Color Emoji"_qs);
     QGuiApplication::setFont(QFont(u"Noto Sans"_qs));
+    installIconFont();
 }
 
 void registerImageProviders(QQmlEngine& engine)

@@ -207,4 +207,21 @@ Item {
             onClicked: row.page.replyTo(row.index)
         }
     }
+
+    // --- The drop-down menu of message actions, in the bubble's corner while the pointer is over it ---
+    required property string globalId
+    required property var menuEntries
+    required property bool menuEnabled
+
+    Loader {
+        objectName: "contextMenuLoader"
+        active: row.isBubble && row.menuEnabled && (hover.hovered || (item !== null && item.menuOpen))
+        anchors.top: bubble.top
+        anchors.right: bubble.right
+        sourceComponent: ContextMenuButton {
+            globalId: row.globalId
+            entries: row.menuEntries
+            actions: row.page.actions
+        }
+    }
 }
