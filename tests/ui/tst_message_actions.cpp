@@ -164,7 +164,7 @@ private slots:
         QSignalSpy focus(conversation.get(), &Conversation::textFieldFocusStream);
 
         actions.choose(message->globalID, action);
-        QCOMPARE(asked.size(), 1);
+        QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(actions.confirmationText(), question);
         actions.confirm(false);
         QVERIFY(sentActions().isEmpty());
@@ -241,7 +241,7 @@ private slots:
         MessageActions actions(team_, *session_->controller);
         QSignalSpy opened(&actions, &MessageActions::forwardRequested);
         actions.choose(original->globalID, 4);
-        QCOMPARE(opened.size(), 1);
+        QTRY_COMPARE(opened.size(), 1);
         actions.forward({ cy->uid, bob->uid, ann_->uid });
         QCOMPARE(team_->replyMessage, nullptr);
         QCOMPARE(cy->messageAt(0)->text, u"see you at 3"_qs);

@@ -2,6 +2,7 @@
 
 #include "session/master_controller.h"
 #include "session/request_maker.h"
+#include "util/emit_later.h"
 
 #include <QDebug>
 
@@ -28,15 +29,16 @@ void MessageActions::choose(const QString& globalId, int action)
     case MessageAction::Reply:
         conversation_->setReplyMessage(message);
         break;
+    // The dialogs open after the composer has taken the focus, so that theirs is the last word.
     case MessageAction::Forward:
         pending_ = message;
-        emit forwardRequested();
+        emitLater(this, [this] { emit forwardRequested(); });
         break;
     case MessageAction::Delete:
     case MessageAction::Retract:
         pending_ = message;
         pendingAction_ = static_cast<MessageAction>(action);
-        emit confirmationRequested();
+        emitLater(this, [this] { emit confirmationRequested(); });
         break;
     case MessageAction::Retry:
         retry(message);

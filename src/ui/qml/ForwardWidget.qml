@@ -124,6 +124,8 @@ Rectangle {
                     font.family: IconFont.family
                     font.pixelSize: 22
                     palette.buttonText: entry.ticked ? "#235A71" : "grey"
+                    // Reached by Tab; a click leaves the keyboard in the search field.
+                    focusPolicy: Qt.TabFocus
                     Accessible.role: Accessible.CheckBox
                     Accessible.name: entry.name
                     Accessible.checkable: true

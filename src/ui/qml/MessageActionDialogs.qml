@@ -13,12 +13,15 @@ Item {
         id: confirmation
         objectName: "confirmationDialog"
         anchors.centerIn: parent
+        width: 360
         modal: true
         closePolicy: Popup.NoAutoClose
         title: "Confirmation"
 
         Label {
             objectName: "confirmationText"
+            width: parent.width
+            wrapMode: Text.Wrap
             text: dialogs.actions ? dialogs.actions.confirmationText : ""
         }
 

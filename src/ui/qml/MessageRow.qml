@@ -213,15 +213,18 @@ Item {
     required property var menuEntries
     required property bool menuEnabled
 
+    // The open menu keeps its button after the pointer has gone to the menu.
+    property bool menuOpen: false
+
     Loader {
-        objectName: "contextMenuLoader"
-        active: row.isBubble && row.menuEnabled && (hover.hovered || (item !== null && item.menuOpen))
+        active: row.isBubble && row.menuEnabled && (hover.hovered || row.menuOpen)
         anchors.top: bubble.top
         anchors.right: bubble.right
         sourceComponent: ContextMenuButton {
             globalId: row.globalId
             entries: row.menuEntries
             actions: row.page.actions
+            onMenuOpenChanged: row.menuOpen = menuOpen
         }
     }
 }
