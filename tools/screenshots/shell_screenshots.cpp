@@ -1,8 +1,10 @@
 // Saves pictures of the QR screen, the conversation list, an open group chat with and without
-// its information panel, and an open one-to-one chat for the README. The window is
+// its information panel, the message actions (menu, message info, forward dialog; live only),
+// and an open one-to-one chat for the README. The window is
 // drawn offscreen with the software renderer. With --live the application pairs with the running
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
+#include "action_screenshots.h"
 #include "conversation/detail_page_controller.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
@@ -181,6 +183,7 @@ void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(i
         [&window, outDir, done] {
             int groupStatus = save(window, outDir + u"/group-chat.png"_qs) ? 0 : 1;
             groupStatus |= saveGroupInfo(window, outDir) ? 0 : 1;
+            groupStatus |= saveActionScreenshots(window, outDir) ? 0 : 1;
             if (!openFirstChat(window, false)) {
                 done(1);
                 return;
