@@ -84,9 +84,9 @@ QColor MessageInfoPopupController::tickColor() const
     return markColor(message_ ? summaryMark(*message_) : MessageMark::None);
 }
 
-int MessageInfoPopupController::card() const
+InfoCard MessageInfoPopupController::card() const
 {
-    return static_cast<int>(message_ ? infoCard(conversation_->isGroup, *message_) : InfoCard::Single);
+    return message_ ? infoCard(conversation_->isGroup, *message_) : InfoCard::Single;
 }
 
 QString MessageInfoPopupController::readText() const

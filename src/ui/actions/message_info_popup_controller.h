@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/message_info_rules.h"
 #include "model/conversation.h"
 
 #include <QColor>
@@ -22,7 +23,9 @@ class MessageInfoPopupController : public QObject {
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
     Q_PROPERTY(QString tickGlyph READ tickGlyph NOTIFY changed)
     Q_PROPERTY(QColor tickColor READ tickColor NOTIFY changed)
-    Q_PROPERTY(int card READ card NOTIFY changed)
+    Q_PROPERTY(bool singleCardShown READ singleCardShown NOTIFY changed)
+    Q_PROPERTY(bool spinnerShown READ spinnerShown NOTIFY changed)
+    Q_PROPERTY(bool recipientsShown READ recipientsShown NOTIFY changed)
     Q_PROPERTY(QString readText READ readText NOTIFY changed)
     Q_PROPERTY(QString deliveredText READ deliveredText NOTIFY changed)
     Q_PROPERTY(QVariantList recipients READ recipients NOTIFY changed)
@@ -41,8 +44,10 @@ public:
     [[nodiscard]] QString timeText() const;
     [[nodiscard]] QString tickGlyph() const;
     [[nodiscard]] QColor tickColor() const;
-    // An InfoCard.
-    [[nodiscard]] int card() const;
+    [[nodiscard]] InfoCard card() const;
+    [[nodiscard]] bool singleCardShown() const { return card() == InfoCard::Single; }
+    [[nodiscard]] bool spinnerShown() const { return card() == InfoCard::RecipientsLoading; }
+    [[nodiscard]] bool recipientsShown() const { return card() == InfoCard::Recipients; }
     [[nodiscard]] QString readText() const;
     [[nodiscard]] QString deliveredText() const;
     // Maps of name, profileUrl, readText and deliveredText.

@@ -97,6 +97,7 @@ Rectangle {
                     width: Math.min(implicitWidth, 350 - 48)
                     spacing: 2
                     Text {
+                        objectName: "messageInfoText"
                         width: Math.min(implicitWidth, 350 - 48)
                         text: info.text
                         wrapMode: Text.Wrap
@@ -125,7 +126,7 @@ Rectangle {
                 objectName: "messageInfoCard"
                 Layout.fillWidth: true
                 Layout.margins: 16
-                implicitHeight: (info.card === 0 ? singleCard.implicitHeight : recipientsCard.implicitHeight) + 16
+                implicitHeight: (info.singleCardShown ? singleCard.implicitHeight : recipientsCard.implicitHeight) + 16
                 radius: 4
                 color: "white"
                 border.color: "#E0E0E0"
@@ -133,7 +134,7 @@ Rectangle {
                 Column {
                     id: singleCard
                     objectName: "singleCard"
-                    visible: info.card === 0
+                    visible: info.singleCardShown
                     x: 8
                     y: 8
                     width: parent.width - 16
@@ -157,16 +158,16 @@ Rectangle {
 
                 Item {
                     id: recipientsCard
-                    visible: info.card !== 0
+                    visible: !info.singleCardShown
                     x: 8
                     y: 8
                     width: parent.width - 16
-                    implicitHeight: info.card === 1 ? 48 : recipientList.implicitHeight
+                    implicitHeight: info.spinnerShown ? 48 : recipientList.implicitHeight
 
                     BusyIndicator {
                         objectName: "recipientsSpinner"
                         anchors.centerIn: parent
-                        running: info.card === 1
+                        running: info.spinnerShown
                         visible: running
                     }
 
@@ -174,7 +175,7 @@ Rectangle {
                         id: recipientList
                         objectName: "recipientList"
                         width: parent.width
-                        visible: info.card === 2
+                        visible: info.recipientsShown
 
                         Repeater {
                             model: info.recipients

@@ -167,6 +167,12 @@ TestCase {
         verify(findChild(popup, "singleCard").visible)
         compare(findChild(popup, "readTime").time, "-")
         compare(findChild(popup, "deliveredTime").time, "-")
+        // Another message replaces the content; leaving the conversation closes the panel.
+        const older = ActionsDriver.addSentMessage(ann, "earlier", 1000)
+        page.conversationPage.actions.choose(older, 1)
+        tryCompare(findChild(popup, "messageInfoText"), "text", "earlier")
+        page.uid = bob
+        tryCompare(popup, "visible", false)
     }
 
     // Opens the forward dialog on the newest message of a chat among `names` (all groups).
