@@ -1,9 +1,11 @@
 // Saves pictures of the QR screen, the conversation list, an open group chat with and without
-// its information panel and with its mention suggestions, an open one-to-one chat, and (with the
-// demo world) a chat of media tiles and the upload dialog for the README. The window is
+// its information panel and with its mention suggestions, the message actions (menu, message
+// info, forward dialog; live only), an open one-to-one chat, and (with the demo world) a chat of
+// media tiles and the upload dialog for the README. The window is
 // drawn offscreen with the software renderer. With --live the application pairs with the running
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
+#include "action_screenshots.h"
 #include "conversation/detail_page_controller.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
@@ -286,6 +288,7 @@ void saveChats(QQuickWindow& window, const QString& outDir, std::function<void(i
             int groupStatus = save(window, outDir + u"/group-chat.png"_qs) ? 0 : 1;
             groupStatus |= saveGroupInfo(window, outDir) ? 0 : 1;
             groupStatus |= saveMentionList(window, outDir) ? 0 : 1;
+            groupStatus |= saveActionScreenshots(window, outDir) ? 0 : 1;
             if (!openFirstChat(window, false)) {
                 done(1);
                 return;

@@ -83,7 +83,8 @@ FileData FileData::from_values(const QString& mediaUrl, const QString& fileName,
     proto.set_filechecksum(toBytes(*fileChecksum));
     proto.set_filenonce(toBytes(*fileNonce));
     proto.set_filetype(static_cast<quint32>(fileType));
-    if (caption) {
+    // A descriptor taken from the phone holds "" where it had no caption; that goes back as none.
+    if (caption && !caption->isEmpty()) {
         proto.set_caption(toUtf8(*caption));
     }
     proto.set_filename(toUtf8(fileName));

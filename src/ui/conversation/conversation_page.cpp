@@ -35,6 +35,7 @@ void ConversationPage::setUid(const QString& uid)
     auto& controller = MasterController::instance();
     page_ = std::make_unique<DetailPageController>(conversation_, controller);
     messages_ = std::make_unique<MessageListModel>(conversation_);
+    actions_ = std::make_unique<MessageActions>(conversation_, controller);
     connect(page_.get(), &DetailPageController::pageChanged, this, &ConversationPage::pageChanged);
     connect(page_.get(), &DetailPageController::loadingChanged, this, &ConversationPage::loadingChanged);
     connect(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/message_actions.h"
 #include "conversation/detail_page_controller.h"
 #include "conversation/message_list_model.h"
 #include "util/auto_link.h"
@@ -32,6 +33,7 @@ class ConversationPage : public QObject {
     Q_PROPERTY(QString replySender READ replySender NOTIFY replyChanged)
     Q_PROPERTY(QString replyText READ replyText NOTIFY replyChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
+    Q_PROPERTY(vexora::MessageActions* actions READ actions NOTIFY openedChanged)
 public:
     explicit ConversationPage(QObject* parent = nullptr);
     ~ConversationPage() override;
@@ -50,6 +52,7 @@ public:
     [[nodiscard]] QString replySender() const;
     [[nodiscard]] QString replyText() const;
     [[nodiscard]] bool canSend() const { return canSend_; }
+    [[nodiscard]] MessageActions* actions() const { return actions_.get(); }
 
     // --- The message list ---
     Q_INVOKABLE int itemBuilt(int row);
@@ -95,6 +98,7 @@ private:
     ConversationPtr conversation_;
     std::unique_ptr<DetailPageController> page_;
     std::unique_ptr<MessageListModel> messages_;
+    std::unique_ptr<MessageActions> actions_;
     bool canSend_ = false;
     LinkPressTracker linkPress_;
 };

@@ -1,5 +1,6 @@
 #include "conversation/message_list_model.h"
 
+#include "actions/message_menu.h"
 #include "conversation/bubble_layout.h"
 #include "conversation/detail_page_controller.h"
 #include "conversation/message_marks.h"
@@ -9,6 +10,19 @@
 #include <algorithm>
 
 namespace vexora {
+
+namespace {
+
+QVariantList menuEntriesOf(const Message& message)
+{
+    QVariantList entries;
+    for (const MessageMenuEntry& entry : messageMenu(message)) {
+        entries.append(QVariantMap { { u"label"_qs, entry.label }, { u"value"_qs, static_cast<int>(entry.action) } });
+    }
+    return entries;
+}
+
+} // namespace
 
 MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent)
     : QAbstractListModel(parent)
@@ -100,6 +114,10 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return showsHoverActions(*message);
     case GlobalIdRole:
         return message->globalID;
+    case MenuEntriesRole:
+        return menuEntriesOf(*message);
+    case MenuEnabledRole:
+        return messageMenuEnabled(*message);
     default:
         return {};
     }
@@ -134,6 +152,8 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { ShowsTextRole, "showsText" },
         { TimeRowRole, "timeRow" },
         { TimeHiddenRole, "timeHidden" },
+        { MenuEntriesRole, "menuEntries" },
+        { MenuEnabledRole, "menuEnabled" },
     };
 }
 

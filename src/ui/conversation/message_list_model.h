@@ -43,6 +43,8 @@ public:
         ShowsTextRole,
         TimeRowRole,
         TimeHiddenRole,
+        MenuEntriesRole,
+        MenuEnabledRole,
     };
     Q_ENUM(Role)
 

@@ -28,8 +28,11 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    const Conversation& conversation = *shown_.at(index.row());
-    const Conversation* open = MasterController::instance().currentConversation.get();
+    return rowData(*shown_.at(index.row()), role, MasterController::instance().currentConversation.get());
+}
+
+QVariant ConversationListModel::rowData(const Conversation& conversation, int role, const Conversation* open)
+{
     switch (role) {
     case UidRole:
         return conversation.uid;
@@ -73,6 +76,11 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
 }
 
 QHash<int, QByteArray> ConversationListModel::roleNames() const
+{
+    return rowRoleNames();
+}
+
+QHash<int, QByteArray> ConversationListModel::rowRoleNames()
 {
     return {
         { UidRole, "uid" },

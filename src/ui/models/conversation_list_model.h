@@ -48,6 +48,9 @@ public:
     [[nodiscard]] Router* router() const { return router_; }
     void setRouter(Router* router);
     [[nodiscard]] ConversationPtr conversationAt(int row) const;
+    // What a row of `conversation` shows under `role`, with `open` the conversation on screen.
+    [[nodiscard]] static QVariant rowData(const Conversation& conversation, int role, const Conversation* open);
+    [[nodiscard]] static QHash<int, QByteArray> rowRoleNames();
 
     Q_INVOKABLE void search(const QString& text);
     Q_INVOKABLE void openConversation(int row);

@@ -34,6 +34,20 @@ constexpr std::array iconTable {
     IconEntry { IconFont::Photo, 0xe410, "Photo" }, // photo
     IconEntry { IconFont::AttachFile, 0xe226, "Attach" }, // attach_file
     IconEntry { IconFont::WindowClose, 0xe5cd, "Cancel" }, // close
+    IconEntry { IconFont::ArrowDropDown, 0xe5c5, "Message actions" }, // arrow_drop_down
+    IconEntry { IconFont::Info, 0xe88e, "Message info" }, // info
+    IconEntry { IconFont::Reply, 0xe15e, "Reply" }, // reply
+    IconEntry { IconFont::Forward, 0xe154, "Forward" }, // forward
+    IconEntry { IconFont::Delete, 0xe872, "Delete" }, // delete
+    IconEntry { IconFont::Undo, 0xe166, "Retract" }, // undo
+    IconEntry { IconFont::Refresh, 0xe5d5, "Retry" }, // refresh
+    IconEntry { IconFont::Search, 0xe8b6, "Search" }, // search
+    IconEntry { IconFont::CheckBox, 0xe834, "Chosen" }, // check_box
+    IconEntry { IconFont::CheckBoxBlank, 0xe835, "Not chosen" }, // check_box_outline_blank
+    IconEntry { IconFont::Schedule, 0xe8b5, "Sending" }, // schedule
+    IconEntry { IconFont::Error, 0xe000, "Not sent" }, // error
+    IconEntry { IconFont::Done, 0xe876, "Sent" }, // done
+    IconEntry { IconFont::DoneAll, 0xe877, "Delivered" }, // done_all
 };
 
 const IconEntry* find(int icon)

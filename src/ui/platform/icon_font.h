@@ -33,6 +33,20 @@ public:
         Photo,
         AttachFile,
         WindowClose,
+        ArrowDropDown,
+        Info,
+        Reply,
+        Forward,
+        Delete,
+        Undo,
+        Refresh,
+        Search,
+        CheckBox,
+        CheckBoxBlank,
+        Schedule,
+        Error,
+        Done,
+        DoneAll,
     };
     Q_ENUM(Icon)
 

@@ -299,4 +299,18 @@ Rectangle {
             }
         }
     }
+
+    // --- Message actions: the message info panel and the dialogs of the bubbles' menus ---
+    MessageInfoPopup {
+        objectName: "messageInfoPopup"
+        anchors.right: parent.right
+        y: 56 // below the header
+        uid: detail.uid
+        windowHeight: detail.height
+    }
+
+    MessageActionDialogs {
+        anchors.fill: parent
+        actions: detailPage.actions
+    }
 }

@@ -230,4 +230,24 @@ Item {
             onClicked: row.page.replyTo(row.index)
         }
     }
+
+    // --- The drop-down menu of message actions, in the bubble's corner while the pointer is over it ---
+    required property string globalId
+    required property var menuEntries
+    required property bool menuEnabled
+
+    // The open menu keeps its button after the pointer has gone to the menu.
+    property bool menuOpen: false
+
+    Loader {
+        active: row.isBubble && row.menuEnabled && (hover.hovered || row.menuOpen)
+        anchors.top: bubble.top
+        anchors.right: bubble.right
+        sourceComponent: ContextMenuButton {
+            globalId: row.globalId
+            entries: row.menuEntries
+            actions: row.page.actions
+            onMenuOpenChanged: row.menuOpen = menuOpen
+        }
+    }
 }

@@ -160,6 +160,8 @@ private slots:
         ::FileData plain = data.to_proto();
         QVERIFY(!plain.has_caption());
         QVERIFY(!plain.has_thumbnail());
+        data.caption = QString();
+        QVERIFY(!data.to_proto().has_caption());
         data.caption = u"look"_qs;
         data.thumbnail = QByteArrayLiteral("png");
         ::FileData rich = data.to_proto();

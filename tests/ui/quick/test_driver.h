@@ -26,6 +26,7 @@ public:
 
     [[nodiscard]] int qrRequests() const { return qrRequests_; }
     [[nodiscard]] QStringList openedUrls() const { return openedUrls_; }
+    [[nodiscard]] SessionFixture& session() const { return *session_; }
 
     Q_INVOKABLE void reset();
     Q_INVOKABLE void lifecycle(int value);

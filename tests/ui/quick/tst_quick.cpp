@@ -1,3 +1,4 @@
+#include "actions_driver.h"
 #include "platform/app_setup.h"
 #include "test_driver.h"
 
@@ -28,6 +29,8 @@ public slots:
         if (!driver_) {
             driver_ = std::make_unique<vexora::test::TestDriver>();
             qmlRegisterSingletonInstance("VexoraTest", 1, 0, "TestDriver", driver_.get());
+            actions_ = std::make_unique<vexora::test::ActionsDriver>(*driver_);
+            qmlRegisterSingletonInstance("VexoraTest", 1, 0, "ActionsDriver", actions_.get());
         }
     }
     void cleanupTestCase()
@@ -35,12 +38,14 @@ public slots:
         // Textures of the last scene are released by deferred deletion; the run ends before
         // the event loop would get to them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        actions_.reset();
         driver_.reset();
     }
 
 private:
     QTemporaryDir tempDir_;
     std::unique_ptr<vexora::test::TestDriver> driver_;
+    std::unique_ptr<vexora::test::ActionsDriver> actions_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vexora_quick, Setup)

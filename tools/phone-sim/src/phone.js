@@ -305,7 +305,10 @@ export class Phone {
     this.send('NewMessage', ToDesktop.MessageInfo, this.newMessageCommand(conversation, message));
   }
 
+  // The per-member times of an own group message go out only once the desktop has asked for
+  // them, as a phone keeps them to itself until then.
   sendInfo(conversation, message) {
+    message.recipientsAsked = true;
     this.send('NewMessage', ToDesktop.MessageInfo, this.newMessageCommand(conversation, message));
   }
 
@@ -328,11 +331,11 @@ export class Phone {
     if (kind === 'delivered') {
       message.status = Math.max(message.status === 10 ? 8 : message.status, 8);
       message.deliveredOrReceivedTime = now;
-      for (const r of message.recipients) r.timeDelivered ||= now;
+      message.recipients.forEach((r, k) => { r.timeDelivered ||= now - 1500 * k; });
     } else {
       message.status = 9;
       message.readTime = now;
-      for (const r of message.recipients) r.timeRead ||= now;
+      message.recipients.forEach((r, k) => { r.timeRead ||= now - 1500 * k; });
     }
     this.send('NewMessage', ToDesktop.MessageInfo, this.newMessageCommand(conversation, message));
   }
@@ -476,7 +479,7 @@ export class Phone {
       isStatus: m.isStatus,
     });
     if (m.isFile && m.fileData) r.fileData = m.fileData;
-    if (m.recipients?.length) {
+    if (m.recipientsAsked && m.recipients?.length) {
       r.groupRecipient = m.recipients.map((p) => compact({
         name: p.name, vxPin: p.pin, timeRead: p.timeRead, timeDelivered: p.timeDelivered, profileUrl: p.profileUrl,
       }));

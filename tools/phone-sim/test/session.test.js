@@ -76,6 +76,7 @@ describe('sealed session with the phone', () => {
     assert.equal(echo.richMessage.text, 'hello from the desktop');
     assert.ok(echo.richMessage.uuid);
     assert.ok(!echo.richMessage.isReceived);
+    assert.equal(echo.richMessage.groupRecipient?.length ?? 0, 0); // the members' times only on request
     const again = await desktop.ask(4, 'NewMessage', message, 1, 'NewMessage', (m) => m.richMessage?.globalID === id);
     assert.equal(again.richMessage.uuid, echo.richMessage.uuid);
     const state = await sim.command({ cmd: 'conversation', uid: DESIGN });

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/message.h"
+
+#include <QList>
+#include <QString>
+
+namespace vexora {
+
+// What the drop-down menu of a bubble can do; the number is the entry's value.
+enum class MessageAction : int { MessageInfo = 1, Reply = 2, Delete = 3, Forward = 4, Retract = 5, Retry = 6 };
+
+struct MessageMenuEntry {
+    QString label;
+    MessageAction action;
+    friend bool operator==(const MessageMenuEntry&, const MessageMenuEntry&) = default;
+};
+
+// The entries that fit the message's state, in menu order. The same for text and file messages
+// and for every kind of conversation.
+[[nodiscard]] QList<MessageMenuEntry> messageMenu(const Message& message);
+// Whether the bubble's drop-down button reacts at all: never for a withdrawn message.
+[[nodiscard]] bool messageMenuEnabled(const Message& message);
+// The question a destructive action asks first; empty for the actions that ask nothing.
+[[nodiscard]] QString confirmationQuestion(MessageAction action);
+
+} // namespace vexora

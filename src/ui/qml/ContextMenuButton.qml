@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Vexora.Ui
+
+// The small drop-down button in a bubble's corner; its menu holds what fits the message's state.
+ToolButton {
+    id: button
+
+    property string globalId
+    property var entries: []
+    property MessageActions actions
+    readonly property bool menuOpen: menu.opened
+
+    objectName: "contextMenuButton"
+    width: 24
+    height: 24
+    padding: 0
+    text: IconFont.glyph(IconFont.ArrowDropDown)
+    font.family: IconFont.family
+    font.pixelSize: 24
+    palette.buttonText: "grey"
+    Accessible.name: IconFont.label(IconFont.ArrowDropDown)
+    background: Rectangle {
+        radius: 12
+        color: button.hovered || button.visualFocus ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+    }
+    onClicked: menu.open()
+
+    Menu {
+        id: menu
+        objectName: "contextMenu"
+        y: button.height
+
+        Repeater {
+            model: button.entries
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "menuEntry" + modelData.value
+                text: modelData.label
+                height: 32
+                onTriggered: button.actions.choose(button.globalId, modelData.value)
+            }
+        }
+    }
+}

@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Vexora.Ui
+
+// The forward dialog's content: search, the conversations with their tick boxes, the names of
+// the chosen ones. It only collects the choice; the caller sends.
+Rectangle {
+    id: widget
+
+    signal forward(var uids)
+    signal cancelled
+
+    color: "white"
+
+    ForwardListModel {
+        id: choices
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 8
+
+        Text {
+            text: "Forward message"
+            font.pixelSize: 20
+            font.weight: Font.Normal
+        }
+
+        TextField {
+            id: search
+            objectName: "forwardSearch"
+            Layout.fillWidth: true
+            placeholderText: "Search"
+            maximumLength: 50
+            focus: true
+            Accessible.name: "Search"
+            background: Rectangle {
+                radius: height / 2
+                color: "#F2F2F2"
+                border.color: "#BDBDBD"
+            }
+            onTextChanged: choices.search(text)
+            Component.onCompleted: forceActiveFocus()
+        }
+
+        Rectangle {
+            objectName: "limitBanner"
+            Layout.fillWidth: true
+            implicitHeight: bannerText.implicitHeight + 12
+            radius: 4
+            color: "#FFEBEE"
+            // Keeps its space while invisible.
+            opacity: choices.showLimitWarning ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 300 } }
+
+            Text {
+                id: bannerText
+                anchors.centerIn: parent
+                text: "You can be forward up to 10 chats"
+                color: "red"
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "forwardList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: choices
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Item {
+                id: entry
+                required property int index
+                required property string uid
+                required property string name
+                required property bool isGroup
+                required property string profileUrl
+                required property string timeText
+                required property string subtitleKind
+                required property string subtitleText
+                required property bool subtitleItalic
+                required property string fileIcon
+                required property string tickKind
+                required property bool isMute
+                required property int unreadCount
+                required property bool unreadVisible
+                required property bool ticked
+
+                width: list.width
+                height: rowWidget.implicitHeight + 1
+
+                ConversationRowWidget {
+                    id: rowWidget
+                    anchors.left: parent.left
+                    anchors.right: tickBox.left
+                    color: "white"
+                    index: entry.index
+                    uid: entry.uid
+                    name: entry.name
+                    isGroup: entry.isGroup
+                    profileUrl: entry.profileUrl
+                    timeText: entry.timeText
+                    subtitleKind: entry.subtitleKind
+                    subtitleText: entry.subtitleText
+                    subtitleItalic: entry.subtitleItalic
+                    fileIcon: entry.fileIcon
+                    tickKind: entry.tickKind
+                    isMute: entry.isMute
+                    unreadCount: entry.unreadCount
+                    unreadVisible: entry.unreadVisible
+                    isSelected: false
+                    onClicked: choices.toggle(entry.index)
+                }
+                ToolButton {
+                    id: tickBox
+                    objectName: "tick_" + entry.name
+                    anchors.right: parent.right
+                    anchors.verticalCenter: rowWidget.verticalCenter
+                    text: IconFont.glyph(entry.ticked ? IconFont.CheckBox : IconFont.CheckBoxBlank)
+                    font.family: IconFont.family
+                    font.pixelSize: 22
+                    palette.buttonText: entry.ticked ? "#235A71" : "grey"
+                    // Reached by Tab; a click leaves the keyboard in the search field.
+                    focusPolicy: Qt.TabFocus
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: entry.name
+                    Accessible.checkable: true
+                    Accessible.checked: entry.ticked
+                    onClicked: choices.toggle(entry.index)
+                }
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: "#EEEEEE"
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: "#D0D0D0"
+        }
+
+        Text {
+            objectName: "selectedNames"
+            Layout.fillWidth: true
+            text: choices.selectedNames
+            color: "#235A71"
+            wrapMode: Text.Wrap
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Button {
+                objectName: "forwardCancel"
+                text: "Cancel"
+                onClicked: widget.cancelled()
+            }
+            Button {
+                objectName: "forwardConfirm"
+                text: "Forward"
+                onClicked: widget.forward(choices.selectedUids)
+            }
+        }
+    }
+}

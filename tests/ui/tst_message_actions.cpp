@@ -1,0 +1,338 @@
+#include "actions/forward_list_model.h"
+#include "actions/message_actions.h"
+#include "actions/message_info_rules.h"
+#include "actions/message_menu.h"
+#include "fakes/log_capture.h"
+#include "fakes/session_fixture.h"
+#include "models/shell_services.h"
+#include "util/ids.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vexora;
+using namespace vexora::test;
+
+namespace {
+
+enum class State { Failed, Pending, Sent, Received };
+
+MessagePtr messageIn(State state, bool isFile, bool isGroup)
+{
+    auto message = Message::create(u"hello"_qs, 1000);
+    message->isFile = isFile;
+    message->isGroupMessage = isGroup;
+    message->isReceived = state == State::Received;
+    message->isPending = state == State::Pending || state == State::Failed;
+    message->isFailed = state == State::Failed;
+    return message;
+}
+
+QStringList labels(const QList<MessageMenuEntry>& entries)
+{
+    QStringList result;
+    for (const auto& entry : entries) {
+        result.append(entry.label);
+    }
+    return result;
+}
+
+vexora::FileData sampleFile()
+{
+    return vexora::FileData::from_values(u"https://objects/abc"_qs, u"report.pdf"_qs, 1234, 3, QByteArray(32, 'c'),
+        QByteArray(32, 'k'), QByteArray(8, 'n'), u"the report"_qs, std::nullopt);
+}
+
+} // namespace
+
+class TestMessageActions : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SessionFixture> session_;
+    ConversationPtr ann_;
+    ConversationPtr team_;
+
+    // The phone's copy of a message the desktop sent: status 10 and the phone's own id.
+    MessagePtr addSettled(const ConversationPtr& conversation, const QString& text)
+    {
+        auto message = Message::create(text, session_->clock.nowMs());
+        message->uuid = newUuidHex();
+        message->status = 10;
+        conversation->addOrUpdateMessage(message);
+        return message;
+    }
+
+    [[nodiscard]] QList<::ActionFromDesktop> sentActions() const
+    {
+        QList<::ActionFromDesktop> actions;
+        for (const auto& sent : session_->sent()) {
+            if (sent.type == static_cast<quint8>(packet::Outgoing::ActionFromDesktop)) {
+                actions.append(SessionFixture::parse<::ActionFromDesktop>(sent.command));
+            }
+        }
+        return actions;
+    }
+
+    [[nodiscard]] QList<::NewMessage> sentMessages() const
+    {
+        QList<::NewMessage> messages;
+        for (const auto& sent : session_->sent()) {
+            if (sent.type == static_cast<quint8>(packet::Outgoing::NewMessage)) {
+                messages.append(SessionFixture::parse<::NewMessage>(sent.command));
+            }
+        }
+        return messages;
+    }
+
+private slots:
+    void init()
+    {
+        session_ = std::make_unique<SessionFixture>();
+        ShellServices::install(std::make_unique<ShellServices>(
+            session_->clock, [] {}, [](const QUrl&) { return true; }));
+        session_->activateUnsealed();
+        ann_ = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
+        team_ = Conversation::findOrCreateGroupBy(u"grp-7"_qs, u"Team"_qs);
+    }
+    void cleanup()
+    {
+        ann_.reset();
+        team_.reset();
+        session_.reset();
+        ShellServices::install(nullptr);
+    }
+
+    void menuFitsTheMessagesState_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList sent { u"Message info"_qs, u"Reply"_qs, u"Forward"_qs, u"Retract"_qs, u"Delete"_qs };
+        QTest::newRow("failed") << State::Failed << QStringList { u"Retry"_qs, u"Delete"_qs };
+        QTest::newRow("pending") << State::Pending << QStringList { u"Delete"_qs };
+        QTest::newRow("sent") << State::Sent << sent;
+        QTest::newRow("received") << State::Received << QStringList { u"Reply"_qs, u"Forward"_qs, u"Delete"_qs };
+    }
+    void menuFitsTheMessagesState()
+    {
+        QFETCH(State, state);
+        QFETCH(QStringList, expected);
+        // Neither the kind of message nor the kind of conversation changes the menu.
+        for (const bool isFile : { false, true }) {
+            for (const bool isGroup : { false, true }) {
+                const auto message = messageIn(state, isFile, isGroup);
+                QCOMPARE(labels(messageMenu(*message)), expected);
+                QVERIFY(messageMenuEnabled(*message));
+            }
+        }
+    }
+
+    void menuValuesAndWhereItIsOffered()
+    {
+        const QList<MessageMenuEntry> sent = messageMenu(*messageIn(State::Sent, false, false));
+        QList<int> values;
+        for (const auto& entry : sent) {
+            values.append(static_cast<int>(entry.action));
+        }
+        QCOMPARE(values, (QList<int> { 1, 2, 4, 5, 3 }));
+        auto withdrawn = messageIn(State::Received, false, false);
+        withdrawn->type = Message::WithdrawnType;
+        QVERIFY(!messageMenuEnabled(*withdrawn));
+    }
+
+    void deleteAndRetractAskFirstAndChangeNothingLocally_data()
+    {
+        QTest::addColumn<bool>("inGroup");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("conversationID");
+        QTest::newRow("delete in a contact chat") << false << static_cast<int>(MessageAction::Delete)
+                                                  << u"Do you want to delete this message?"_qs << u"0000000042"_qs;
+        QTest::newRow("retract in a group") << true << static_cast<int>(MessageAction::Retract)
+                                            << u"Do you want to retract this message?"_qs << u"grp-7"_qs;
+    }
+    void deleteAndRetractAskFirstAndChangeNothingLocally()
+    {
+        QFETCH(bool, inGroup);
+        QFETCH(int, action);
+        QFETCH(QString, question);
+        QFETCH(QString, conversationID);
+        const ConversationPtr conversation = inGroup ? team_ : ann_;
+        const MessagePtr message = addSettled(conversation, u"oops"_qs);
+        MessageActions actions(conversation, *session_->controller);
+        QSignalSpy asked(&actions, &MessageActions::confirmationRequested);
+        QSignalSpy focus(conversation.get(), &Conversation::textFieldFocusStream);
+
+        actions.choose(message->globalID, action);
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(actions.confirmationText(), question);
+        actions.confirm(false);
+        QVERIFY(sentActions().isEmpty());
+        QTRY_COMPARE(focus.size(), 2); // the action, then "No"
+
+        actions.choose(message->globalID, action);
+        actions.confirm(true);
+        const auto sent = sentActions();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromStdString(sent.first().conversationid()), conversationID);
+        QCOMPARE(QString::fromStdString(sent.first().messageuuid()), message->uuid);
+        QCOMPARE(static_cast<int>(sent.first().action()), action == 3 ? 2 : 3);
+        QCOMPARE(conversation->findMessageByGlobalID(message->globalID), message);
+        QCOMPARE(message->text, u"oops"_qs);
+    }
+
+    void messageInfoAsksForRecipientsOnlyWhenTheListIsEmpty()
+    {
+        const MessagePtr single = addSettled(ann_, u"to Ann"_qs);
+        const MessagePtr empty = addSettled(team_, u"to the team"_qs);
+        const MessagePtr filled = addSettled(team_, u"known"_qs);
+        filled->messageRecipientList = { MessageRecipient { u"Bob"_qs, 0, 5, QString() } };
+        QSignalSpy shownAnn(ann_.get(), &Conversation::messageInfoStream);
+        QSignalSpy shownTeam(team_.get(), &Conversation::messageInfoStream);
+        MessageActions(ann_, *session_->controller).choose(single->globalID, 1);
+        MessageActions teamActions(team_, *session_->controller);
+        teamActions.choose(filled->globalID, 1);
+        QVERIFY(sentActions().isEmpty());
+        teamActions.choose(empty->globalID, 1);
+        const auto sent = sentActions();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(static_cast<int>(sent.first().action()), 4);
+        QCOMPARE(QString::fromStdString(sent.first().messageuuid()), empty->uuid);
+        QTRY_COMPARE(shownTeam.size(), 2);
+        QCOMPARE(shownTeam.last().first().value<MessagePtr>(), empty);
+        QCOMPARE(shownAnn.size(), 1);
+    }
+
+    void retrySendsTheSameMessageAgainAndSettlesOnTheEcho()
+    {
+        auto message = Message::create(u"again"_qs, session_->clock.nowMs());
+        message->isPending = true;
+        message->isFailed = true;
+        ann_->addOrUpdateMessage(message);
+        MessageActions(ann_, *session_->controller).choose(message->globalID, 6);
+        QVERIFY(message->isPending);
+        QVERIFY(message->isFailed); // until the echo
+        QCOMPARE(ann_->messageCount(), 1);
+        session_->clock.advance(std::chrono::seconds(4));
+        const auto sent = sentMessages();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QString::fromStdString(sent.first().richmessage().globalid()), message->globalID);
+
+        ::NewMessage echo;
+        echo.set_conversationid("0000000042");
+        echo.mutable_richmessage()->set_globalid(message->globalID.toStdString());
+        echo.mutable_richmessage()->set_text("again");
+        echo.mutable_richmessage()->set_status(10);
+        echo.mutable_richmessage()->set_uuid("phone-1");
+        session_->receive(1, echo);
+        QVERIFY(!message->isPending);
+        QVERIFY(!message->isFailed);
+        QCOMPARE(ann_->messageCount(), 1);
+    }
+
+    void forwardingATextQuotesEachTargetsReplyInSelectionOrder()
+    {
+        const MessagePtr original = addSettled(team_, u"see you at 3"_qs);
+        const auto bob = Conversation::findOrCreateContactBy(43, u"Bob"_qs, std::nullopt);
+        const auto cy = Conversation::findOrCreateContactBy(44, u"Cy"_qs, std::nullopt);
+        const MessagePtr bobsQuestion = addSettled(bob, u"when?"_qs);
+        bob->setReplyMessage(bobsQuestion);
+        team_->setReplyMessage(original);
+        MessageActions actions(team_, *session_->controller);
+        QSignalSpy opened(&actions, &MessageActions::forwardRequested);
+        actions.choose(original->globalID, 4);
+        QTRY_COMPARE(opened.size(), 1);
+        actions.forward({ cy->uid, bob->uid, ann_->uid });
+        QCOMPARE(team_->replyMessage, nullptr);
+        QCOMPARE(cy->messageAt(0)->text, u"see you at 3"_qs);
+        QVERIFY(cy->messageAt(0)->isPending);
+        QCOMPARE(bob->messageAt(0)->quotedMessage, bobsQuestion);
+        QCOMPARE(ann_->messageAt(0)->quotedMessage, nullptr);
+        QVERIFY(cy->messageAt(0)->globalID != original->globalID);
+        session_->clock.advance(std::chrono::seconds(4));
+        QStringList pins;
+        for (const auto& sent : sentMessages()) {
+            pins.append(QString::number(sent.contact().vxpin()));
+        }
+        QCOMPARE(pins, (QStringList { u"44"_qs, u"43"_qs, u"42"_qs }));
+    }
+
+    void forwardingAFileSharesItsDescriptor()
+    {
+        auto original = Message::create(u"fallback"_qs, session_->clock.nowMs());
+        original->isReceived = true;
+        original->isFile = true;
+        original->fileData = sampleFile();
+        ann_->addOrUpdateMessage(original);
+        MessageActions actions(ann_, *session_->controller);
+        actions.choose(original->globalID, 4);
+        actions.forward({ team_->uid, ann_->uid });
+        session_->clock.advance(std::chrono::seconds(4));
+        const auto sent = sentMessages();
+        QCOMPARE(sent.size(), 2);
+        for (const auto& message : sent) {
+            const auto& file = message.richmessage().filedata();
+            QVERIFY(message.richmessage().isfile());
+            QCOMPARE(QString::fromStdString(file.mediaurl()), u"https://objects/abc"_qs);
+            QCOMPARE(QByteArray::fromStdString(file.fileencryptionkey()), QByteArray(32, 'k'));
+            QCOMPARE(QByteArray::fromStdString(file.filenonce()), QByteArray(8, 'n'));
+            QCOMPARE(QByteArray::fromStdString(file.filechecksum()), QByteArray(32, 'c'));
+        }
+    }
+
+    void infoCardAndRecipientRows()
+    {
+        auto message = Message::create(u"x"_qs, 1);
+        QCOMPARE(infoCard(false, *message), InfoCard::Single);
+        QCOMPARE(infoCard(true, *message), InfoCard::RecipientsLoading);
+        // Unknown names, a repeat, no times and a time far in the future are shown as they came.
+        const QTimeZone utc = QTimeZone::utc();
+        const qint64 farFuture = QDateTime(QDate(9999, 12, 31), QTime(0, 30), utc).toMSecsSinceEpoch();
+        message->messageRecipientList = {
+            MessageRecipient { u"Stranger"_qs, 0, 0, u"https:/pics/s.png"_qs },
+            MessageRecipient { u"Stranger"_qs, farFuture, 86'400'000, QString() },
+        };
+        QCOMPARE(infoCard(true, *message), InfoCard::Recipients);
+        QCOMPARE(recipientRows(*message, utc),
+            (QList<RecipientRow> {
+                { u"Stranger"_qs, u"https://pics/s.png"_qs, u"-"_qs, u"-"_qs },
+                { u"Stranger"_qs, QString(), u"31 Dec 24:30"_qs, u"02 Jan 24:00"_qs },
+            }));
+    }
+
+    void namesLineAndSearch_data()
+    {
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("three") << QStringList { u"Ann"_qs, u"Bob"_qs, u"Cy"_qs } << u"Ann, Bob, Cy"_qs;
+        QTest::newRow("in ticking order") << QStringList { u"Cy"_qs, u"Ann"_qs } << u"Cy, Ann"_qs;
+        QTest::newRow("an empty name adds nothing") << QStringList { QString(), u"Bob"_qs } << u"Bob"_qs;
+        QTest::newRow("none") << QStringList {} << QString();
+    }
+    void namesLineAndSearch()
+    {
+        QFETCH(QStringList, ticked);
+        QFETCH(QString, names);
+        for (const QString& name : { u"Ann"_qs, u"Bob"_qs, u"Cy"_qs, QString() }) {
+            Conversation::findOrCreateGroupBy(u"g-"_qs + name, name);
+        }
+        ForwardListModel model;
+        QAbstractItemModelTester tester(&model);
+        LogCapture log;
+        for (const QString& name : ticked) {
+            model.search(name.isEmpty() ? u"   "_qs : name); // spaces list every conversation
+            const int row
+                = model.match(model.index(0), model.roleNames().key("name"), name, 1, Qt::MatchExactly).value(0).row();
+            model.toggle(row);
+        }
+        QCOMPARE(model.selectedNames(), names);
+        QCOMPARE(model.selectedUids().size(), ticked.size());
+        model.search(u"b"_qs);
+        QCOMPARE(log.lines().last(), u"Filtered conversation 1"_qs);
+        model.search(u" "_qs);
+        QCOMPARE(model.count(), static_cast<int>(Conversation::all().size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageActions)
+#include "tst_message_actions.moc"

@@ -1,0 +1,162 @@
+#include "action_screenshots.h"
+
+#include "conversation/message_list_model.h"
+#include "model/conversation.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QObject* findObject(QObject* root, const QString& name)
+{
+    if (root->objectName() == name) {
+        return root;
+    }
+    for (QObject* child : root->children()) {
+        if (QObject* found = findObject(child, name)) {
+            return found;
+        }
+    }
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems()) {
+            if (QObject* found = findObject(child, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer settling;
+    for (settling.start(); settling.elapsed() < ms;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+bool save(QQuickWindow& window, const QString& path)
+{
+    window.update();
+    settle(100);
+    const bool saved = window.grabWindow().save(path);
+    std::printf("%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
+    return saved;
+}
+
+// The open chat's page object, its message rows and the row of the newest settled own message.
+struct OpenChat {
+    QObject* page = nullptr;
+    vexora::MessageListModel* rows = nullptr;
+    QQuickItem* list = nullptr;
+    int ownRow = -1;
+};
+
+OpenChat openChat(QQuickWindow& window)
+{
+    OpenChat chat;
+    chat.list = qobject_cast<QQuickItem*>(findObject(window.contentItem(), u"messageList"_qs));
+    QObject* pane = chat.list ? chat.list->parentItem() : nullptr;
+    while (pane && !pane->property("conversationPage").isValid()) {
+        pane = pane->parent();
+    }
+    chat.page = pane ? pane->property("conversationPage").value<QObject*>() : nullptr;
+    chat.rows = chat.page ? chat.page->property("messages").value<vexora::MessageListModel*>() : nullptr;
+    for (int row = 0; chat.rows && row < chat.rows->rowCount(); ++row) {
+        const QModelIndex index = chat.rows->index(row);
+        if (chat.rows->data(index, vexora::MessageListModel::KindRole).toInt() == 1
+            && chat.rows->data(index, vexora::MessageListModel::PendingMarkRole).toInt() == 0) {
+            chat.ownRow = row;
+            break;
+        }
+    }
+    return chat;
+}
+
+QString globalIdAt(const OpenChat& chat)
+{
+    return chat.rows->data(chat.rows->index(chat.ownRow), vexora::MessageListModel::GlobalIdRole).toString();
+}
+
+bool saveMenu(QQuickWindow& window, const OpenChat& chat, const QString& outDir)
+{
+    QQuickItem* row = nullptr;
+    QMetaObject::invokeMethod(chat.list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, chat.ownRow));
+    if (!row) {
+        return false;
+    }
+    const QPointF at = row->mapToScene(QPointF(row->width() - 60, row->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, at, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    settle(300);
+    QObject* menu = findObject(row, u"contextMenu"_qs);
+    if (!menu || !QMetaObject::invokeMethod(menu, "open")) {
+        return false;
+    }
+    settle(500);
+    const bool saved = save(window, outDir + u"/message-menu.png"_qs);
+    QMetaObject::invokeMethod(menu, "close");
+    settle(300);
+    return saved;
+}
+
+bool saveInfoPanel(QQuickWindow& window, const OpenChat& chat, const QString& outDir)
+{
+    auto* actions = chat.page->property("actions").value<QObject*>();
+    if (!actions || !QMetaObject::invokeMethod(actions, "choose", Q_ARG(QString, globalIdAt(chat)), Q_ARG(int, 1))) {
+        return false;
+    }
+    settle(2000); // the phone's answer with the members' times
+    const bool saved = save(window, outDir + u"/message-info.png"_qs);
+    const auto conversation = vexora::Conversation::findByUID(chat.page->property("uid").toString());
+    conversation->showMessageInfo(nullptr);
+    settle(300);
+    return saved;
+}
+
+bool saveForwardDialog(QQuickWindow& window, const OpenChat& chat, const QString& outDir)
+{
+    auto* actions = chat.page->property("actions").value<QObject*>();
+    if (!actions || !QMetaObject::invokeMethod(actions, "choose", Q_ARG(QString, globalIdAt(chat)), Q_ARG(int, 4))) {
+        return false;
+    }
+    settle(800);
+    auto* list = qobject_cast<QQuickItem*>(findObject(window.contentItem(), u"forwardList"_qs));
+    auto* choices = list ? list->property("model").value<QObject*>() : nullptr;
+    if (!choices) {
+        return false;
+    }
+    for (const int row : { 1, 0 }) {
+        QMetaObject::invokeMethod(choices, "toggle", Q_ARG(int, row));
+    }
+    settle(500);
+    const bool saved = save(window, outDir + u"/forward-dialog.png"_qs);
+    if (QObject* cancel = findObject(window.contentItem(), u"forwardCancel"_qs)) {
+        QMetaObject::invokeMethod(cancel, "clicked");
+    }
+    settle(300);
+    return saved;
+}
+
+} // namespace
+
+bool saveActionScreenshots(QQuickWindow& window, const QString& outDir)
+{
+    const OpenChat chat = openChat(window);
+    if (!chat.page || chat.ownRow < 0) {
+        std::printf("no own message in the open chat for the action pictures\n");
+        return false;
+    }
+    bool saved = saveMenu(window, chat, outDir);
+    saved &= saveInfoPanel(window, chat, outDir);
+    saved &= saveForwardDialog(window, chat, outDir);
+    return saved;
+}
