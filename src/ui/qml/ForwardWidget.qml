@@ -88,6 +88,7 @@ Rectangle {
                 required property bool isMute
                 required property int unreadCount
                 required property bool unreadVisible
+                required property string accessibleName
                 required property bool ticked
 
                 width: list.width
@@ -112,6 +113,7 @@ Rectangle {
                     isMute: entry.isMute
                     unreadCount: entry.unreadCount
                     unreadVisible: entry.unreadVisible
+                    accessibleName: entry.accessibleName
                     isSelected: false
                     onClicked: choices.toggle(entry.index)
                 }
