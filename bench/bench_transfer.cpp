@@ -289,7 +289,7 @@ int main(int argc, char** argv)
     std::printf("transfer of 150 MiB over loopback mutual TLS, best of %d rounds\n", rounds);
     report("upload", upload, curlPerPatch, "goal >= 1.20; curl: one process per 10 MiB PATCH");
     report("upload", upload, curlOneConnection, "curl: one process, one connection for all PATCHes");
-    report("download", download, curlDownload, "goal >= 0.80; download + unseal against curl GET");
+    report("download", download, curlDownload, "goal >= 1.00; download + unseal + SHA-256 against curl GET");
     std::printf("  our event loop's longest stall: upload %.1f ms, download %.1f ms  (goal <= 16.7 ms)\n",
         upload.stallMs, download.stallMs);
     std::printf("  peak memory our side adds: upload %ld KiB, download %ld KiB\n", upload.aboveKib, download.aboveKib);
