@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include <openssl/crypto.h>
+
 namespace vexora {
 
 namespace {
@@ -33,6 +35,8 @@ void FileEncoderWorker::start(const FileEncoder& job)
     runEnded_ = finished->get_future().share();
     QThreadPool::globalInstance()->start([job, channel = channel_, finished]() mutable {
         encodeInBackground(std::move(job), *channel);
+        // The pool keeps its threads: the digest's per-thread state goes with the run, not later.
+        OPENSSL_thread_stop();
         finished->set_value();
     });
 }
