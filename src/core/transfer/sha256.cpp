@@ -2,6 +2,7 @@
 
 #include "transfer/file_keystream.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace vexora {
@@ -37,6 +38,86 @@ QByteArray Sha256::finish()
     }
     digest.truncate(length);
     return digest;
+}
+
+BackgroundSha256::BackgroundSha256()
+    : thread_([this] { run(); })
+{
+}
+
+BackgroundSha256::~BackgroundSha256()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_.clear();
+        waitingBytes_ = 0;
+    }
+    stop();
+}
+
+void BackgroundSha256::update(const char* data, qint64 length)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return waitingBytes_ < maxWaitingBytes || failed_; });
+    if (failed_) {
+        return;
+    }
+    waiting_.emplace_back(data, length);
+    waitingBytes_ += length;
+    changed_.notify_all();
+}
+
+QByteArray BackgroundSha256::finish()
+{
+    stop();
+    return digest_;
+}
+
+void BackgroundSha256::stop()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void BackgroundSha256::run()
+{
+    try {
+        Sha256 sha;
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return !waiting_.empty() || closing_; });
+                if (waiting_.empty()) {
+                    break; // closing, and everything is digested
+                }
+                piece = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            sha.update(piece.constData(), piece.size());
+            {
+                const std::lock_guard lock(mutex_);
+                waitingBytes_ -= piece.size();
+            }
+            changed_.notify_all();
+        }
+        digest_ = sha.finish();
+    } catch (const std::exception&) {
+        // An empty digest matches no checksum; nothing waits for this thread any more.
+        const std::lock_guard lock(mutex_);
+        digest_.clear();
+        failed_ = true;
+        waiting_.clear();
+        waitingBytes_ = 0;
+    }
+    changed_.notify_all();
+    OPENSSL_thread_stop();
 }
 
 } // namespace vexora

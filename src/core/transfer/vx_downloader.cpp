@@ -56,7 +56,7 @@ void VXDownloader::download(DownloadChannel& channel)
     socket.setReadBufferSize(readBufferBytes);
     HttpResponseReader response;
     QFile target;
-    Sha256 digest;
+    BackgroundSha256 digest;
     digest_ = &digest;
     const auto forgetDigest = qScopeGuard([this] { digest_ = nullptr; });
     QEventLoop loop;

@@ -77,7 +77,7 @@ private:
     QString targetPath_;
     QByteArray checksum_;
     FileKeystream keystream_;
-    Sha256* digest_ = nullptr; // of the run under way
+    BackgroundSha256* digest_ = nullptr; // of the run under way
     // Pending sealed bytes at the front, then the chunk being collected, unsealed where it lies.
     QByteArray buffer_;
     qint64 pending_ = 0;
