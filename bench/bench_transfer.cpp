@@ -10,6 +10,8 @@
 #include "session/master_controller.h"
 #include "transfer/custom_tus_client.h"
 #include "transfer/download_register.h"
+#include "transfer/file_keystream.h"
+#include "transfer/sha256.h"
 #include "util/clock.h"
 
 #include <QCoreApplication>
@@ -185,13 +187,33 @@ bool uploadWithCurl(const QStringList& chunks, const ObjectServerProcess& server
     return true;
 }
 
-// Downloads and unseals into the transfer folder; each round is an entry of its own.
-bool downloadOurs(const QString& objectId, int round, Scheduler& scheduler, Side& side)
+const QByteArray downloadKey(32, '\x01');
+const QByteArray downloadNonce(8, '\x02');
+
+// The SHA-256 of what the object unseals to, which the download checks.
+QByteArray unsealedChecksum(const QString& path)
 {
-    const QByteArray key(32, '\x01');
-    const QByteArray nonce(8, '\x02');
-    DownloadRegisterEntry* entry = DownloadRegister::instance().getFile(
-        objectId, u"downloaded.bin"_qs, QByteArray(32, static_cast<char>(round)), key, nonce);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    FileKeystream stream(downloadKey, downloadNonce);
+    Sha256 digest;
+    while (!file.atEnd()) {
+        const QByteArray plain = stream.decipher(file.read(1 << 20), file.atEnd());
+        digest.update(plain.constData(), plain.size());
+    }
+    return digest.finish();
+}
+
+// Downloads and unseals into the transfer folder; each round is an entry of its own.
+bool downloadOurs(
+    const QString& objectId, const QByteArray& checksum, const QUrl& server, Scheduler& scheduler, Side& side)
+{
+    DownloadRegister::resetForTests();
+    DownloadRegister::instance().setObjectServerUrl(server);
+    DownloadRegisterEntry* entry
+        = DownloadRegister::instance().getFile(objectId, u"downloaded.bin"_qs, checksum, downloadKey, downloadNonce);
     QEventLoop loop;
     QObject::connect(entry, &DownloadRegisterEntry::ready, &loop, &QEventLoop::quit);
     QObject::connect(entry, &DownloadRegisterEntry::error, &loop, &QEventLoop::quit);
@@ -231,6 +253,7 @@ int main(int argc, char** argv)
     });
     QTemporaryDir work;
     qputenv("TMPDIR", work.path().toLocal8Bit());
+    qunsetenv("XDG_RUNTIME_DIR");
     const TransferPki pki;
     ObjectServerProcess server(pki);
     if (!pki.isValid() || !server.isRunning()) {
@@ -243,9 +266,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the test file\n");
         return 1;
     }
+    const QByteArray checksum = unsealedChecksum(file);
     QtScheduler scheduler;
     MasterController::instance().tlsInfo = pki.client();
-    DownloadRegister::instance().setObjectServerUrl(server.baseUrl());
 
     // Rounds alternate ours and curl; the fastest round of each is the least disturbed one.
     Side upload;
@@ -258,7 +281,7 @@ int main(int argc, char** argv)
         if (!uploadOurs(file, server, pki, scheduler, upload, objectId)
             || !uploadWithCurl(chunks, server, pki, false, curlPerPatch)
             || !uploadWithCurl(chunks, server, pki, true, curlOneConnection)
-            || !downloadOurs(objectId, round, scheduler, download)
+            || !downloadOurs(objectId, checksum, server.baseUrl(), scheduler, download)
             || !downloadWithCurl(objectId, work.filePath(u"curl.bin"_qs), server, pki, curlDownload)) {
             return 1;
         }
@@ -266,7 +289,7 @@ int main(int argc, char** argv)
     std::printf("transfer of 150 MiB over loopback mutual TLS, best of %d rounds\n", rounds);
     report("upload", upload, curlPerPatch, "goal >= 1.20; curl: one process per 10 MiB PATCH");
     report("upload", upload, curlOneConnection, "curl: one process, one connection for all PATCHes");
-    report("download", download, curlDownload, "goal >= 0.80; download + unseal against curl GET");
+    report("download", download, curlDownload, "goal >= 1.00; download + unseal + SHA-256 against curl GET");
     std::printf("  our event loop's longest stall: upload %.1f ms, download %.1f ms  (goal <= 16.7 ms)\n",
         upload.stallMs, download.stallMs);
     std::printf("  peak memory our side adds: upload %ld KiB, download %ld KiB\n", upload.aboveKib, download.aboveKib);

@@ -6,6 +6,7 @@
 #include "models/router.h"
 #include "models/shell_services.h"
 #include "models/window_title.h"
+#include "transfer/transfer_paths.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -346,8 +347,11 @@ private slots:
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", temp.path().toLocal8Bit());
-        QVERIFY(QDir(temp.path()).mkpath(u"VexoraDesktop/downloads"_qs));
-        QFile sealed(temp.path() + u"/VexoraDesktop/downloads/a.bin"_qs);
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString folder = transferFolderPath();
+        QVERIFY(folder.startsWith(temp.path()));
+        QVERIFY(QDir(folder).mkpath(u"downloads"_qs));
+        QFile sealed(folder + u"/downloads/a.bin"_qs);
         QVERIFY(sealed.open(QIODevice::WriteOnly));
         sealed.write("sealed");
         sealed.close();
@@ -371,7 +375,7 @@ private slots:
         QCOMPARE(list.count(), 0);
         QVERIFY(Conversation::all().isEmpty());
         QVERIFY(!session_->controller->currentConversation);
-        QVERIFY(!QDir(temp.path() + u"/VexoraDesktop"_qs).exists());
+        QVERIFY(!QDir(folder).exists());
         QVERIFY(log.contains(u"Application data not exist"_qs));
         QCOMPARE(router_->depth(), 0);
         QCOMPARE(freshQr.count(), 1);

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QMetaMethod>
 
+#include <stdexcept>
+
 namespace vexora {
 
 DownloadRegisterEntry::DownloadRegisterEntry(QString mediaUrlValue, QString fileNameValue, QByteArray checksumValue,
@@ -58,14 +60,29 @@ void DownloadRegisterEntry::startDownload()
     isReady = false;
     emitLater(this, [this] { emit downloadRequested(); });
     try {
-        const QString target = QDir(transferFolderPath()).filePath(downloadFileName(fileName, checksum));
+        // Whatever the sender put there must not reach another path or server than the object's.
+        if (!isObjectIdentifier(mediaUrl)) {
+            throw std::runtime_error("the object identifier is not one path segment");
+        }
+        const QString target = QDir(downloadFolderPath(checksum)).filePath(downloadFileName(fileName, checksum));
         const auto& tlsInfo = MasterController::instance().tlsInfo;
         worker_.start(VXDownloader(tlsInfo.value_or(VXTLSInfo {}), objectDownloadUrl(objectServerUrl_, mediaUrl), key,
-                          nonce, target),
+                          nonce, target, checksum),
             workerName);
     } catch (const std::exception& failure) {
         qInfo().noquote() << u"Download failed: "_qs + QString::fromStdString(failure.what());
         becomeIdle();
+        emitLater(this, [this] { emit error(); });
+    }
+}
+
+void DownloadRegisterEntry::forget()
+{
+    const bool wasKnown = isReady || isDownloading;
+    worker_.stop();
+    becomeIdle();
+    filePath.clear();
+    if (wasKnown) {
         emitLater(this, [this] { emit error(); });
     }
 }
@@ -156,6 +173,13 @@ DownloadRegisterEntry* DownloadRegister::getFile(const QString& mediaUrl, const 
     entries_.push_back(
         std::make_unique<DownloadRegisterEntry>(mediaUrl, fileName, checksum, key, nonce, objectServerUrl_));
     return entries_.back().get();
+}
+
+void DownloadRegister::forgetFiles()
+{
+    for (const auto& entry : entries_) {
+        entry->forget();
+    }
 }
 
 DownloadRegisterEntry* DownloadRegister::getFile(const FileData& fileData)

@@ -29,11 +29,16 @@ public:
     [[nodiscard]] qint64 listenerCount() const;
 
     // Ready: repeats "ready". Downloading: repeats the progress. Otherwise downloads the object
-    // into the transfer folder on a worker with the pairing's TLS material.
+    // into its own folder in the transfer folder on a worker with the pairing's TLS material. An
+    // identifier that is not one path segment, or a checksum that is no SHA-256, fails at once
+    // with "error" and nothing is requested.
     void startDownload();
     // Ends a download under way (or a failed start) and returns to idle with "error"; a ready
     // entry stays ready.
     void stopDownload();
+    // Logout: stops a download under way and forgets the file; a ready or downloading entry goes
+    // back to idle with "error".
+    void forget();
 
     // --- Fields ---
     QString mediaUrl;
@@ -77,6 +82,9 @@ public:
     DownloadRegisterEntry* getFile(const QString& mediaUrl, const QString& fileName, const QByteArray& checksum,
         const QByteArray& key, const QByteArray& nonce);
     DownloadRegisterEntry* getFile(const FileData& fileData);
+
+    // Logout: every entry forgets its file (the entries themselves stay).
+    void forgetFiles();
 
     [[nodiscard]] qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
     // The server new entries download from.

@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QMetaObject>
 
+#include <exception>
+
 namespace vexora {
 
 namespace {
@@ -12,7 +14,12 @@ namespace {
 void downloadInBackground(VXDownloader job, DownloadChannel& channel)
 {
     qInfo().noquote() << u"downloadInBackground"_qs;
-    job.download(channel);
+    try {
+        job.download(channel);
+    } catch (const std::exception& error) { // nothing may leave the thread
+        qInfo().noquote() << u"Download failed: "_qs + QString::fromStdString(error.what());
+        channel.send(DownloadFailed {});
+    }
 }
 
 } // namespace

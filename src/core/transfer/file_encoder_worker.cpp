@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include <openssl/crypto.h>
+
 namespace vexora {
 
 namespace {
@@ -29,8 +31,14 @@ void FileEncoderWorker::start(const FileEncoder& job)
 {
     stop();
     channel_ = std::make_shared<QueuedFileEncoderChannel>(this, ++run_);
-    QThreadPool::globalInstance()->start(
-        [job, channel = channel_]() mutable { encodeInBackground(std::move(job), *channel); });
+    auto finished = std::make_shared<std::promise<void>>();
+    runEnded_ = finished->get_future().share();
+    QThreadPool::globalInstance()->start([job, channel = channel_, finished]() mutable {
+        encodeInBackground(std::move(job), *channel);
+        // The pool keeps its threads: the digest's per-thread state goes with the run, not later.
+        OPENSSL_thread_stop();
+        finished->set_value();
+    });
 }
 
 void FileEncoderWorker::stop()
@@ -39,6 +47,12 @@ void FileEncoderWorker::stop()
         channel_->close();
         channel_.reset();
     }
+}
+
+bool FileEncoderWorker::stopAndWait(std::chrono::milliseconds limit)
+{
+    stop();
+    return !runEnded_.valid() || runEnded_.wait_for(limit) == std::future_status::ready;
 }
 
 void FileEncoderWorker::deliver(quint64 run, const FileEncoderMessage& message)

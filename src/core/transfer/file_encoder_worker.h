@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace vexora {
@@ -29,6 +31,8 @@ public:
     // Ends the current run: the worker quits at its next chunk, removes the partial sealed file,
     // and nothing more is reported. Does nothing when no run is going.
     void stop();
+    // stop(), then waits up to `limit` for the run to have left its files; false if it has not.
+    bool stopAndWait(std::chrono::milliseconds limit);
     [[nodiscard]] bool isRunning() const { return channel_ != nullptr; }
 
 signals:
@@ -44,6 +48,7 @@ private:
 
     quint64 run_ = 0;
     std::shared_ptr<QueuedFileEncoderChannel> channel_;
+    std::shared_future<void> runEnded_;
 };
 
 } // namespace vexora

@@ -1,51 +1,17 @@
 #include "transfer/file_sealing.h"
 
+#include "transfer/sha256.h"
+#include "util/private_files.h"
+
 #include <QDebug>
 #include <QFile>
-
-#include <openssl/evp.h>
+#include <QFileInfo>
 
 #include <cstring>
-#include <memory>
 
 namespace vexora {
 
 namespace {
-
-class Sha256 {
-public:
-    Sha256()
-        : ctx_(EVP_MD_CTX_new())
-    {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) {
-            throw FileSealingError("SHA-256 is not available");
-        }
-    }
-
-    void update(const char* data, qint64 length)
-    {
-        if (EVP_DigestUpdate(ctx_.get(), data, static_cast<size_t>(length)) != 1) {
-            throw FileSealingError("SHA-256 update failed");
-        }
-    }
-
-    QByteArray finish()
-    {
-        QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), reinterpret_cast<unsigned char*>(digest.data()), &length) != 1) {
-            throw FileSealingError("SHA-256 final failed");
-        }
-        digest.truncate(length);
-        return digest;
-    }
-
-private:
-    struct Free {
-        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-    };
-    std::unique_ptr<EVP_MD_CTX, Free> ctx_;
-};
 
 void writeAll(QFile& file, const char* bytes, qint64 length)
 {
@@ -71,35 +37,44 @@ FileEncoder::FileEncoder(QString source, QString sealedPath, QByteArray key, QBy
 {
 }
 
+// The run writes a file of its own and moves it to `sealedPath` only once it is complete: a run
+// that is stopped or fails removes just that file, never the sealed file of a newer run.
 void FileEncoder::encryptFile(FileEncoderChannel& channel)
 {
     channel.send(FileEncoderStarted {});
+    QFile sealed;
     try {
         QByteArray checksum;
-        if (seal(channel, checksum) == Outcome::Sealed) {
-            channel.send(FileEncoderResult { sealedPath_, checksum });
-        } else {
-            QFile::remove(sealedPath_);
+        if (seal(channel, sealed, checksum) == Outcome::Stopped || channel.isClosed()) {
+            sealed.remove();
+            return;
         }
+        if (!files::replaceFile(sealed.fileName(), sealedPath_)) {
+            throw FileSealingError("cannot put the sealed file in place");
+        }
+        channel.send(FileEncoderResult { sealedPath_, checksum });
     } catch (const std::exception& error) {
         qInfo().noquote() << u"File sealing failed: "_qs + QString::fromStdString(error.what());
-        QFile::remove(sealedPath_);
+        if (!sealed.fileName().isEmpty()) {
+            sealed.remove();
+        }
         channel.send(FileEncoderFailed {});
     }
 }
 
-FileEncoder::Outcome FileEncoder::seal(FileEncoderChannel& channel, QByteArray& checksum)
+FileEncoder::Outcome FileEncoder::seal(FileEncoderChannel& channel, QFile& sealed, QByteArray& checksum)
 {
     keystream_ = FileKeystream(key_, nonce_);
     Sha256 sha;
     // Unbuffered: every chunk goes straight between the kernel and our one buffer.
     QFile source(source_);
-    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        throw FileSealingError("cannot open the file: " + source.errorString().toStdString());
+    QString error;
+    if (!files::openRegularFile(source, error)) {
+        throw FileSealingError("cannot open the file: " + error.toStdString());
     }
-    QFile sealed(sealedPath_);
-    if (!sealed.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        throw FileSealingError("cannot create the sealed file: " + sealed.errorString().toStdString());
+    const QFileInfo target(sealedPath_);
+    if (!files::createPrivateFile(sealed, target.absolutePath(), u"."_qs + target.fileName() + u"."_qs, error)) {
+        throw FileSealingError("cannot create the sealed file: " + error.toStdString());
     }
     const qint64 total = source.size();
     qint64 consumed = 0;
@@ -133,6 +108,7 @@ FileEncoder::Outcome FileEncoder::seal(FileEncoderChannel& channel, QByteArray& 
     if (pending > 0) {
         writeAll(sealed, buffer.constData(), keystream_.encipherInPlace(buffer.data(), pending, true));
     }
+    sealed.close();
     return Outcome::Sealed;
 }
 

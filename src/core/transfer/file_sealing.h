@@ -3,6 +3,7 @@
 #include "transfer/file_keystream.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <variant>
@@ -43,10 +44,11 @@ public:
     FileEncoder(
         QString source, QString sealedPath, QByteArray key, QByteArray nonce, qint64 chunkSize = defaultChunkSize);
 
-    // Seals `source` into `sealedPath` (created or truncated) and reports through the channel.
-    // Any failure (the source cannot be opened or read, the sealed file cannot be created or
-    // written) removes the partial sealed file and sends failed; a closed channel ends the run
-    // the same way but silently.
+    // Seals `source` into `sealedPath` and reports through the channel. The sealed bytes go to a
+    // new file of the run's own (readable only by the user), which replaces `sealedPath` once
+    // complete. Any failure (the source is not a regular file or cannot be read, the sealed file
+    // cannot be made or written) removes the run's file and sends failed; a closed channel ends
+    // the run the same way but silently.
     void encryptFile(FileEncoderChannel& channel);
 
     [[nodiscard]] const QString& source() const { return source_; }
@@ -56,7 +58,7 @@ public:
 private:
     enum class Outcome { Sealed, Stopped };
 
-    Outcome seal(FileEncoderChannel& channel, QByteArray& checksum);
+    Outcome seal(FileEncoderChannel& channel, QFile& sealed, QByteArray& checksum);
 
     QString source_;
     QString sealedPath_;

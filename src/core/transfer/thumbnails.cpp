@@ -13,6 +13,7 @@
 #include <libffmpegthumbnailer/videothumbnailer.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace vexora {
 
@@ -53,6 +54,12 @@ std::optional<QByteArray> getThumbnailVideo(const QString& file)
     try {
         path = QDir(transferFolderPath()).filePath(newUuidHex() + u".png"_qs);
         qInfo().noquote() << u"thumbnail file path: "_qs + path;
+        // Made here, new and for the user alone; the generator then writes into it as it is.
+        QFile reserved(path);
+        if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+            throw std::runtime_error("cannot create " + path.toStdString());
+        }
+        reserved.close();
         ffmpegthumbnailer::VideoThumbnailer thumbnailer(videoThumbnailSize, false, true, 8, false);
         thumbnailer.generateThumbnail(
             QFile::encodeName(file).toStdString(), ThumbnailerImageType::Png, QFile::encodeName(path).toStdString());

@@ -1,22 +1,138 @@
 #include "transfer/transfer_paths.h"
 
+#include "util/private_files.h"
+
 #include <vexora/build_settings.h>
 
+#include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace vexora {
 
+namespace {
+
+constexpr qsizetype sha256Bytes = 32;
+
+QString folderName()
+{
+    return QStringLiteral("VexoraDesktop");
+}
+
+// The place the folder normally has: in the runtime folder, which is the user's alone, or else in
+// a folder named for the user in the shared temporary folder.
+QString usualFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && files::isPrivateFolder(runtime)) {
+        return QDir(runtime).filePath(folderName());
+    }
+    const QString userFolder = QDir(QDir::tempPath()).filePath(u"vexora-"_qs + files::currentUserTag());
+    return QDir(userFolder).filePath(folderName());
+}
+
+bool ensureWithParent(const QString& folder)
+{
+    return files::ensurePrivateFolder(QFileInfo(folder).absolutePath()) && files::ensurePrivateFolder(folder);
+}
+
+// A fresh folder taken when the usual place was refused; used for the rest of the process (while
+// the temporary folder stays the same) so that every file of the session lands in one place.
+struct Spare {
+    QString tempPath;
+    QString root;
+};
+
+std::mutex folderMutex;
+
+Spare& spare()
+{
+    static Spare chosen;
+    return chosen;
+}
+
+QString spareFolder()
+{
+    Spare& chosen = spare();
+    if (!chosen.root.isEmpty()
+        && (chosen.tempPath != QDir::tempPath() || !files::isPrivateFolder(chosen.root)
+            || !files::ensurePrivateFolder(QDir(chosen.root).filePath(folderName())))) {
+        chosen = {};
+    }
+    return chosen.root.isEmpty() ? QString() : QDir(chosen.root).filePath(folderName());
+}
+
+QString takeSpareFolder(const QString& refused)
+{
+    const QString root = files::makeFreshPrivateFolder(QDir::tempPath(), u"vexora-"_qs);
+    const QString folder = root.isEmpty() ? QString() : QDir(root).filePath(folderName());
+    if (folder.isEmpty() || !files::ensurePrivateFolder(folder)) {
+        throw std::runtime_error("cannot create a private transfer folder in " + QDir::tempPath().toStdString());
+    }
+    qInfo().noquote() << u"The attachment folder "_qs + refused + u" is not private; using "_qs + folder;
+    spare() = { QDir::tempPath(), root };
+    return folder;
+}
+
+bool removePrivateFolder(const QString& path)
+{
+    // A link or a folder of somebody else at the path was never ours: it is left alone.
+    return !files::isPrivateFolder(path) || QDir(path).removeRecursively();
+}
+
+} // namespace
+
 QString transferFolderPath()
 {
-    const QDir temp(QDir::tempPath());
-    const QString name = QStringLiteral("VexoraDesktop");
-    if (!temp.exists(name) && !temp.mkdir(name)) {
-        throw std::runtime_error("cannot create the transfer folder in " + QDir::tempPath().toStdString());
+    const std::lock_guard lock(folderMutex);
+    if (const QString folder = spareFolder(); !folder.isEmpty()) {
+        return folder;
     }
-    return temp.filePath(name);
+    const QString usual = usualFolder();
+    return ensureWithParent(usual) ? usual : takeSpareFolder(usual);
+}
+
+QString downloadFolderPath(const QByteArray& checksum)
+{
+    if (checksum.size() != sha256Bytes) {
+        throw std::runtime_error("the descriptor carries no SHA-256 checksum");
+    }
+    const QString folder = QDir(transferFolderPath()).filePath(QString::fromLatin1(checksum.toHex()));
+    if (!files::ensurePrivateFolder(folder)) {
+        throw std::runtime_error("cannot create the download folder");
+    }
+    return folder;
+}
+
+void removeTransferFolder()
+{
+    const std::lock_guard lock(folderMutex);
+    const QString usual = usualFolder();
+    bool removed = removePrivateFolder(usual);
+    Spare& chosen = spare();
+    if (!chosen.root.isEmpty()) {
+        removed = removePrivateFolder(chosen.root) && removed;
+        chosen = {};
+    }
+    if (!removed) {
+        qInfo().noquote() << u"Could not delete all application data"_qs;
+    }
+    if (!files::isPrivateFolder(usual)) {
+        qInfo().noquote() << u"Application data not exist"_qs;
+    }
+}
+
+bool isObjectIdentifier(const QString& mediaUrl)
+{
+    if (mediaUrl.isEmpty() || mediaUrl == u"."_qs || mediaUrl.contains(u".."_qs)) {
+        return false;
+    }
+    static const QRegularExpression forbidden(QStringLiteral("[/\\\\?#%\\p{Cc}\\p{Zl}\\p{Zp}]"));
+    return !mediaUrl.contains(forbidden);
 }
 
 QUrl defaultObjectServerUrl()

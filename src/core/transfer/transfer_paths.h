@@ -6,10 +6,25 @@
 
 namespace vexora {
 
-// The folder "VexoraDesktop" directly under the user's temporary directory: sealed files waiting
-// for upload, video thumbnails and downloaded files. Created (one level) when missing; throws
-// std::runtime_error when it cannot be.
+// The folder "VexoraDesktop" that holds sealed files waiting for upload, video thumbnails and
+// downloaded files, private to the user: in $XDG_RUNTIME_DIR when set, else in a folder of the
+// user's own in the temporary directory. Created (closed to others) when missing. A folder there
+// that is a link, not a folder, or another user's is never used: a fresh private folder with a
+// random name in the temporary directory holds "VexoraDesktop" instead, for the rest of the
+// process. Throws std::runtime_error when no private folder can be made.
 [[nodiscard]] QString transferFolderPath();
+
+// The private folder of one download inside the transfer folder, named by the checksum in
+// lower-case hex, so that files of the same name never meet. Throws std::runtime_error.
+[[nodiscard]] QString downloadFolderPath(const QByteArray& checksum);
+
+// Deletes the transfer folder with everything in it (never what a link points to), then writes
+// "Application data not exist" once it is gone. Logout's last step.
+void removeTransferFolder();
+
+// True when `mediaUrl` is one plain path segment: not empty, no "/", "\", "?", "#", "%", no
+// control character, and not a dot segment ("." or containing "..").
+[[nodiscard]] bool isObjectIdentifier(const QString& mediaUrl);
 
 // The object server's base URL as built into the application, with the root path "/".
 [[nodiscard]] QUrl defaultObjectServerUrl();

@@ -2,7 +2,9 @@
 
 #include "session/master_controller.h"
 #include "transfer/transfer_paths.h"
+#include "util/emit_later.h"
 #include "util/ids.h"
+#include "util/private_files.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <sodium.h>
 
 #include <string>
+#include <vector>
 
 namespace vexora {
 
@@ -30,6 +33,13 @@ QString pickedFileName(const QString& path)
 {
     const qsizetype separator = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     return path.mid(separator + 1);
+}
+
+// Every entry alive, so that logout reaches the ones a dialog still holds.
+std::vector<UploadRegisterEntry*>& liveEntries()
+{
+    static std::vector<UploadRegisterEntry*> entries;
+    return entries;
 }
 
 } // namespace
@@ -50,11 +60,25 @@ UploadRegisterEntry::UploadRegisterEntry(QString pickedFile, int kind, qint64 si
     connect(&worker_, &FileEncoderWorker::progressed, this, &UploadRegisterEntry::onSealingProgress);
     connect(&worker_, &FileEncoderWorker::sealed, this, &UploadRegisterEntry::onSealed);
     connect(&worker_, &FileEncoderWorker::failed, this, &UploadRegisterEntry::onSealingFailed);
+    liveEntries().push_back(this);
 }
 
 UploadRegisterEntry::~UploadRegisterEntry()
 {
+    std::erase(liveEntries(), this);
     abort();
+}
+
+void UploadRegisterEntry::abortAll()
+{
+    using namespace std::chrono_literals;
+    for (UploadRegisterEntry* entry : std::vector(liveEntries())) {
+        entry->abort();
+        // The folder goes next: a run must have left it first (a chunk's time, normally).
+        if (!entry->worker_.stopAndWait(2s)) {
+            qInfo().noquote() << u"A sealing run did not stop in time"_qs;
+        }
+    }
 }
 
 qint64 UploadRegisterEntry::listenerCount() const
@@ -69,6 +93,16 @@ qint64 UploadRegisterEntry::listenerCount() const
 
 void UploadRegisterEntry::startEncoding()
 {
+    if (state != Picked) {
+        qInfo().noquote() << u"Sealing not started: the upload is in state "_qs + QString::number(state);
+        return;
+    }
+    // A FIFO, a device or a folder has no end to seal, or would block the reading worker.
+    if (!files::isRegularFile(file)) {
+        qInfo().noquote() << u"Sealing refused: "_qs + fileName + u" is not a regular file"_qs;
+        onSealingFailed();
+        return;
+    }
     state = Sealing;
     try {
         sealedPath = QDir(transferFolderPath()).filePath(sealedName);
@@ -82,6 +116,10 @@ void UploadRegisterEntry::startEncoding()
 
 void UploadRegisterEntry::upload()
 {
+    if (state != Sealed && state != UploadFailed && state != Uploading) {
+        qInfo().noquote() << u"Upload not started: the upload is in state "_qs + QString::number(state);
+        return;
+    }
     const auto& tlsInfo = MasterController::instance().tlsInfo;
     tusClient_ = std::make_unique<CustomTusClient>(
         sealedPath, objectServerUrl, tlsInfo.value_or(VXTLSInfo {}), sealedName, chunkSize);
@@ -90,7 +128,7 @@ void UploadRegisterEntry::upload()
     connect(tusClient_.get(), &CustomTusClient::failed, this, &UploadRegisterEntry::onUploadFailed);
     state = Uploading;
     uploadProgress = 0;
-    emit progressChanged(0.0);
+    emitLater(this, [this] { emit progressChanged(0.0); });
     tusClient_->upload();
 }
 
@@ -112,17 +150,18 @@ FileData UploadRegisterEntry::toFileData(
         mediaUrl, fileName, totalSize, static_cast<int>(fileType), checksum, key, nonce, caption, thumbnail);
 }
 
+// Events go out after the step that raised them, so that a listener may delete the entry.
 void UploadRegisterEntry::onSealingStarted()
 {
     state = Sealing;
     encodingProgress = 0;
-    emit sealingStarted();
+    emitLater(this, [this] { emit sealingStarted(); });
 }
 
 void UploadRegisterEntry::onSealingProgress(double percent)
 {
     encodingProgress = percent;
-    emit progressChanged(percent);
+    emitLater(this, [this, percent] { emit progressChanged(percent); });
 }
 
 void UploadRegisterEntry::onSealed(const FileEncoderResult& result)
@@ -131,20 +170,20 @@ void UploadRegisterEntry::onSealed(const FileEncoderResult& result)
     encodingProgress = 100;
     sealedPath = result.sealedPath;
     checksum = result.checksum;
-    emit sealingFinished();
+    emitLater(this, [this] { emit sealingFinished(); });
 }
 
 void UploadRegisterEntry::onSealingFailed()
 {
     state = SealingFailed;
     encodingProgress = 0;
-    emit failed();
+    emitLater(this, [this] { emit failed(); });
 }
 
 void UploadRegisterEntry::onUploadProgress(double percent)
 {
     uploadProgress = percent;
-    emit progressChanged(percent);
+    emitLater(this, [this, percent] { emit progressChanged(percent); });
 }
 
 void UploadRegisterEntry::onUploadCompleted()
@@ -152,14 +191,14 @@ void UploadRegisterEntry::onUploadCompleted()
     mediaUrl = CustomTusClient::lastPathSegment(tusClient_->uploadUrl());
     state = Uploaded;
     uploadProgress = 100;
-    emit uploadFinished();
     QFile::remove(sealedPath);
+    emitLater(this, [this] { emit uploadFinished(); });
 }
 
 void UploadRegisterEntry::onUploadFailed()
 {
     state = UploadFailed;
-    emit failed();
+    emitLater(this, [this] { emit failed(); });
 }
 
 } // namespace vexora

@@ -21,7 +21,8 @@ public:
 
 // One attachment being sent: seals the picked file on a worker, then uploads the sealed file to
 // the object server, and turns the finished upload into the descriptor sent to the phone. Its
-// events are the signals below; nobody listening means they go nowhere.
+// events are the signals below; nobody listening means they go nowhere. Events are delivered
+// after the step that caused them has finished, so a listener may delete the entry.
 class UploadRegisterEntry final : public QObject {
     Q_OBJECT
 
@@ -44,12 +45,16 @@ public:
     // 1 while any of the event signals has a receiver, else 0.
     [[nodiscard]] qint64 listenerCount() const;
 
-    // Seals the file into the transfer folder (from Picked, or SealingFailed to try again).
+    // Seals the file into the transfer folder; only from Picked. A file that is not a regular
+    // one (a FIFO, a device, a folder) is refused before sealing starts: SealingFailed, failed().
     void startEncoding();
-    // Uploads the sealed file with the pairing's TLS material (after sealingFinished).
+    // Uploads the sealed file with the pairing's TLS material (after sealingFinished, or again
+    // after a failed or paused upload).
     void upload();
     // Stops the sealing worker and pauses the upload, whichever exist; the sealed file stays.
     void abort();
+    // Logout: aborts every entry that still exists.
+    static void abortAll();
     // The descriptor of the uploaded file; throws UploadStateError unless the state is Uploaded.
     [[nodiscard]] FileData toFileData(
         const std::optional<QString>& caption, const std::optional<QByteArray>& thumbnail) const;

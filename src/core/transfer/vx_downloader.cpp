@@ -1,10 +1,13 @@
 #include "transfer/vx_downloader.h"
 
 #include "transfer/transfer_tls.h"
+#include "util/private_files.h"
 
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSslSocket>
 
 #include <cstring>
@@ -30,10 +33,12 @@ QString pathAndQuery(const QUrl& url)
 
 } // namespace
 
-VXDownloader::VXDownloader(VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArray nonce, QString targetPath)
+VXDownloader::VXDownloader(
+    VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArray nonce, QString targetPath, QByteArray checksum)
     : tlsInfo_(std::move(tlsInfo))
     , url_(std::move(url))
     , targetPath_(std::move(targetPath))
+    , checksum_(std::move(checksum))
     , keystream_(std::move(key), std::move(nonce))
 {
 }
@@ -50,7 +55,10 @@ void VXDownloader::download(DownloadChannel& channel)
     // every drain, which measurably lowered the throughput; none let a slow disk pile up the body.
     socket.setReadBufferSize(readBufferBytes);
     HttpResponseReader response;
-    QFile target(targetPath_);
+    QFile target;
+    BackgroundSha256 digest;
+    digest_ = &digest;
+    const auto forgetDigest = qScopeGuard([this] { digest_ = nullptr; });
     QEventLoop loop;
     bool ended = false;
     const auto end = [&](const QString& failure) {
@@ -87,20 +95,17 @@ void VXDownloader::download(DownloadChannel& channel)
     if (!channel.isClosed()) {
         loop.exec();
     }
+    socket.abort();
     if (channel.isClosed() || !ended) {
-        socket.abort();
+        discard(target);
         return; // stopped: nothing more is reported
     }
-    socket.abort();
     if (failure_.isEmpty() && !response.bodyComplete()) {
         failure_ = response.headComplete() ? u"the body ended early"_qs : u"the connection closed without an answer"_qs;
     }
-    if (!failure_.isEmpty()) {
+    if (!failure_.isEmpty() || !finishBody(target)) {
         qInfo().noquote() << u"Download failed: "_qs + failure_;
-        channel.send(DownloadFailed {});
-        return;
-    }
-    if (!finishBody(target)) {
+        discard(target);
         channel.send(DownloadFailed {});
         return;
     }
@@ -148,8 +153,10 @@ bool VXDownloader::beginBody(const HttpResponseReader& response, QFile& target)
     }
     contentLength_ = response.contentLength();
     buffer_.resize(pieceThreshold + readChunkBytes);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        failure_ = u"cannot write "_qs + targetPath_ + u": "_qs + target.errorString();
+    QString error;
+    const QFileInfo info(targetPath_);
+    if (!files::createPrivateFile(target, info.absolutePath(), u".download-"_qs, error)) {
+        failure_ = u"cannot create a file in "_qs + info.absolutePath() + u": "_qs + error;
         return false;
     }
     return true;
@@ -167,7 +174,7 @@ bool VXDownloader::takeChunk(QFile& target, DownloadChannel& channel)
     collected_ = 0;
     if (pending_ >= pieceThreshold) {
         const qint64 piece = keystream_.encipherInPlace(buffer_.data(), pending_, false);
-        if (!writeAll(target, piece)) {
+        if (!writePlain(target, piece)) {
             return false;
         }
         pending_ -= piece;
@@ -176,8 +183,9 @@ bool VXDownloader::takeChunk(QFile& target, DownloadChannel& channel)
     return true;
 }
 
-bool VXDownloader::writeAll(QFile& target, qint64 length)
+bool VXDownloader::writePlain(QFile& target, qint64 length)
 {
+    digest_->update(buffer_.constData(), length);
     if (target.write(buffer_.constData(), length) == length) {
         return true;
     }
@@ -192,21 +200,35 @@ bool VXDownloader::finishBody(QFile& target)
                 + percentText(static_cast<double>(received_) / static_cast<double>(contentLength_) * 100.0);
     }
     if (contentLength_ >= 0 && received_ != contentLength_) {
-        qInfo().noquote() << u"Download failed: the body ended early"_qs;
+        failure_ = u"the body ended early"_qs;
         return false;
     }
     if (pending_ > 0) {
         qInfo().noquote() << u"Wrting last piece of file"_qs;
         const qint64 piece = keystream_.encipherInPlace(buffer_.data(), pending_, true);
         pending_ = 0;
-        if (!writeAll(target, piece)) {
-            qInfo().noquote() << u"Download failed: "_qs + failure_;
+        if (!writePlain(target, piece)) {
             return false;
         }
     }
     target.close();
+    if (digest_->finish() != checksum_) {
+        failure_ = u"the file does not match its checksum"_qs;
+        return false;
+    }
+    if (!files::replaceFile(target.fileName(), targetPath_)) {
+        failure_ = u"cannot put the file in place at "_qs + targetPath_;
+        return false;
+    }
     qInfo().noquote() << u"Written file to: "_qs + targetPath_;
     return true;
+}
+
+void VXDownloader::discard(QFile& target)
+{
+    if (!target.fileName().isEmpty()) {
+        target.remove();
+    }
 }
 
 } // namespace vexora

@@ -3,6 +3,7 @@
 #include "session/connection_info.h"
 #include "transfer/file_keystream.h"
 #include "transfer/http_response_reader.h"
+#include "transfer/sha256.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,20 +35,25 @@ public:
 };
 
 // One download job: fetches a sealed object over mutual TLS, unseals it piece by piece as the
-// body arrives and writes the plain file, holding at most a bounded read buffer and one piece in
-// memory. A plain value: the worker thread runs on its own copy, with its own network access.
+// body arrives, digests and writes the plain bytes, holding at most a bounded read buffer and one
+// piece in memory. The bytes go to a new file of the run's own (readable only by the user) next
+// to the target, which takes the target's place only when complete and matching the checksum;
+// otherwise it is removed. A plain value: the worker thread runs on its own copy, with its own
+// network access.
 class VXDownloader {
 public:
     static constexpr qint64 pieceThreshold = 65'536;
     static constexpr double unknownProgress = -1.0;
 
-    // Throws FileSealingError for a key or nonce of the wrong size.
-    VXDownloader(VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArray nonce, QString targetPath);
+    // Throws FileSealingError for a key or nonce of the wrong size. `checksum`: the SHA-256 the
+    // plain file must have.
+    VXDownloader(
+        VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArray nonce, QString targetPath, QByteArray checksum);
 
     // Runs the whole download on the calling thread (which must not be running an event loop of
     // its own already busy elsewhere) and reports through the channel. A response outside 2xx,
-    // a connection or TLS failure, or a broken body sends failed; a closed channel or a quit of
-    // the thread's event loops ends the run silently.
+    // a connection or TLS failure, a broken body, or plain bytes that do not match the checksum
+    // send failed; a closed channel or a quit of the thread's event loops ends the run silently.
     void download(DownloadChannel& channel);
 
     [[nodiscard]] const QString& targetPath() const { return targetPath_; }
@@ -61,12 +67,17 @@ private:
     // Reports, unseals and writes the collected chunk.
     [[nodiscard]] bool takeChunk(QFile& target, DownloadChannel& channel);
     [[nodiscard]] bool finishBody(QFile& target);
-    [[nodiscard]] bool writeAll(QFile& target, qint64 length);
+    // Writes and digests the first `length` plain bytes of the buffer.
+    [[nodiscard]] bool writePlain(QFile& target, qint64 length);
+    // Removes the run's file, if it made one.
+    static void discard(QFile& target);
 
     VXTLSInfo tlsInfo_;
     QUrl url_;
     QString targetPath_;
+    QByteArray checksum_;
     FileKeystream keystream_;
+    BackgroundSha256* digest_ = nullptr; // of the run under way
     // Pending sealed bytes at the front, then the chunk being collected, unsealed where it lies.
     QByteArray buffer_;
     qint64 pending_ = 0;

@@ -4,9 +4,9 @@
 #include "display_rules.h"
 #include "session/master_controller.h"
 #include "shell_services.h"
+#include "transfer/transfer_session.h"
 
 #include <QDebug>
-#include <QDir>
 
 namespace vexora {
 
@@ -90,13 +90,7 @@ void MasterPageController::logout()
     // Nor where its lists were scrolled to.
     ScrollablePositionedList::forgetSavedPositions();
 
-    QDir folder(QDir::tempPath() + u"/VexoraDesktop"_qs);
-    if (folder.exists() && !folder.removeRecursively()) {
-        qInfo().noquote() << u"Could not delete all application data"_qs;
-    }
-    if (!folder.exists()) {
-        qInfo().noquote() << u"Application data not exist"_qs;
-    }
+    forgetTransfers(session);
     if (router_) {
         router_->replaceWithQrScreen();
     }

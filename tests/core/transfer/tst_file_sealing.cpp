@@ -1,5 +1,6 @@
 #include "transfer/file_encoder_worker.h"
 #include "transfer/file_sealing.h"
+#include "transfer/sha256.h"
 #include "util/sodium_init.h"
 
 #include <QDir>
@@ -172,6 +173,24 @@ private slots:
                 keystreamBlock(key_, nonce_, counter).toHex());
         }
         QCOMPARE(stream.decipher(stream.encipher(QByteArray(), true), true), QByteArray());
+    }
+
+    // More than may wait at once, in uneven pieces: the digest of a download as it arrives.
+    void backgroundDigestIsTheDigestOfTheWhole()
+    {
+        const QByteArray bytes = randomBytes(BackgroundSha256::maxWaitingBytes * 2 + 12'345);
+        BackgroundSha256 digest;
+        for (qsizetype at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 + 7) {
+            piece = std::min(piece, bytes.size() - at);
+            digest.update(bytes.constData() + at, piece);
+        }
+        QByteArray whole(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+        crypto_hash_sha256(reinterpret_cast<unsigned char*>(whole.data()),
+            reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long long>(bytes.size()));
+        QCOMPARE(digest.finish().toHex(), whole.toHex());
+        BackgroundSha256 nothing;
+        QCOMPARE(
+            nothing.finish().toHex(), QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     }
 
     void keyMaterialOfTheWrongSizeIsRefused()

@@ -78,6 +78,7 @@ private slots:
     {
         QVERIFY(temp_.isValid());
         qputenv("TMPDIR", temp_.path().toLocal8Bit());
+        qunsetenv("XDG_RUNTIME_DIR");
     }
 
     void photoIsThirtyPixelsWideAsPng()
@@ -134,8 +135,15 @@ private slots:
                 u"-c:v"_qs, u"mpeg4"_qs, video });
         QVERIFY(make.waitForFinished(60'000) && make.exitCode() == 0);
 
+        const QStringList before = pngsIn(transferFolderPath());
         const auto png = getThumbnailVideo(video);
         QVERIFY(png.has_value());
+        // The frame file is the user's alone.
+        QStringList made = pngsIn(transferFolderPath());
+        made.removeIf([&](const QString& name) { return before.contains(name); });
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(QFile::permissions(QDir(transferFolderPath()).filePath(made.first())),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         const QImage thumbnail = QImage::fromData(*png, "PNG");
         QVERIFY(qAbs(thumbnail.width() - expected.width()) <= 1);
         QVERIFY(qAbs(thumbnail.height() - expected.height()) <= 1);

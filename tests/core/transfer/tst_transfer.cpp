@@ -1,4 +1,5 @@
 #include "object_server_process.h"
+#include "transfer_test_files.h"
 
 #include "session/master_controller.h"
 #include "transfer/custom_tus_client.h"
@@ -14,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sodium.h>
-
 #include <memory>
 
 using namespace vexora;
@@ -26,48 +25,6 @@ Q_DECLARE_METATYPE(vexora::VXTLSInfo)
 namespace {
 
 constexpr int transferTimeoutMs = 60'000;
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    randombytes_buf(bytes.data(), static_cast<size_t>(size));
-    return bytes;
-}
-
-QByteArray sha256(const QByteArray& bytes)
-{
-    QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
-    crypto_hash_sha256(reinterpret_cast<unsigned char*>(digest.data()),
-        reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long long>(bytes.size()));
-    return digest;
-}
-
-QByteArray sealWhole(const QByteArray& plain, const QByteArray& key, const QByteArray& nonce)
-{
-    FileKeystream stream(key, nonce);
-    return stream.encipher(plain, true);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QList<double> doubles(const QSignalSpy& spy)
-{
-    QList<double> values;
-    for (const auto& arguments : spy) {
-        values.append(arguments.at(0).toDouble());
-    }
-    return values;
-}
 
 } // namespace
 
@@ -80,7 +37,8 @@ private:
     QTemporaryDir temp_;
     QTemporaryDir files_;
 
-    [[nodiscard]] QString folder() const { return QDir(temp_.path()).filePath(u"VexoraDesktop"_qs); }
+    // Where the download of this checksum is written.
+    [[nodiscard]] static QString folderOf(const QByteArray& checksum) { return downloadFolderPath(checksum); }
 
     QString plainFile(const QString& name, const QByteArray& bytes)
     {
@@ -114,6 +72,7 @@ private slots:
         QVERIFY(temp_.isValid() && files_.isValid());
         // The transfer folder of these tests lives in a temporary directory of their own.
         qputenv("TMPDIR", temp_.path().toLocal8Bit());
+        qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(QDir::tempPath(), QDir(temp_.path()).canonicalPath());
         pki_ = std::make_unique<TransferPki>();
         QVERIFY(pki_->isValid());
@@ -168,7 +127,7 @@ private slots:
         download->startDownload();
         QVERIFY(ready.wait(transferTimeoutMs));
         QVERIFY(download->isReady);
-        QCOMPARE(download->filePath, QDir(folder()).filePath(u"report.pdf"_qs));
+        QCOMPARE(download->filePath, QDir(folderOf(entry->checksum)).filePath(u"report.pdf"_qs));
         QCOMPARE(readFile(download->filePath), plain);
         QCOMPARE(sha256(readFile(download->filePath)), descriptor.fileChecksum.value());
         const QList<double> downloaded = doubles(percentages);
@@ -275,27 +234,29 @@ private slots:
         const QByteArray key = randomBytes(32);
         const QByteArray nonce = randomBytes(8);
         const QString id = putSealedObject(u"tlsobject"_qs, randomBytes(1000), key, nonce);
+        const QByteArray checksum = randomBytes(32);
         DownloadRegisterEntry* download
-            = DownloadRegister::instance().getFile(id, u"refused.txt"_qs, randomBytes(32), key, nonce);
+            = DownloadRegister::instance().getFile(id, u"refused.txt"_qs, checksum, key, nonce);
         QSignalSpy error(download, &DownloadRegisterEntry::error);
         download->startDownload();
         QVERIFY(download->isDownloading);
         QVERIFY(error.wait(transferTimeoutMs));
         QVERIFY(!download->isDownloading && !download->isReady);
-        QVERIFY(!QFile::exists(QDir(folder()).filePath(u"refused.txt"_qs)));
+        QVERIFY(QDir(folderOf(checksum)).isEmpty());
     }
 
     void missingObjectIsAnErrorNotAFile()
     {
+        const QByteArray checksum = randomBytes(32);
         DownloadRegisterEntry* download = DownloadRegister::instance().getFile(
-            u"no-such-object"_qs, u"missing.txt"_qs, randomBytes(32), randomBytes(32), randomBytes(8));
+            u"no-such-object"_qs, u"missing.txt"_qs, checksum, randomBytes(32), randomBytes(8));
         QSignalSpy error(download, &DownloadRegisterEntry::error);
         QSignalSpy ready(download, &DownloadRegisterEntry::ready);
         download->startDownload();
         QVERIFY(error.wait(transferTimeoutMs));
         QVERIFY(ready.isEmpty());
         QVERIFY(!download->isDownloading);
-        QVERIFY(!QFile::exists(QDir(folder()).filePath(u"missing.txt"_qs)));
+        QVERIFY(QDir(folderOf(checksum)).isEmpty());
     }
 
     void undeclaredLengthGivesUnknownProgress()
@@ -305,7 +266,7 @@ private slots:
         const QByteArray nonce = randomBytes(8);
         const QString id = putSealedObject(u"unsized"_qs, plain, key, nonce);
         DownloadRegisterEntry* download
-            = DownloadRegister::instance().getFile(u"chunked/"_qs + id, u"unsized.bin"_qs, sha256(plain), key, nonce);
+            = DownloadRegister::instance().getFile(u"chunked-"_qs + id, u"unsized.bin"_qs, sha256(plain), key, nonce);
         QSignalSpy progress(download, &DownloadRegisterEntry::progressChanged);
         QSignalSpy ready(download, &DownloadRegisterEntry::ready);
         download->startDownload();
@@ -341,8 +302,8 @@ private slots:
         download->startDownload();
         QVERIFY(ready.wait(transferTimeoutMs));
         const QString expected = stored.isEmpty() ? QString::fromLatin1(checksum.toHex()) : stored;
-        QCOMPARE(download->filePath, QDir(folder()).filePath(expected));
-        QCOMPARE(QFileInfo(download->filePath).absolutePath(), folder());
+        QCOMPARE(download->filePath, QDir(folderOf(checksum)).filePath(expected));
+        QCOMPARE(QFileInfo(download->filePath).absolutePath(), folderOf(checksum));
         QCOMPARE(readFile(download->filePath), plain);
     }
 
@@ -381,8 +342,7 @@ private slots:
         const QByteArray key = randomBytes(32);
         const QByteArray nonce = randomBytes(8);
         const QString id = putSealedObject(u"restart"_qs, plain, key, nonce);
-        QVERIFY(QDir().mkpath(folder()));
-        QVERIFY(writeFile(QDir(folder()).filePath(u"restart.bin"_qs), randomBytes(3 * 1024 * 1024)));
+        QVERIFY(writeFile(QDir(folderOf(sha256(plain))).filePath(u"restart.bin"_qs), randomBytes(3 * 1024 * 1024)));
         DownloadRegisterEntry* download
             = DownloadRegister::instance().getFile(id, u"restart.bin"_qs, sha256(plain), key, nonce);
         QSignalSpy error(download, &DownloadRegisterEntry::error);

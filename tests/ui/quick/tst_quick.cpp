@@ -18,8 +18,9 @@ public slots:
     void applicationAvailable()
     {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        // Logout deletes "VexoraDesktop" in the temporary directory: keep it to our own.
+        // Logout deletes the attachment folder: keep it to our own temporary directory.
         qputenv("TMPDIR", tempDir_.path().toLocal8Bit());
+        qunsetenv("XDG_RUNTIME_DIR");
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

@@ -1,0 +1,409 @@
+#include "fakes/log_capture.h"
+#include "object_server_process.h"
+#include "transfer_test_files.h"
+
+#include "session/master_controller.h"
+#include "transfer/download_register.h"
+#include "transfer/file_encoder_worker.h"
+#include "transfer/transfer_paths.h"
+#include "transfer/transfer_session.h"
+#include "transfer/upload_register_entry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+
+using namespace vexora;
+using namespace vexora::testing;
+using vexora::test::LogCapture;
+
+namespace {
+
+constexpr int transferTimeoutMs = 60'000;
+
+mode_t modeOf(const QString& path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & (S_IFMT | 07777)) : 0;
+}
+
+bool startsWithAny(const QStringList& lines, const QString& start)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(start); });
+}
+
+} // namespace
+
+// What goes wrong on the way: hostile descriptors, files that are not what they claim, servers
+// that lie or are not the one we asked for, a listener that deletes what it listens to, logout
+// in the middle of everything.
+class TransferFailuresTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TransferPki> pki_;
+    std::unique_ptr<ObjectServerProcess> server_;
+    QTemporaryDir temp_;
+    QTemporaryDir files_;
+
+    QString plainFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files_.filePath(name);
+        return writeFile(path, bytes) ? path : QString();
+    }
+
+    std::unique_ptr<UploadRegisterEntry> entryFor(const QString& path)
+    {
+        auto entry = std::make_unique<UploadRegisterEntry>(path, 4, QFileInfo(path).size());
+        entry->objectServerUrl = server_->baseUrl();
+        return entry;
+    }
+
+    std::unique_ptr<UploadRegisterEntry> sealedEntry(const QString& path)
+    {
+        auto entry = entryFor(path);
+        QSignalSpy sealed(entry.get(), &UploadRegisterEntry::sealingFinished);
+        entry->startEncoding();
+        return sealed.wait(transferTimeoutMs) ? std::move(entry) : nullptr;
+    }
+
+    // An object on the server and the entry that downloads it, under the given checksum.
+    DownloadRegisterEntry* objectEntry(const QString& id, const QString& name, const QByteArray& plain,
+        std::optional<QByteArray> checksum = std::nullopt)
+    {
+        const QByteArray key = randomBytes(32);
+        const QByteArray nonce = randomBytes(8);
+        if (!server_->putObject(id, sealWhole(plain, key, nonce))) {
+            return nullptr;
+        }
+        return DownloadRegister::instance().getFile(id, name, checksum.value_or(sha256(plain)), key, nonce);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp_.isValid() && files_.isValid());
+        qputenv("TMPDIR", temp_.path().toLocal8Bit());
+        qunsetenv("XDG_RUNTIME_DIR");
+        pki_ = std::make_unique<TransferPki>();
+        QVERIFY(pki_->isValid());
+        server_ = std::make_unique<ObjectServerProcess>(*pki_);
+        QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
+    }
+
+    void init()
+    {
+        MasterController::instance().tlsInfo = pki_->client();
+        DownloadRegister::resetForTests();
+        DownloadRegister::instance().setObjectServerUrl(server_->baseUrl());
+    }
+
+    void cleanupTestCase()
+    {
+        DownloadRegister::resetForTests();
+        server_.reset();
+    }
+
+    void sameNameDifferentFilesKeepTheirOwnBytes()
+    {
+        const QByteArray firstPlain = randomBytes(100'000);
+        const QByteArray secondPlain = randomBytes(70'000);
+        DownloadRegisterEntry* first = objectEntry(u"first"_qs, u"photo.jpg"_qs, firstPlain);
+        DownloadRegisterEntry* second = objectEntry(u"second"_qs, u"photo.jpg"_qs, secondPlain);
+        QVERIFY(first && second && first != second);
+        QSignalSpy firstReady(first, &DownloadRegisterEntry::ready);
+        QSignalSpy secondReady(second, &DownloadRegisterEntry::ready);
+        first->startDownload();
+        second->startDownload();
+        QVERIFY(firstReady.wait(transferTimeoutMs));
+        QVERIFY(secondReady.count() == 1 || secondReady.wait(transferTimeoutMs));
+
+        QVERIFY(first->filePath != second->filePath);
+        QCOMPARE(readFile(first->filePath), firstPlain);
+        QCOMPARE(readFile(second->filePath), secondPlain);
+        QCOMPARE(modeOf(first->filePath), mode_t(S_IFREG | 0600));
+        QCOMPARE(modeOf(QFileInfo(first->filePath).absolutePath()), mode_t(S_IFDIR | 0700));
+        // Nothing but the file itself is left in its folder.
+        QCOMPARE(QDir(QFileInfo(first->filePath).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { u"photo.jpg"_qs });
+    }
+
+    void bytesThatDoNotMatchTheChecksumAreNoFile()
+    {
+        const QByteArray checksum = sha256("something else");
+        DownloadRegisterEntry* download
+            = objectEntry(u"tampered"_qs, u"tampered.txt"_qs, randomBytes(200'000), checksum);
+        QVERIFY(download);
+        QSignalSpy error(download, &DownloadRegisterEntry::error);
+        QSignalSpy ready(download, &DownloadRegisterEntry::ready);
+        LogCapture log;
+        download->startDownload();
+        QVERIFY(error.wait(transferTimeoutMs));
+        QVERIFY(ready.isEmpty());
+        QVERIFY(!download->isReady && !download->isDownloading);
+        QVERIFY(download->filePath.isEmpty());
+        QVERIFY(QDir(downloadFolderPath(checksum)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QCOMPARE(log.count(u"Download failed: the file does not match its checksum"_qs), 1);
+    }
+
+    void identifierThatIsNotOneSegmentIsNeverRequested_data()
+    {
+        QTest::addColumn<QString>("mediaUrl");
+        QTest::newRow("climbing") << u"../secret"_qs;
+        QTest::newRow("another path") << u"chunked-x/../secret"_qs;
+        QTest::newRow("query") << u"secret?x=1"_qs;
+        QTest::newRow("fragment") << u"secret#x"_qs;
+        QTest::newRow("header injection") << u"secret HTTP/1.1\r\nX: y"_qs;
+    }
+
+    void identifierThatIsNotOneSegmentIsNeverRequested()
+    {
+        QFETCH(QString, mediaUrl);
+        const QByteArray plain = randomBytes(1000);
+        QVERIFY(objectEntry(u"secret"_qs, u"secret.txt"_qs, plain));
+        DownloadRegisterEntry* download = DownloadRegister::instance().getFile(
+            mediaUrl, u"x.txt"_qs, randomBytes(32), randomBytes(32), randomBytes(8));
+        QSignalSpy requested(download, &DownloadRegisterEntry::downloadRequested);
+        QSignalSpy started(download, &DownloadRegisterEntry::started);
+        QSignalSpy error(download, &DownloadRegisterEntry::error);
+        LogCapture log;
+        download->startDownload();
+        QVERIFY(!download->isDownloading); // failed before any worker ran
+        QVERIFY(error.wait(transferTimeoutMs));
+        QCOMPARE(requested.count(), 1);
+        QVERIFY(started.isEmpty());
+        QCOMPARE(log.lines(), QStringList { u"Download failed: the object identifier is not one path segment"_qs });
+    }
+
+    void onlyRegularFilesAreSealed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << u"fifo"_qs;
+        QTest::newRow("device") << u"device"_qs;
+        QTest::newRow("folder") << u"folder"_qs;
+    }
+
+    void onlyRegularFilesAreSealed()
+    {
+        QFETCH(QString, kind);
+        QString path = files_.filePath(u"picked-"_qs + kind);
+        if (kind == u"fifo"_qs) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == u"device"_qs) {
+            path = u"/dev/zero"_qs; // endless: sealing it would never finish
+        } else {
+            QVERIFY(QDir().mkdir(path));
+        }
+        auto entry = entryFor(path);
+        QSignalSpy started(entry.get(), &UploadRegisterEntry::sealingStarted);
+        QSignalSpy failed(entry.get(), &UploadRegisterEntry::failed);
+        LogCapture log;
+        entry->startEncoding();
+        QCOMPARE(entry->state, qint64(UploadRegisterEntry::SealingFailed));
+        QVERIFY(failed.wait(transferTimeoutMs));
+        QVERIFY(started.isEmpty());
+        QCOMPARE(log.lines(),
+            QStringList { u"Sealing refused: "_qs + QFileInfo(path).fileName() + u" is not a regular file"_qs });
+    }
+
+    void sealingStartsOnlyFromPicked()
+    {
+        auto entry = entryFor(plainFile(u"once.bin"_qs, randomBytes(300'000)));
+        QSignalSpy started(entry.get(), &UploadRegisterEntry::sealingStarted);
+        QSignalSpy sealed(entry.get(), &UploadRegisterEntry::sealingFinished);
+        entry->startEncoding();
+        entry->startEncoding();
+        QVERIFY(sealed.wait(transferTimeoutMs));
+        entry->startEncoding();
+        QTest::qWait(0);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(sealed.count(), 1);
+        QCOMPARE(entry->state, qint64(UploadRegisterEntry::Sealed));
+        QVERIFY(QFileInfo::exists(entry->sealedPath));
+    }
+
+    void aStoppedSealingRunLeavesTheNewerRunsFile()
+    {
+        const QByteArray plain = randomBytes(8 * 1024 * 1024);
+        const QString source = plainFile(u"twice.bin"_qs, plain);
+        const QString folder = transferFolderPath();
+        const QString sealedPath = QDir(folder).filePath(u"twice"_qs);
+        const QByteArray key = randomBytes(32);
+        const QByteArray nonce = randomBytes(8);
+        FileEncoderWorker worker;
+        QSignalSpy sealed(&worker, &FileEncoderWorker::sealed);
+        worker.start(FileEncoder(source, sealedPath, key, nonce, 4096)); // small reads: still going
+        worker.start(FileEncoder(source, sealedPath, key, nonce));
+        QVERIFY(sealed.wait(transferTimeoutMs));
+        QCOMPARE(sealed.count(), 1);
+        // The stopped run has ended once no file of its own is left beside the sealed one.
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(folder).entryList({ u"twice"_qs, u".twice.*"_qs }, QDir::Files | QDir::Hidden),
+            QStringList { u"twice"_qs }, transferTimeoutMs);
+        QCOMPARE(readFile(sealedPath), sealWhole(plain, key, nonce));
+        QCOMPARE(modeOf(sealedPath), mode_t(S_IFREG | 0600));
+    }
+
+    void listenerMayDeleteTheEntry_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("sealing finished") << u"sealed"_qs;
+        QTest::newRow("upload finished") << u"uploaded"_qs;
+        QTest::newRow("upload failed") << u"upload failed"_qs;
+        QTest::newRow("sealing refused") << u"refused"_qs;
+        QTest::newRow("progress") << u"progress"_qs;
+    }
+
+    // Run under AddressSanitizer too: the entry must not touch itself after its event went out.
+    void listenerMayDeleteTheEntry()
+    {
+        QFETCH(QString, event);
+        const QString path
+            = event == u"refused"_qs ? files_.path() : plainFile(u"deleted.bin"_qs, randomBytes(2 * 1024 * 1024));
+        QPointer<UploadRegisterEntry> entry = entryFor(path).release();
+        entry->chunkSize = 512 * 1024;
+        UploadRegisterEntry* raw = entry.data();
+        const auto deleteIt = [&entry] { delete entry.data(); };
+        if (event == u"sealed"_qs) {
+            connect(raw, &UploadRegisterEntry::sealingFinished, deleteIt);
+        } else if (event == u"refused"_qs) {
+            connect(raw, &UploadRegisterEntry::failed, deleteIt);
+        } else if (event == u"progress"_qs) {
+            connect(raw, &UploadRegisterEntry::progressChanged, deleteIt);
+        } else {
+            if (event == u"upload failed"_qs) {
+                MasterController::instance().tlsInfo = pki_->strangerClient();
+            }
+            connect(raw, &UploadRegisterEntry::sealingFinished, raw, [raw] { raw->upload(); });
+            connect(raw, &UploadRegisterEntry::uploadFinished, deleteIt);
+            connect(raw, &UploadRegisterEntry::failed, deleteIt);
+        }
+        entry->startEncoding();
+        QTRY_VERIFY_WITH_TIMEOUT(entry.isNull(), transferTimeoutMs);
+        QTest::qWait(0); // whatever was still queued for it finds it gone
+    }
+
+    void logoutForgetsEverything()
+    {
+        const QByteArray plain = randomBytes(300'000);
+        DownloadRegisterEntry* done = objectEntry(u"done"_qs, u"done.bin"_qs, plain);
+        QSignalSpy doneReady(done, &DownloadRegisterEntry::ready);
+        done->startDownload();
+        QVERIFY(doneReady.wait(transferTimeoutMs));
+        DownloadRegisterEntry* running = DownloadRegister::instance().getFile(
+            u"stalled-x"_qs, u"running.bin"_qs, randomBytes(32), randomBytes(32), randomBytes(8));
+        QSignalSpy runningStarted(running, &DownloadRegisterEntry::started);
+        QSignalSpy runningReady(running, &DownloadRegisterEntry::ready);
+        running->startDownload();
+        QVERIFY(runningStarted.wait(transferTimeoutMs)); // its server never finishes the answer
+        // A large file (sparse, so quick to make) that is still being sealed at logout.
+        QFile large(files_.filePath(u"sealing.bin"_qs));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(4) << 30));
+        large.close();
+        auto sealing = entryFor(large.fileName());
+        QSignalSpy sealingStarted(sealing.get(), &UploadRegisterEntry::sealingStarted);
+        QSignalSpy sealed(sealing.get(), &UploadRegisterEntry::sealingFinished);
+        sealing->startEncoding();
+        QVERIFY(sealingStarted.wait(transferTimeoutMs));
+        const QString folder = transferFolderPath();
+        const QByteArray keyHeldElsewhere = MasterController::instance().tlsInfo->privateKey;
+        QSignalSpy doneError(done, &DownloadRegisterEntry::error);
+        QSignalSpy runningError(running, &DownloadRegisterEntry::error);
+        LogCapture log;
+
+        forgetTransfers(MasterController::instance());
+
+        QVERIFY(!done->isReady && done->filePath.isEmpty());
+        QVERIFY(!running->isDownloading && !running->isReady);
+        QVERIFY(!MasterController::instance().tlsInfo);
+        QVERIFY(!keyHeldElsewhere.isEmpty());
+        QCOMPARE(keyHeldElsewhere.count('\0'), keyHeldElsewhere.size()); // the bytes themselves are gone
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(log.contains(u"Application data not exist"_qs));
+        QVERIFY(doneError.wait(transferTimeoutMs));
+        QVERIFY(runningError.count() == 1 || runningError.wait(transferTimeoutMs));
+        // Nothing that was stopped comes back: no late result, no file in a new folder.
+        QTest::qWait(0);
+        QVERIFY(runningReady.isEmpty());
+        QVERIFY(sealed.isEmpty());
+        QCOMPARE(sealing->state, qint64(UploadRegisterEntry::Sealing));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void serverWithACertificateForAnotherHostIsRefused()
+    {
+        ObjectServerProcess other(*pki_, u"other-host"_qs);
+        QVERIFY2(other.isRunning(), qPrintable(other.error()));
+        auto entry = sealedEntry(plainFile(u"elsewhere.bin"_qs, randomBytes(5000)));
+        QVERIFY(entry);
+        entry->objectServerUrl = other.baseUrl();
+        QSignalSpy failed(entry.get(), &UploadRegisterEntry::failed);
+        QSignalSpy finished(entry.get(), &UploadRegisterEntry::uploadFinished);
+        LogCapture log;
+        entry->upload();
+        QVERIFY(failed.wait(transferTimeoutMs));
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(entry->state, qint64(UploadRegisterEntry::UploadFailed));
+        QVERIFY(startsWithAny(log.lines(), u"Upload failed: "_qs));
+
+        const QByteArray plain = randomBytes(5000);
+        const QByteArray key = randomBytes(32);
+        const QByteArray nonce = randomBytes(8);
+        QVERIFY(other.putObject(u"elsewhere"_qs, sealWhole(plain, key, nonce)));
+        DownloadRegister::instance().setObjectServerUrl(other.baseUrl());
+        DownloadRegisterEntry* download
+            = DownloadRegister::instance().getFile(u"elsewhere"_qs, u"elsewhere.bin"_qs, sha256(plain), key, nonce);
+        QSignalSpy error(download, &DownloadRegisterEntry::error);
+        download->startDownload();
+        QVERIFY(error.wait(transferTimeoutMs));
+        QVERIFY(!download->isReady);
+        QVERIFY(startsWithAny(log.lines(), u"Download failed: "_qs));
+    }
+
+    void mismatchingUploadOffsetFailsTheUpload()
+    {
+        auto entry = sealedEntry(plainFile(u"lying.bin"_qs, randomBytes(300'000)));
+        QVERIFY(entry);
+        entry->sealedName = u"lying-offset"_qs; // the name the server lies about
+        QSignalSpy failed(entry.get(), &UploadRegisterEntry::failed);
+        QSignalSpy finished(entry.get(), &UploadRegisterEntry::uploadFinished);
+        LogCapture log;
+        entry->upload();
+        QVERIFY(failed.wait(transferTimeoutMs));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(entry->state, qint64(UploadRegisterEntry::UploadFailed));
+        QVERIFY(log.contains(u"Upload failed: missing or mismatching upload offset"_qs));
+    }
+
+    void filesThatVanishEndInAFailure()
+    {
+        auto entry = sealedEntry(plainFile(u"vanishing.bin"_qs, randomBytes(5000)));
+        QVERIFY(entry);
+        QVERIFY(QFile::remove(entry->sealedPath));
+        QSignalSpy failed(entry.get(), &UploadRegisterEntry::failed);
+        entry->upload();
+        QVERIFY(failed.wait(transferTimeoutMs));
+        QCOMPARE(entry->state, qint64(UploadRegisterEntry::UploadFailed));
+
+        // The folder goes while the download is on its way: nothing is written anywhere.
+        DownloadRegisterEntry* download = objectEntry(u"vanishing"_qs, u"vanishing.bin"_qs, randomBytes(300'000));
+        QSignalSpy error(download, &DownloadRegisterEntry::error);
+        download->startDownload();
+        const QString folder = transferFolderPath();
+        removeTransferFolder();
+        QVERIFY(error.wait(transferTimeoutMs));
+        QVERIFY(!download->isReady);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+};
+
+QTEST_GUILESS_MAIN(TransferFailuresTest)
+#include "tst_transfer_failures.moc"
