@@ -1,9 +1,11 @@
 // Attachments end to end: the client pairs with the phone simulator over its real pairing API
 // and broker, a tile downloads what the phone sent, and the upload dialog sends a file that the
-// phone then fetches from its object server and unseals.
+// phone then fetches from its object server and unseals. Every log line of the whole session, to
+// the logout, is kept and searched for the session's secrets at the end.
 #include "media/media_tile_controller.h"
 #include "media/upload_dialog_controller.h"
 #include "model/conversation.h"
+#include "models/master_page_controller.h"
 #include "pairing/qr_manager.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
@@ -42,6 +44,63 @@ QByteArray sha256(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
+QStringList& sessionLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QtMessageHandler& forwardedHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+void keepAndForward(QtMsgType type, const QMessageLogContext& context, const QString& line)
+{
+    sessionLog().append(line);
+    if (forwardedHandler() != nullptr) {
+        forwardedHandler()(type, context, line);
+    }
+}
+
+// The ways a secret could be written: as it is, in hex (either case) and in Base64 (both
+// alphabets). Short secrets are searched whole; long ones (keys, certificates) by every window
+// of 24 characters, so that a part of one is found as well.
+QStringList encodingsOf(const QByteArray& secret)
+{
+    QStringList encoded { QString::fromLatin1(secret.toHex()), QString::fromLatin1(secret.toHex()).toUpper(),
+        QString::fromLatin1(secret.toBase64()),
+        QString::fromLatin1(secret.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) };
+    if (secret.size() >= 16 && QString::fromLatin1(secret).isSimpleText()) {
+        encoded.append(QString::fromLatin1(secret));
+    }
+    QStringList windows;
+    for (const QString& text : encoded) {
+        const QString trimmed = text.endsWith(u'=') ? text.left(text.indexOf(u'=')) : text;
+        for (qsizetype at = 0; at + 24 <= trimmed.size(); at += 12) {
+            windows.append(trimmed.mid(at, 24));
+        }
+        if (trimmed.size() < 24) {
+            windows.append(trimmed);
+        }
+    }
+    return windows;
+}
+
+// The DER bytes of every PEM block in `pem`, and the PEM text's Base64 lines.
+QList<QByteArray> pemSecrets(const QByteArray& pem)
+{
+    QList<QByteArray> secrets;
+    for (const QByteArray& block : pem.split('-')) {
+        const QByteArray body = block.trimmed();
+        if (body.size() > 40 && !body.contains(' ')) {
+            secrets.append(QByteArray::fromBase64(QByteArray(body).replace("\r", "").replace("\n", "")));
+        }
+    }
+    return secrets;
+}
+
 MessagePtr fileMessageNamed(const ConversationPtr& conversation, const QString& name)
 {
     for (const MessagePtr& message : conversation->messages()) {
@@ -67,6 +126,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(temp_.isValid());
+        forwardedHandler() = qInstallMessageHandler(keepAndForward);
         qputenv("TMPDIR", temp_.path().toLocal8Bit());
         sim_ = std::make_unique<PhoneSim>();
         auto owned = std::make_unique<MasterController>(clock_, makeMosquittoLinkFactory());
@@ -95,6 +155,7 @@ private slots:
         Conversation::clear();
         MasterController::install(nullptr);
         sim_.reset();
+        qInstallMessageHandler(forwardedHandler());
     }
 
     void aPhotoFromThePhoneDownloadsByItself()
@@ -152,6 +213,47 @@ private slots:
         QFile back(tile.entry()->filePath);
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), plain);
+    }
+
+    // Last: a text goes out and comes back, the user logs out, and no line written since the
+    // start names the access token, the private key, the client certificate, the box secret or
+    // any file's key or nonce, in any usual encoding.
+    void theLogOfTheWholeSessionHoldsNoSecret()
+    {
+        const ConversationPtr chat = Conversation::findByUID(bruno);
+        chat->sendTextMessage(u"One more thing"_qs);
+        const MessagePtr text = chat->messageAt(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!text->isPending, timeoutMs);
+
+        QList<QByteArray> secrets { controller_->accessInfo.accessToken.value_or(QString()).toUtf8(),
+            controller_->communicationKey.value().privateKey };
+        QVERIFY(!secrets.constFirst().isEmpty());
+        secrets += pemSecrets(controller_->tlsInfo.value().privateKey);
+        secrets += pemSecrets(controller_->tlsInfo.value().certificateChain);
+        QVERIFY(secrets.size() >= 4);
+        for (const ConversationPtr& conversation : Conversation::all()) {
+            for (const MessagePtr& message : conversation->messages()) {
+                if (message->fileData) {
+                    secrets.append(message->fileData->fileEncryptionKey.value_or(QByteArray()));
+                    secrets.append(message->fileData->fileNonce.value_or(QByteArray()));
+                }
+            }
+        }
+        MasterPageController().choiceAction(u"Logout"_qs);
+
+        QStringList windows;
+        for (const QByteArray& secret : std::as_const(secrets)) {
+            if (!secret.isEmpty()) {
+                windows += encodingsOf(secret);
+            }
+        }
+        QVERIFY(sessionLog().size() > 20);
+        for (const QString& line : std::as_const(sessionLog())) {
+            QVERIFY2(!line.contains(u"PRIVATE KEY"_qs) && !line.contains(u"BEGIN CERTIFICATE"_qs), qPrintable(line));
+            for (const QString& window : std::as_const(windows)) {
+                QVERIFY2(!line.contains(window), qPrintable(u"a secret in the log: "_qs + line.left(200)));
+            }
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include "transfer/download_register.h"
 #include "transfer/file_keystream.h"
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,8 @@ private:
     {
         vexora::FileData file = descriptor(kind, name, plain.size());
         file.mediaUrl = QString::fromLatin1(randomBytes(8).toHex());
+        // Downloads are checked against the checksum of the plain bytes.
+        file.fileChecksum = QCryptographicHash::hash(plain, QCryptographicHash::Sha256);
         FileKeystream stream(*file.fileEncryptionKey, *file.fileNonce);
         if (!server_->putObject(file.mediaUrl, stream.encipher(plain, true))) {
             return {};
