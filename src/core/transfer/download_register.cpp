@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaMethod>
 
 #include <stdexcept>
@@ -45,8 +46,19 @@ qint64 DownloadRegisterEntry::listenerCount() const
     return listened ? 1 : 0;
 }
 
+bool DownloadRegisterEntry::forgetMissingFile()
+{
+    if (!isReady || QFileInfo::exists(filePath)) {
+        return false;
+    }
+    becomeIdle();
+    filePath.clear();
+    return true;
+}
+
 void DownloadRegisterEntry::startDownload()
 {
+    forgetMissingFile();
     if (isReady) {
         emitLater(this, [this] { emit ready(); });
         return;

@@ -39,6 +39,9 @@ public:
     // Logout: stops a download under way and forgets the file; a ready or downloading entry goes
     // back to idle with "error".
     void forget();
+    // A ready entry whose file is gone (deleted by the user) goes back to idle, silently, so the
+    // next start downloads it again. True when it did.
+    bool forgetMissingFile();
 
     // --- Fields ---
     QString mediaUrl;

@@ -10,16 +10,6 @@
 
 namespace vexora {
 
-void forgetMissingFile(DownloadRegisterEntry& entry)
-{
-    if (entry.isReady && !QFileInfo::exists(entry.filePath)) {
-        entry.isReady = false;
-        entry.isDownloading = false;
-        entry.progress = 0;
-        entry.filePath.clear();
-    }
-}
-
 MediaTileController::MediaTileController(QObject* parent)
     : QObject(parent)
 {
@@ -69,7 +59,7 @@ void MediaTileController::setFileData(const std::optional<FileData>& file)
     thumbnailSource_ = file_ && file_->thumbnail ? ThumbnailImageProvider::publish(*file_->thumbnail) : QString();
     follow(entry);
     if (entry_) {
-        forgetMissingFile(*entry_);
+        entry_->forgetMissingFile();
     }
     if (file_ && downloadsWhenShown(*file_, snapshot())) {
         entry_->startDownload();
@@ -106,7 +96,7 @@ DownloadSnapshot MediaTileController::snapshot() const
 void MediaTileController::redraw()
 {
     if (entry_) {
-        forgetMissingFile(*entry_);
+        entry_->forgetMissingFile();
     }
     view_ = file_ ? decideTile(*file_, snapshot()) : TileView {};
     emit changed();

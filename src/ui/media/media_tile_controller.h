@@ -90,8 +90,4 @@ private:
     TileView view_;
 };
 
-// A ready entry whose file has gone from disk (deleted by the user, or by logout) is idle again,
-// so that the next start downloads the file anew.
-void forgetMissingFile(DownloadRegisterEntry& entry);
-
 } // namespace vexora

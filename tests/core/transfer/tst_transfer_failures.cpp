@@ -136,6 +136,23 @@ private slots:
             QStringList { u"photo.jpg"_qs });
     }
 
+    // A downloaded file the user deleted is fetched again, not reported ready.
+    void aDeletedFileDownloadsAgain()
+    {
+        const QByteArray plain = randomBytes(20'000);
+        DownloadRegisterEntry* entry = objectEntry(u"deleted"_qs, u"notes.txt"_qs, plain);
+        QSignalSpy ready(entry, &DownloadRegisterEntry::ready);
+        entry->startDownload();
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QVERIFY(QFile::remove(entry->filePath));
+        QSignalSpy requested(entry, &DownloadRegisterEntry::downloadRequested);
+        entry->startDownload();
+        QVERIFY(entry->isDownloading);
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(readFile(entry->filePath), plain);
+    }
+
     void bytesThatDoNotMatchTheChecksumAreNoFile()
     {
         const QByteArray checksum = sha256("something else");
