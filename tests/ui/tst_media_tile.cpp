@@ -67,9 +67,7 @@ class TestMediaTile : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TransferPki> pki_;
-    std::unique_ptr<ObjectServerProcess> server_;
-    QTemporaryDir temp_;
+    ObjectServerWorld world_;
 
     // A descriptor of `plain` as the phone would send it, its sealed object on the server.
     vexora::FileData onServer(int kind, const QString& name, const QByteArray& plain)
@@ -79,7 +77,7 @@ private:
         // Downloads are checked against the checksum of the plain bytes.
         file.fileChecksum = QCryptographicHash::hash(plain, QCryptographicHash::Sha256);
         FileKeystream stream(*file.fileEncryptionKey, *file.fileNonce);
-        if (!server_->putObject(file.mediaUrl, stream.encipher(plain, true))) {
+        if (!world_.server().putObject(file.mediaUrl, stream.encipher(plain, true))) {
             return {};
         }
         return file;
@@ -178,28 +176,11 @@ private slots:
 
     // --- Against phone-sim's object server ---
 
-    void initTestCase()
-    {
-        QVERIFY(temp_.isValid());
-        qputenv("TMPDIR", temp_.path().toLocal8Bit());
-        pki_ = std::make_unique<TransferPki>();
-        QVERIFY(pki_->isValid());
-        server_ = std::make_unique<ObjectServerProcess>(*pki_);
-        QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
-    }
+    void initTestCase() { QVERIFY2(world_.start(), qPrintable(world_.error())); }
 
-    void init()
-    {
-        MasterController::instance().tlsInfo = pki_->client();
-        DownloadRegister::resetForTests();
-        DownloadRegister::instance().setObjectServerUrl(server_->baseUrl());
-    }
+    void init() { world_.prepareTest(); }
 
-    void cleanupTestCase()
-    {
-        DownloadRegister::resetForTests();
-        server_.reset();
-    }
+    void cleanupTestCase() { world_.stop(); }
 
     void photoDownloadsWhenShownAndOutlivesItsTile()
     {

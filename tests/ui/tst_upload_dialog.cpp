@@ -52,11 +52,9 @@ class TestUploadDialog : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TransferPki> pki_;
-    std::unique_ptr<ObjectServerProcess> server_;
+    ObjectServerWorld world_;
     std::unique_ptr<SessionFixture> session_;
     ConversationPtr conversation_;
-    QTemporaryDir temp_;
     QTemporaryDir files_;
 
     QString write(const QString& name, const QByteArray& bytes)
@@ -82,7 +80,7 @@ private:
     {
         auto dialog = std::make_unique<UploadDialogController>();
         dialog->setProperty("conversationUid", conversation_->uid);
-        dialog->setObjectServerUrl(server_->baseUrl());
+        dialog->setObjectServerUrl(world_.server().baseUrl());
         dialog->pick(QUrl::fromLocalFile(path), kind);
         return dialog;
     }
@@ -147,19 +145,15 @@ private slots:
 
     void initTestCase()
     {
-        QVERIFY(temp_.isValid() && files_.isValid());
-        qputenv("TMPDIR", temp_.path().toLocal8Bit());
-        pki_ = std::make_unique<TransferPki>();
-        QVERIFY(pki_->isValid());
-        server_ = std::make_unique<ObjectServerProcess>(*pki_);
-        QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
+        QVERIFY(files_.isValid());
+        QVERIFY2(world_.start(), qPrintable(world_.error()));
     }
 
     void init()
     {
         session_ = std::make_unique<SessionFixture>();
         session_->activateUnsealed();
-        session_->controller->tlsInfo = pki_->client();
+        session_->controller->tlsInfo = world_.pki().client();
         session_->links.last->published.clear();
         conversation_ = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
     }
@@ -170,7 +164,7 @@ private slots:
         session_.reset();
     }
 
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase() { world_.stop(); }
 
     void sizeLimitIsOneHundredFiftyMebibytes()
     {
@@ -218,7 +212,7 @@ private slots:
         QCOMPARE(file.filetype(), 4u);
         QVERIFY(!file.has_thumbnail());
         // The phone's side: the object, fetched and unsealed with the message's key, is the file.
-        const QByteArray sealed = readFile(server_->objectPath(QString::fromStdString(file.mediaurl())));
+        const QByteArray sealed = readFile(world_.server().objectPath(QString::fromStdString(file.mediaurl())));
         FileKeystream stream(
             QByteArray::fromStdString(file.fileencryptionkey()), QByteArray::fromStdString(file.filenonce()));
         QCOMPARE(stream.encipher(sealed, true), plain);
@@ -302,8 +296,8 @@ private slots:
         QVERIFY(dialog.paste());
         QCOMPARE(opened.size(), 2);
         QCOMPARE(dialog.kind(), 0);
-        QVERIFY(dialog.entry()->file.startsWith(QDir(temp_.path()).canonicalPath())
-            || dialog.entry()->file.startsWith(temp_.path()));
+        QVERIFY(dialog.entry()->file.startsWith(QDir(world_.tempPath()).canonicalPath())
+            || dialog.entry()->file.startsWith(world_.tempPath()));
         QCOMPARE(QImage(dialog.entry()->file).size(), QSize(8, 6));
 
         // A copied file goes the way of a dropped one; plain text is left to the text field.

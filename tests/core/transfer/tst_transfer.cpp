@@ -32,9 +32,7 @@ class TransferTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TransferPki> pki_;
-    std::unique_ptr<ObjectServerProcess> server_;
-    QTemporaryDir temp_;
+    ObjectServerWorld world_;
     QTemporaryDir files_;
 
     // Where the download of this checksum is written.
@@ -50,7 +48,7 @@ private:
     std::unique_ptr<UploadRegisterEntry> sealedEntry(const QString& path, qint64 chunkSize)
     {
         auto entry = std::make_unique<UploadRegisterEntry>(path, 4, QFileInfo(path).size());
-        entry->objectServerUrl = server_->baseUrl();
+        entry->objectServerUrl = world_.server().baseUrl();
         entry->chunkSize = chunkSize;
         QSignalSpy sealed(entry.get(), &UploadRegisterEntry::sealingFinished);
         entry->startEncoding();
@@ -63,35 +61,20 @@ private:
     // Uploads `bytes` as an object the way the phone would, sealed with the given key material.
     QString putSealedObject(const QString& id, const QByteArray& plain, const QByteArray& key, const QByteArray& nonce)
     {
-        return server_->putObject(id, sealWhole(plain, key, nonce)) ? id : QString();
+        return world_.server().putObject(id, sealWhole(plain, key, nonce)) ? id : QString();
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(temp_.isValid() && files_.isValid());
-        // The transfer folder of these tests lives in a temporary directory of their own.
-        qputenv("TMPDIR", temp_.path().toLocal8Bit());
-        qunsetenv("XDG_RUNTIME_DIR");
-        QCOMPARE(QDir::tempPath(), QDir(temp_.path()).canonicalPath());
-        pki_ = std::make_unique<TransferPki>();
-        QVERIFY(pki_->isValid());
-        server_ = std::make_unique<ObjectServerProcess>(*pki_);
-        QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
+        QVERIFY(files_.isValid());
+        QVERIFY2(world_.start(), qPrintable(world_.error()));
+        QCOMPARE(QDir::tempPath(), QDir(world_.tempPath()).canonicalPath());
     }
 
-    void init()
-    {
-        MasterController::instance().tlsInfo = pki_->client();
-        DownloadRegister::resetForTests();
-        DownloadRegister::instance().setObjectServerUrl(server_->baseUrl());
-    }
+    void init() { world_.prepareTest(); }
 
-    void cleanupTestCase()
-    {
-        DownloadRegister::resetForTests();
-        server_.reset();
-    }
+    void cleanupTestCase() { world_.stop(); }
 
     void uploadThenDownloadGivesThePlainFileBack()
     {
@@ -114,7 +97,7 @@ private slots:
         QCOMPARE(reported.last(), 100.0);
         QVERIFY(!QFile::exists(entry->sealedPath));
         // The server holds the sealed bytes, not the plain ones.
-        QCOMPARE(readFile(server_->objectPath(entry->mediaUrl)), sealWhole(plain, entry->key, entry->nonce));
+        QCOMPARE(readFile(world_.server().objectPath(entry->mediaUrl)), sealWhole(plain, entry->key, entry->nonce));
 
         const vexora::FileData descriptor = entry->toFileData(u"the caption"_qs, std::nullopt);
         QVERIFY(descriptor.isAvailableForDownload());
@@ -149,20 +132,21 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(int, chunks);
         const QString path = plainFile(u"boundary.bin"_qs, QByteArray(size, 'v'));
-        CustomTusClient client(path, server_->baseUrl(), pki_->client(), u"boundary"_qs);
+        CustomTusClient client(path, world_.server().baseUrl(), world_.pki().client(), u"boundary"_qs);
         QSignalSpy progress(&client, &CustomTusClient::progressed);
         QSignalSpy completed(&client, &CustomTusClient::completed);
         client.upload();
         QVERIFY(completed.wait(transferTimeoutMs));
         QCOMPARE(progress.size(), chunks);
-        QCOMPARE(QFileInfo(server_->objectPath(CustomTusClient::lastPathSegment(client.uploadUrl()))).size(), size);
+        QCOMPARE(
+            QFileInfo(world_.server().objectPath(CustomTusClient::lastPathSegment(client.uploadUrl()))).size(), size);
     }
 
     void pauseAndResumeContinuesFromTheServerOffset()
     {
         const QByteArray bytes = randomBytes(2 * 1024 * 1024);
-        CustomTusClient client(
-            plainFile(u"resumed.bin"_qs, bytes), server_->baseUrl(), pki_->client(), u"resumed"_qs, 256 * 1024);
+        CustomTusClient client(plainFile(u"resumed.bin"_qs, bytes), world_.server().baseUrl(), world_.pki().client(),
+            u"resumed"_qs, 256 * 1024);
         QSignalSpy progress(&client, &CustomTusClient::progressed);
         QSignalSpy completed(&client, &CustomTusClient::completed);
         QSignalSpy failed(&client, &CustomTusClient::failed);
@@ -185,7 +169,7 @@ private slots:
         const QList<double> resumed = doubles(progress);
         QVERIFY2(resumed.size() >= 6 && resumed.size() <= 7, "resumed from the server's offset, not from 0");
         QCOMPARE(resumed.last(), 100.0);
-        QCOMPARE(readFile(server_->objectPath(CustomTusClient::lastPathSegment(client.uploadUrl()))), bytes);
+        QCOMPARE(readFile(world_.server().objectPath(CustomTusClient::lastPathSegment(client.uploadUrl()))), bytes);
     }
 
     void emptyFileUploadsAndCompletesAtOnce()
@@ -217,9 +201,9 @@ private slots:
     void tlsFailures()
     {
         QFETCH(int, which);
-        const VXTLSInfo bad = which == 0 ? pki_->strangerClient()
-            : which == 1                 ? pki_->clientTrustingStranger()
-                                         : pki_->clientWithoutCertificate();
+        const VXTLSInfo bad = which == 0 ? world_.pki().strangerClient()
+            : which == 1                 ? world_.pki().clientTrustingStranger()
+                                         : world_.pki().clientWithoutCertificate();
         auto entry = sealedEntry(plainFile(u"refused.bin"_qs, randomBytes(1000)), CustomTusClient::defaultChunkSize);
         QVERIFY(entry);
         MasterController::instance().tlsInfo = bad;

@@ -49,9 +49,7 @@ class TransferFailuresTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TransferPki> pki_;
-    std::unique_ptr<ObjectServerProcess> server_;
-    QTemporaryDir temp_;
+    ObjectServerWorld world_;
     QTemporaryDir files_;
 
     QString plainFile(const QString& name, const QByteArray& bytes)
@@ -63,7 +61,7 @@ private:
     std::unique_ptr<UploadRegisterEntry> entryFor(const QString& path)
     {
         auto entry = std::make_unique<UploadRegisterEntry>(path, 4, QFileInfo(path).size());
-        entry->objectServerUrl = server_->baseUrl();
+        entry->objectServerUrl = world_.server().baseUrl();
         return entry;
     }
 
@@ -81,7 +79,7 @@ private:
     {
         const QByteArray key = randomBytes(32);
         const QByteArray nonce = randomBytes(8);
-        if (!server_->putObject(id, sealWhole(plain, key, nonce))) {
+        if (!world_.server().putObject(id, sealWhole(plain, key, nonce))) {
             return nullptr;
         }
         return DownloadRegister::instance().getFile(id, name, checksum.value_or(sha256(plain)), key, nonce);
@@ -90,27 +88,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(temp_.isValid() && files_.isValid());
-        qputenv("TMPDIR", temp_.path().toLocal8Bit());
-        qunsetenv("XDG_RUNTIME_DIR");
-        pki_ = std::make_unique<TransferPki>();
-        QVERIFY(pki_->isValid());
-        server_ = std::make_unique<ObjectServerProcess>(*pki_);
-        QVERIFY2(server_->isRunning(), qPrintable(server_->error()));
+        QVERIFY2(world_.start(), qPrintable(world_.error()));
+        QVERIFY(files_.isValid());
     }
 
-    void init()
-    {
-        MasterController::instance().tlsInfo = pki_->client();
-        DownloadRegister::resetForTests();
-        DownloadRegister::instance().setObjectServerUrl(server_->baseUrl());
-    }
+    void init() { world_.prepareTest(); }
 
-    void cleanupTestCase()
-    {
-        DownloadRegister::resetForTests();
-        server_.reset();
-    }
+    void cleanupTestCase() { world_.stop(); }
 
     void sameNameDifferentFilesKeepTheirOwnBytes()
     {
@@ -296,7 +280,7 @@ private slots:
             connect(raw, &UploadRegisterEntry::progressChanged, deleteIt);
         } else {
             if (event == u"upload failed"_qs) {
-                MasterController::instance().tlsInfo = pki_->strangerClient();
+                MasterController::instance().tlsInfo = world_.pki().strangerClient();
             }
             connect(raw, &UploadRegisterEntry::sealingFinished, raw, [raw] { raw->upload(); });
             connect(raw, &UploadRegisterEntry::uploadFinished, deleteIt);
@@ -356,7 +340,7 @@ private slots:
 
     void serverWithACertificateForAnotherHostIsRefused()
     {
-        ObjectServerProcess other(*pki_, u"other-host"_qs);
+        ObjectServerProcess other(world_.pki(), u"other-host"_qs);
         QVERIFY2(other.isRunning(), qPrintable(other.error()));
         auto entry = sealedEntry(plainFile(u"elsewhere.bin"_qs, randomBytes(5000)));
         QVERIFY(entry);
