@@ -125,6 +125,8 @@ void RsaKeyHelper::generateKeyPairInBackground(QObject* context, OnGenerated onG
         } catch (...) {
             promise->setException(std::current_exception());
         }
+        // The pool keeps its threads: OpenSSL's per-thread state goes with the job, not with them.
+        OPENSSL_thread_stop();
         promise->finish();
     });
 }
