@@ -28,6 +28,9 @@ QList<quint8> types(const QList<SessionFixture::Sent>& sent)
     return result;
 }
 
+// How a packet from the phone reaches the session.
+enum class Arrival { Unsealed, IntoSealedSession, SealedByPhone };
+
 MQTTConnectionInfo pairingAnswer(const QString& userTopic)
 {
     MQTTConnectionInfo info;
@@ -40,6 +43,8 @@ MQTTConnectionInfo pairingAnswer(const QString& userTopic)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Arrival)
 
 class TestMasterController : public QObject {
     Q_OBJECT
@@ -172,39 +177,55 @@ private slots:
 
     void badPacketsAreDroppedWithOneLine_data()
     {
+        QTest::addColumn<Arrival>("arrival");
         QTest::addColumn<QByteArray>("payload");
-        QTest::newRow("too short") << QByteArrayLiteral("\x06\x01");
-        QTest::newRow("does not parse") << QByteArrayLiteral("\x06\x01\x01\x0a\x05");
-        QTest::newRow("unknown type") << QByteArrayLiteral("\x06\x01\x09\x01\x02");
+        QTest::addColumn<QStringList>("lines");
+
+        const auto dropped = [](const char* reason) -> QString {
+            return u"Dropped a packet from the phone: "_qs + QString::fromLatin1(reason);
+        };
+        QTest::newRow("too short") << Arrival::Unsealed << QByteArrayLiteral("\x06\x01")
+                                   << QStringList { dropped("Packet too short to carry a type: 2 bytes") };
+        QTest::newRow("does not parse") << Arrival::Unsealed << QByteArrayLiteral("\x06\x01\x01\x0a\x05")
+                                        << QStringList { u"New Message Received"_qs,
+                                               dropped("Could not parse NewMessage") };
+        QTest::newRow("unknown type 9") << Arrival::Unsealed << QByteArrayLiteral("\x06\x01\x09\x01\x02")
+                                        << QStringList {};
+        QTest::newRow("unknown type 0") << Arrival::Unsealed << QByteArrayLiteral("\x06\x01\x00") << QStringList {};
+        QTest::newRow("sealed, shorter than nonce and authenticator")
+            << Arrival::IntoSealedSession << QByteArray(39, '\x01')
+            << QStringList { dropped("Sealed packet too short: 39 bytes") };
+
+        NewMessage command;
+        command.set_conversationid("g1-a-group-id-long-enough-for-a-sealed-size");
+        command.set_isgroupmessage(true);
+        QTest::newRow("unsealed packet while a key is set")
+            << Arrival::IntoSealedSession
+            << QByteArrayLiteral("\x06\x01\x01") + QByteArray::fromStdString(command.SerializeAsString())
+            << QStringList { dropped("Sealed packet failed authentication") };
+        QTest::newRow("sealed by the phone, empty inside")
+            << Arrival::SealedByPhone << QByteArray()
+            << QStringList { dropped("Packet too short to carry a type: 0 bytes") };
     }
 
     void badPacketsAreDroppedWithOneLine()
     {
+        QFETCH(Arrival, arrival);
         QFETCH(QByteArray, payload);
-        session_->activateUnsealed();
+        QFETCH(QStringList, lines);
+        if (arrival == Arrival::Unsealed) {
+            session_->activateUnsealed();
+        } else {
+            session_->activateSealed();
+        }
+        if (arrival == Arrival::SealedByPhone) {
+            payload = session_->sealAsPhone(payload);
+        }
         LogCapture log;
         controller().onReceive(MQTTMessage { payload });
-        // At most the packet's own line, then one line for the failure.
-        QVERIFY(log.lines().size() <= 2);
-        if (!log.lines().isEmpty() && payload.size() > 3 && payload.at(2) == 1) {
-            QVERIFY(log.lines().constLast().startsWith(u"Dropped a packet from the phone: "_qs));
-        }
+        QCOMPARE(log.lines(), lines);
         QVERIFY(Conversation::all().isEmpty());
         QCOMPARE(controller().lastReceiveTime, session_->clock.nowMs());
-    }
-
-    void sealedSessionRejectsUnsealedPackets()
-    {
-        controller().activate(
-            pairingAnswer(u"u"_qs), CommunicationKey { QByteArray(32, '\x01'), QByteArray(32, '\x09') });
-        LogCapture log;
-        NewMessage command;
-        command.set_conversationid("g1");
-        command.set_isgroupmessage(true);
-        session_->receive(1, command);
-        QCOMPARE(log.lines().size(), 1);
-        QVERIFY(log.lines().first().startsWith(u"Dropped a packet from the phone: "_qs));
-        QVERIFY(!Conversation::findByUID(u"g1"_qs));
     }
 
     void closeConnectionEndsTheLink()

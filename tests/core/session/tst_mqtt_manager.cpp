@@ -18,12 +18,27 @@
 #include <functional>
 #include <memory>
 
+#include <mosquitto.h>
+
 using namespace vexora;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr int patience = 10'000; // ms, for real network events only
+
+// The keep-alive the next connections ask for in place of the link's own; 0 keeps the link's.
+int keepAliveOverride = 0;
+
+// While it lives, connections ask for libmosquitto's shortest keep-alive, so that a keep-alive
+// round trip with the broker takes seconds rather than the link's 30.
+class ShortKeepAlive {
+public:
+    ShortKeepAlive() { keepAliveOverride = 5; }
+    ~ShortKeepAlive() { keepAliveOverride = 0; }
+    ShortKeepAlive(const ShortKeepAlive&) = delete;
+    ShortKeepAlive& operator=(const ShortKeepAlive&) = delete;
+};
 
 QStringList& loggedLines()
 {
@@ -128,6 +143,13 @@ private:
 };
 
 } // namespace
+
+// This test binary is linked with --wrap=mosquitto_connect_async: the link's calls land here.
+extern "C" int __real_mosquitto_connect_async(mosquitto* handle, const char* host, int port, int keepalive);
+extern "C" int __wrap_mosquitto_connect_async(mosquitto* handle, const char* host, int port, int keepalive)
+{
+    return __real_mosquitto_connect_async(handle, host, port, keepAliveOverride > 0 ? keepAliveOverride : keepalive);
+}
 
 class TestMqttManager : public QObject {
     Q_OBJECT
@@ -262,6 +284,35 @@ private slots:
         QCOMPARE(phone.received(), packets);
         QVERIFY(brokerLog().contains(u"Received PUBLISH from "_qs + info.clientIdentifier + u" (d0, q0, r0"_qs));
         QTRY_COMPARE_WITH_TIMEOUT(link.lastActivityTime(), scheduler.nowMs(), patience);
+    }
+
+    // Without any other traffic, the broker's answer to the keep-alive is what keeps the link
+    // from being dropped as silent.
+    void theBrokersKeepAliveAnswerIsASignOfLife()
+    {
+        const ShortKeepAlive shortKeepAlive;
+        ManualScheduler scheduler;
+        RecordingListener listener;
+        const ConnectionInfo info = connectionInfo();
+        MQTTManager link(info, listener, scheduler);
+        CONNECT_AND_SUBSCRIBE(link, listener, info);
+        QVERIFY(brokerLog().contains(u"as "_qs + info.clientIdentifier + u" (p1, c1, k5"_qs));
+        const QString updated = u"**********Updating time************"_qs;
+        QTRY_COMPARE_WITH_TIMEOUT(loggedLines().count(updated), 2, patience); // monitor start, SUBACK
+        const QString pingResponse = u"Sending PINGRESP to "_qs + info.clientIdentifier;
+        QVERIFY(!brokerLog().contains(pingResponse));
+
+        scheduler.advance(40s); // silent so far, but not yet for more than 45 s
+        QVERIFY(link.lastActivityTime() < scheduler.nowMs());
+        QTRY_COMPARE_WITH_TIMEOUT(link.lastActivityTime(), scheduler.nowMs(), patience);
+        QCOMPARE(loggedLines().count(updated), 3);
+        QVERIFY(brokerLog().contains(u"Received PINGREQ from "_qs + info.clientIdentifier));
+        QVERIFY(brokerLog().contains(pingResponse));
+
+        scheduler.advance(20s); // 60 s after connecting: a silent link would have been dropped
+        QVERIFY(link.isConnected());
+        QCOMPARE(listener.disconnected, 0);
+        QVERIFY(listener.received.isEmpty());
     }
 
     void failedConnectionsRetryEveryThreeSecondsQuietly_data()

@@ -5,8 +5,38 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using namespace vexora;
 using namespace vexora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Makes the desktop send one command.
+using Send = std::function<void(SessionFixture&)>;
+
+// 32 lower-case hexadecimal characters as ASCII, in the hex form of a command: a fresh identifier.
+const QString anyId = u"(?:3[0-9]|6[1-6]){32}"_qs;
+
+QString hexOf(const char* text)
+{
+    return QString::fromLatin1(QByteArray(text).toHex());
+}
+
+ConversationPtr ann()
+{
+    return Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
+}
+
+ConversationPtr team()
+{
+    return Conversation::findOrCreateGroupBy(u"g7"_qs, u"Team"_qs);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Send)
 
 class TestRequestMaker : public QObject {
     Q_OBJECT
@@ -15,6 +45,11 @@ class TestRequestMaker : public QObject {
 
     RequestMaker& maker() { return session_->controller->requestMaker(); }
     SessionFixture::Sent lastSent() const { return session_->sent().constLast(); }
+
+    static void addRow(const char* name, quint8 type, const QString& golden, const Send& send)
+    {
+        QTest::newRow(name) << send << type << golden;
+    }
 
 private slots:
     void init()
@@ -48,21 +83,139 @@ private slots:
         QCOMPARE(sent[0].command.size(), 2 + 32);
     }
 
-    void olderMessagesRequestNamesTheConversationOnly()
+    // Each command as the phone reads it, written out by hand from the field numbers and wire
+    // types: a renumbered or retyped field fails here even though the test peers share the
+    // schema file. `golden` is the command in hex, spaces aside; `anyId` stands for a fresh id.
+    void commandsOnTheWire_data()
     {
-        const auto contact = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
-        maker().requestMoreMessagesFor(*contact, 1, std::nullopt);
-        QCOMPARE(lastSent().type, quint8 { 5 });
-        QCOMPARE(lastSent().command.toHex(),
-            QByteArray("1001"
-                       "4202082a"));
+        QTest::addColumn<Send>("send");
+        QTest::addColumn<quint8>("type");
+        QTest::addColumn<QString>("golden");
 
-        const auto group = Conversation::findOrCreateGroupBy(u"g7"_qs, u"Team"_qs);
-        maker().requestMoreMessagesFor(*group, 1, u"u9"_qs);
-        QCOMPARE(lastSent().command.toHex(),
-            QByteArray("1001"
-                       "1a027539"
-                       "4a042a026737"));
+        addRow("ContactRequest", 3,
+            u"10 00"_qs, // 2 from, written at its default
+            [](SessionFixture& s) { s.controller->requestMaker().requestContacts(); });
+
+        addRow("InitialDataRequest", 6,
+            u"0a20"_qs + anyId, // 1 requestID
+            [](SessionFixture& s) { s.controller->requestMaker().requestInitialData(); });
+
+        addRow("MessageRequest for a contact", 5,
+            u"10 80d095ffbc31" // 2 from int64; no till
+            "4202 082a"_qs, // 8 contact: 1 vxPin 42
+            [](SessionFixture& s) {
+                s.controller->requestMaker().requestMoreMessagesFor(*ann(), 1'700'000'000'000, std::nullopt);
+            });
+
+        addRow("MessageRequest for a group up to a message", 5,
+            u"10 01" // 2 from
+            "1a02 7539" // 3 till "u9"
+            "4a04 2a026737"_qs, // 9 group: 5 groupID "g7"
+            [](SessionFixture& s) { s.controller->requestMaker().requestMoreMessagesFor(*team(), 1, u"u9"_qs); });
+
+        addRow("IntegrityData", 7,
+            u"0a0a 30303030303030303432" // 1 conversationID "0000000042"
+            "2205 0a0162 1012" // 4 messageDigests: 1 globalID "b", 2 status sint32 9
+            "2205 0a0161 1003"_qs, // 4 messageDigests: "a", status -2
+            [](SessionFixture& s) {
+                const auto conversation = ann();
+                auto older = Message::create(u"o"_qs, 1);
+                older->globalID = u"a"_qs;
+                older->status = -2;
+                auto newer = Message::create(u"n"_qs, 2);
+                newer->globalID = u"b"_qs;
+                newer->status = 9;
+                conversation->addOrUpdateMessage(older);
+                conversation->addOrUpdateMessage(newer);
+                s.controller->requestMaker().requestIntegrityCheck(*conversation);
+            });
+
+        addRow("ActionFromDesktop, read", 8,
+            u"0a0a 30303030303030303432"_qs, // 1 conversationID only
+            [](SessionFixture& s) { s.controller->requestMaker().sendReadConversationAction(*ann()); });
+
+        addRow("ActionFromDesktop on a message", 8,
+            u"0a02 6737" // 1 conversationID "g7"
+            "18 02" // 3 action
+            "2202 7531"_qs, // 4 messageUuid "u1"
+            [](SessionFixture& s) {
+                auto message = Message::create(u"x"_qs, 1);
+                message->uuid = u"u1"_qs;
+                s.controller->requestMaker().actionFromDesktop(
+                    *team(), message.get(), ConversationAction::DeleteMessage);
+            });
+
+        addRow("NewMessage, text to a contact", 4,
+            u"0a0b" // 1 richMessage, 11 bytes:
+            "  0a02 6869" //   1 text "hi"
+            "  1201 47" //   2 globalID "G"
+            "  28 00" //   5 isGroupMessage false, written
+            "  40 05" //   8 creationTime
+            "2202 082a" // 4 contact: 1 vxPin 42
+            "28 00"_qs, // 5 isGroupMessage false, written
+            [](SessionFixture& s) {
+                auto message = Message::create(u"hi"_qs, 5);
+                message->globalID = u"G"_qs;
+                s.controller->requestMaker().sendTextMessage(*message, *ann());
+            });
+
+        addRow("NewMessage, reply in a group", 4,
+            u"0a13" // 1 richMessage, 19 bytes:
+            "  0a02 6869" //   1 text "hi"
+            "  1201 47" //   2 globalID "G"
+            "  1a06 120151 620155" //   3 quotedMessage: 2 globalID "Q", 12 uuid "U"
+            "  28 01" //   5 isGroupMessage
+            "  40 05" //   8 creationTime
+            "1a04 2a026737" // 3 group: 5 groupID "g7"
+            "28 01"_qs, // 5 isGroupMessage
+            [](SessionFixture& s) {
+                auto quoted = Message::create(u"q"_qs, 1);
+                quoted->globalID = u"Q"_qs;
+                quoted->uuid = u"U"_qs;
+                auto message = Message::create(u"hi"_qs, 5);
+                message->globalID = u"G"_qs;
+                message->quotedMessage = quoted;
+                s.controller->requestMaker().sendTextMessage(*message, *team());
+            });
+
+        // Through the outgoing delivery, as the attachment flow sends it.
+        addRow("NewMessage, file to a contact", 4,
+            u"0a8e01"_qs // 1 richMessage, 142 bytes:
+                + u"0a3d"_qs + hexOf("Not yet supported by the version of Android app you are using") // 1 text
+                + u"1220"_qs + anyId // 2 globalID
+                + u"  28 00" //   5 isGroupMessage
+                  "  30 01" //   6 isFile
+                  "  40 80d095ffbc31" //   8 creationTime
+                  "  5220" //   10 fileData, 32 bytes:
+                  "    0a02 8950" //     1 thumbnail
+                  "    1201 6d" //     2 mediaUrl "m"
+                  "    2201 c1" //     4 fileChecksum
+                  "    2a05 612e706e67" //     5 fileName "a.png"
+                  "    3201 4b" //     6 fileEncryptionKey
+                  "    38 f09309" //     7 fileTotalSize 150000
+                  "    48 03" //     9 fileType
+                  "    5201 4e" //     10 fileNonce
+                  "    6201 63" //     12 caption "c"
+                  "2202 082a" // 4 contact: 1 vxPin 42
+                  "28 00"_qs, // 5 isGroupMessage
+            [](SessionFixture& s) {
+                ann()->sendFileMessage(vexora::FileData::from_values(
+                    u"m"_qs, u"a.png"_qs, 150'000, 3, "\xc1", "\x4b", "\x4e", u"c"_qs, QByteArray("\x89\x50")));
+                s.clock.advance(4s);
+            });
+    }
+
+    void commandsOnTheWire()
+    {
+        QFETCH(Send, send);
+        QFETCH(quint8, type);
+        QFETCH(QString, golden);
+        send(*session_);
+        QCOMPARE(session_->sent().size(), 1);
+        QCOMPARE(lastSent().type, type);
+        const QString hex = QString::fromLatin1(lastSent().command.toHex());
+        const QRegularExpression expected(QRegularExpression::anchoredPattern(golden.remove(u' ')));
+        QVERIFY2(expected.match(hex).hasMatch(), qPrintable(u"sent     "_qs + hex + u"\nexpected "_qs + golden));
     }
 
     void integrityDigestsSkipPendingMessages()
@@ -90,14 +243,6 @@ private slots:
         QCOMPARE(integrity.messagedigests(1).status(), -2);
         QVERIFY(!integrity.messagedigests(0).has_isdeleted());
         QVERIFY(lastSent().command.endsWith(QByteArray::fromHex("22050a01611003")));
-    }
-
-    void readActionCarriesOnlyTheConversation()
-    {
-        const auto conversation = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
-        maker().sendReadConversationAction(*conversation);
-        QCOMPARE(lastSent().type, quint8 { 8 });
-        QCOMPARE(lastSent().command, QByteArrayLiteral("\x0a\x0a") + QByteArrayLiteral("0000000042"));
     }
 
     void conversationActions_data()
@@ -128,44 +273,6 @@ private slots:
         }
         QCoreApplication::processEvents();
         QCOMPARE(focus.count(), 1);
-    }
-
-    void textMessageCommands_data()
-    {
-        QTest::addColumn<bool>("group");
-        QTest::newRow("one-to-one") << false;
-        QTest::newRow("group") << true;
-    }
-
-    void textMessageCommands()
-    {
-        QFETCH(bool, group);
-        const auto conversation = group ? Conversation::findOrCreateGroupBy(u"g7"_qs, u"Team"_qs)
-                                        : Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
-        auto message = Message::create(u"hi"_qs, 5);
-        message->globalID = u"G"_qs;
-        maker().sendTextMessage(*message, *conversation);
-        QCOMPARE(lastSent().type, quint8 { 4 });
-        const auto command = SessionFixture::parse<NewMessage>(lastSent().command);
-        QVERIFY(command.has_isgroupmessage());
-        QCOMPARE(command.isgroupmessage(), group);
-        QCOMPARE(command.richmessage().isgroupmessage(), group);
-        QVERIFY(command.richmessage().has_isgroupmessage());
-        QVERIFY(!command.has_conversationid());
-        QVERIFY(!command.has_unreadcount());
-        QCOMPARE(command.has_group(), group);
-        QCOMPARE(command.has_contact(), !group);
-        QVERIFY(!command.richmessage().has_quotedmessage());
-        QVERIFY(!command.richmessage().has_isfile());
-        if (!group) {
-            QCOMPARE(command.contact().ByteSizeLong(), size_t { 2 }); // vxPin only
-        }
-        // RichMessage: text, globalID, isGroupMessage, creationTime, in field order.
-        const QByteArray rich = QByteArray::fromHex("0a026869"
-                                                    "120147")
-            + (group ? QByteArray::fromHex("2801") : QByteArray::fromHex("2800")) + QByteArray::fromHex("4005");
-        const QByteArray prefix = QByteArray::fromHex("0a") + QByteArray(1, char(rich.size())) + rich;
-        QVERIFY(lastSent().command.startsWith(prefix));
     }
 
     void sealedSessionsSealEveryPacket()
