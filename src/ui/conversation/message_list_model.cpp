@@ -1,5 +1,6 @@
 #include "conversation/message_list_model.h"
 
+#include "actions/message_info_rules.h"
 #include "actions/message_menu.h"
 #include "conversation/bubble_layout.h"
 #include "conversation/detail_page_controller.h"
@@ -118,6 +119,14 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return menuEntriesOf(*message);
     case MenuEnabledRole:
         return messageMenuEnabled(*message);
+    case PendingGlyphRole:
+        return markGlyph(pendingMark(*message));
+    case PendingColorRole:
+        return markColor(pendingMark(*message));
+    case TickGlyphRole:
+        return markGlyph(deliveryTick(*message));
+    case TickColorRole:
+        return markColor(deliveryTick(*message));
     default:
         return {};
     }
@@ -154,6 +163,10 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { TimeHiddenRole, "timeHidden" },
         { MenuEntriesRole, "menuEntries" },
         { MenuEnabledRole, "menuEnabled" },
+        { PendingGlyphRole, "pendingGlyph" },
+        { PendingColorRole, "pendingColor" },
+        { TickGlyphRole, "tickGlyph" },
+        { TickColorRole, "tickColor" },
     };
 }
 

@@ -45,6 +45,10 @@ public:
         TimeHiddenRole,
         MenuEntriesRole,
         MenuEnabledRole,
+        PendingGlyphRole,
+        PendingColorRole,
+        TickGlyphRole,
+        TickColorRole,
     };
     Q_ENUM(Role)
 

@@ -59,7 +59,10 @@ ColumnLayout {
 
             RoundButton {
                 objectName: "emojiButton"
-                text: composer.emojiShown ? "\u2715" : "\u263A"
+                text: IconFont.glyph(composer.emojiShown ? IconFont.Dismiss : IconFont.Emoji)
+                font.family: IconFont.family
+                font.pixelSize: 20
+                Accessible.name: composer.emojiShown ? "Close emoji" : IconFont.label(IconFont.Emoji)
                 onClicked: {
                     composer.emojiShown = !composer.emojiShown
                     if (!composer.emojiShown)
@@ -97,8 +100,11 @@ ColumnLayout {
             RoundButton {
                 objectName: "sendButton"
                 enabled: composer.page.canSend
-                text: "\u27A4"
+                text: IconFont.glyph(IconFont.Send)
+                font.family: IconFont.family
+                font.pixelSize: 20
                 palette.buttonText: "green"
+                Accessible.name: IconFont.label(IconFont.Send)
                 onClicked: composer.page.send(field.text)
             }
             RoundButton {

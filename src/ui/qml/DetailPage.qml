@@ -70,9 +70,12 @@ Rectangle {
                 }
                 ToolButton {
                     objectName: "detailMenuButton"
-                    text: "\u22EE"
-                    font.pixelSize: 22
+                    text: IconFont.glyph(IconFont.Menu)
+                    font.family: IconFont.family
+                    font.pixelSize: 24
                     palette.buttonText: "white"
+                    background: Item {}
+                    Accessible.name: IconFont.label(IconFont.Menu)
                     onClicked: menu.open()
 
                     Menu {
@@ -233,7 +236,10 @@ Rectangle {
         anchors.bottomMargin: 100
         width: 40
         height: 40
-        text: "\u2193"
+        text: IconFont.glyph(IconFont.ScrollDown)
+        font.family: IconFont.family
+        font.pixelSize: 22
+        Accessible.name: IconFont.label(IconFont.ScrollDown)
         opacity: detailPage.scrollDownShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300 } }

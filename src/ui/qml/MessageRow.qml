@@ -13,6 +13,10 @@ Item {
     required property string cardText
     required property int pendingMark
     required property int tick
+    required property string pendingGlyph
+    required property color pendingColor
+    required property string tickGlyph
+    required property color tickColor
     required property bool isReceived
     required property bool isWithdrawn
     required property bool showsYou
@@ -187,33 +191,23 @@ Item {
             spacing: 4
 
             Text { text: row.timeText; font.pixelSize: 11; color: "grey" }
-            // Marks: 1 sending, 2 failed, 3 sent, 4 delivered, 5 read.
             Text {
-                visible: row.pendingMark > 0
-                // Empty unless shown: laying out an emoji glyph costs a picture decode per row.
-                text: row.pendingMark === 2 ? "\u26A0" : (row.pendingMark === 1 ? "\u23F2" : "")
-                color: row.pendingMark === 2 ? "red" : "grey"
+                objectName: "pendingMark"
+                visible: text.length > 0
+                text: row.pendingGlyph
+                color: row.pendingColor
+                font.family: IconFont.family
                 font.pixelSize: 12
-            }
-            // A 12-pixel tick: one check, or two overlapping for delivered and read.
-            Item {
-                readonly property color tickColor: row.tick === 5 ? "#4FC3F7" : "grey"
-                visible: row.tick >= 3
-                width: 12
-                height: 12
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    text: "\u2713"
-                    color: parent.tickColor
-                    font.pixelSize: 10
-                }
-                Text {
-                    x: 4
-                    visible: row.tick >= 4
-                    text: "\u2713"
-                    color: parent.tickColor
-                    font.pixelSize: 10
-                }
+            }
+            Text {
+                objectName: "deliveryTick"
+                visible: text.length > 0
+                text: row.tickGlyph
+                color: row.tickColor
+                font.family: IconFont.family
+                font.pixelSize: 12
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
     }
@@ -226,7 +220,10 @@ Item {
             objectName: "replyButton"
             width: 25
             height: 25
-            text: "\u21A9"
+            text: IconFont.glyph(IconFont.Reply)
+            font.family: IconFont.family
+            font.pixelSize: 16
+            Accessible.name: IconFont.label(IconFont.Reply)
             onClicked: row.page.replyTo(row.index)
         }
     }

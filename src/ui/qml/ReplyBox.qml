@@ -34,7 +34,10 @@ Rectangle {
         objectName: "closeReply"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        text: "\u2715"
+        text: IconFont.glyph(IconFont.Dismiss)
+        font.family: IconFont.family
+        font.pixelSize: 20
+        Accessible.name: "Cancel reply"
         onClicked: box.page.closeReply()
     }
 }
