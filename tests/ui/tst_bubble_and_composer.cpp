@@ -1,9 +1,12 @@
 #include "conversation/bubble_layout.h"
 #include "conversation/composer_logic.h"
 #include "conversation/emoji_table.h"
+#include "util/auto_link.h"
 
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace vexora;
 
@@ -61,6 +64,29 @@ private slots:
         // The same two lines with a short last line keep the trailer.
         const TextTimeLayout roomy = layoutTextWithTime(text + u" ab"_qs, true, font, width + 1);
         QVERIFY(!roomy.timeOnOwnLine);
+    }
+
+    // The text view reads the generated HTML through the rich-text parser: every link run must
+    // come out bright blue and not underlined, the plain runs untouched.
+    void linksAreBlueAndNotUnderlined()
+    {
+        QTextDocument document;
+        document.setHtml(toLinkedHtml(generateElements(u"see x.io, call +4915112345678 or mail a@b.io"_qs)));
+        int links = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                QVERIFY(!format.fontUnderline());
+                QCOMPARE(format.underlineStyle(), QTextCharFormat::NoUnderline);
+                if (format.isAnchor()) {
+                    ++links;
+                    QCOMPARE(format.foreground().color(), QColor(u"#2196F3"_qs));
+                } else {
+                    QVERIFY(format.foreground().color() != QColor(u"#2196F3"_qs));
+                }
+            }
+        }
+        QCOMPARE(links, 3);
     }
 
     void quotesAreAtLeast200Wide()

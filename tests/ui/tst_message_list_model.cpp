@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(model.data(sent, MessageListModel::QuoteTextRole).toString(), u"what about"_qs);
         QCOMPARE(model.data(sent, MessageListModel::QuoteWidthRole).toDouble(), 200.0);
         QVERIFY(!model.data(sent, MessageListModel::HoverActionsRole).toBool()); // pending
-        QVERIFY(model.data(sent, MessageListModel::LinkedTextRole).toString().contains(u"<a href=\"link:1\">"_qs));
+        QVERIFY(model.data(sent, MessageListModel::LinkedTextRole).toString().contains(u"<a href=\"link:1\""_qs));
 
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.setHighlightedIndex(1);
