@@ -89,6 +89,26 @@ private slots:
         QCOMPARE(links, 3);
     }
 
+    void bubbleLooks_data()
+    {
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<bool>("highlighted");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<qreal>("minimumWidth");
+        QTest::newRow("sent") << false << false << QColor(0xDC, 0xF8, 0xC6) << 110.0;
+        QTest::newRow("sent, highlighted") << false << true << QColor::fromRgbF(0.38f, 0.49f, 0.55f, 0.4f) << 110.0;
+        QTest::newRow("received") << true << false << QColor(Qt::white) << 10.0;
+        QTest::newRow("received, highlighted") << true << true << QColor::fromRgbF(1, 1, 1, 0.24f) << 10.0;
+    }
+
+    void bubbleLooks()
+    {
+        QFETCH(bool, received);
+        QFETCH(bool, highlighted);
+        QTEST(bubbleColor(received, highlighted), "color");
+        QTEST(bubbleMinimumWidth(received), "minimumWidth");
+    }
+
     void quotesAreAtLeast200Wide()
     {
         QCOMPARE(quoteBoxWidth(u"hi"_qs, bubbleFont(), 500), 200.0);

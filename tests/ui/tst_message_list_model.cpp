@@ -1,6 +1,8 @@
+#include "conversation/bubble_layout.h"
 #include "conversation/detail_page_controller.h"
 #include "conversation/message_list_model.h"
 #include "fakes/session_fixture.h"
+#include "models/display_rules.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
@@ -101,6 +103,47 @@ private slots:
         }
     }
 
+    // Two members with the same initial get their colours from their whole names; the quote's
+    // name and a settled bubble's look come from the same rules.
+    void senderColoursComeFromTheWholeName_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("plain name") << u"Anna"_qs;
+        QTest::newRow("same initial") << u"Andreas"_qs;
+        QTest::newRow("number and nickname") << u"0123456789 ~ann"_qs;
+    }
+
+    void senderColoursComeFromTheWholeName()
+    {
+        QFETCH(QString, sender);
+        auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        auto quoted = received(500, u"earlier"_qs, sender);
+        group->addOrUpdateMessage(quoted);
+        auto reply = received(1000, u"later"_qs, sender);
+        reply->isGroupMessage = true;
+        reply->quotedMessage = quoted;
+        group->addOrUpdateMessage(reply);
+        MessageListModel model(group);
+
+        const QColor expected = QColor::fromRgba(display::VXColorGenerator::getColor(sender));
+        QCOMPARE(model.data(model.index(0), MessageListModel::SenderColorRole).value<QColor>(), expected);
+        QCOMPARE(model.data(model.index(0), MessageListModel::QuoteSenderColorRole).value<QColor>(), expected);
+        QCOMPARE(model.data(model.index(0), MessageListModel::BubbleColorRole).value<QColor>(), QColor(Qt::white));
+        QCOMPARE(model.data(model.index(0), MessageListModel::BubbleMinWidthRole).toReal(), 10.0);
+    }
+
+    void theWindowSetsTheTextWidth()
+    {
+        auto chat = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        chat->addOrUpdateMessage(received(1000, u"hi"_qs));
+        MessageListModel model(chat);
+        model.setWindowWidth(300);
+        QCOMPARE(model.bubbleTextWidth(), 200.0); // never narrower
+        model.setWindowWidth(1000);
+        QCOMPARE(model.bubbleTextWidth(), 484.0); // half the window less the list's margin
+        QCOMPARE(model.data(model.index(0), MessageListModel::TextWidthRole).toReal(), 484.0);
+    }
+
     void rolesCarryTheRowsDecisions()
     {
         auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
@@ -130,6 +173,8 @@ private slots:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.setHighlightedIndex(1);
         QVERIFY(model.data(sent, MessageListModel::HighlightedRole).toBool());
+        QCOMPARE(model.data(sent, MessageListModel::BubbleColorRole).value<QColor>(), bubbleColor(false, true));
+        QVERIFY(changed.first().at(2).value<QList<int>>().contains(MessageListModel::BubbleColorRole));
         model.setHighlightedIndex(-1);
         QVERIFY(!model.data(sent, MessageListModel::HighlightedRole).toBool());
         QCOMPARE(changed.count(), 2);

@@ -95,6 +95,11 @@ QString ConversationPage::replyText() const
     return hasReply() ? replyPreviewText(*conversation_->replyMessage) : QString();
 }
 
+QColor ConversationPage::replySenderColor() const
+{
+    return senderColor(replySender());
+}
+
 int ConversationPage::itemBuilt(int row)
 {
     if (!page_ || row < 0 || row >= conversation_->messageCount()) {

@@ -5,6 +5,7 @@
 #include "conversation/message_list_model.h"
 #include "util/auto_link.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -32,6 +33,7 @@ class ConversationPage : public QObject {
     Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
     Q_PROPERTY(QString replySender READ replySender NOTIFY replyChanged)
     Q_PROPERTY(QString replyText READ replyText NOTIFY replyChanged)
+    Q_PROPERTY(QColor replySenderColor READ replySenderColor NOTIFY replyChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(vexora::MessageActions* actions READ actions NOTIFY openedChanged)
 public:
@@ -51,6 +53,7 @@ public:
     [[nodiscard]] bool hasReply() const;
     [[nodiscard]] QString replySender() const;
     [[nodiscard]] QString replyText() const;
+    [[nodiscard]] QColor replySenderColor() const;
     [[nodiscard]] bool canSend() const { return canSend_; }
     [[nodiscard]] MessageActions* actions() const { return actions_.get(); }
 

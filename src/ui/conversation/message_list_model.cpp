@@ -65,12 +65,11 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case KindRole:
         return static_cast<int>(DetailPageController::itemKind(*message));
     case TextRole:
-        return layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).shownText;
+        return textLayout(*message, text).shownText;
     case LinkedTextRole:
-        return toLinkedHtml(generateElements(
-            layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).shownText));
+        return toLinkedHtml(generateElements(textLayout(*message, text).shownText));
     case TimeOnOwnLineRole:
-        return layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).timeOnOwnLine;
+        return textLayout(*message, text).timeOnOwnLine;
     case ShowsTileRole:
         return fileBubbleParts(*message).showsTile;
     case ShowsTextRole:
@@ -127,6 +126,18 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return markGlyph(deliveryTick(*message));
     case TickColorRole:
         return markColor(deliveryTick(*message));
+    case SenderColorRole:
+        return message->isGroupMessage ? senderColor(message->senderName) : QColor();
+    case QuoteSenderColorRole:
+        return message->quotedMessage ? senderColor(message->quotedMessage->senderName) : QColor();
+    case BubbleColorRole:
+        return bubbleColor(message->isReceived, index.row() == highlighted_);
+    case BubbleMinWidthRole:
+        return bubbleMinimumWidth(message->isReceived);
+    case TextWidthRole:
+        return textWidth(*message);
+    case TimeAtLeftRole: // a right-to-left paragraph ends, trailer and all, on the left
+        return text.isRightToLeft();
     default:
         return {};
     }
@@ -167,7 +178,28 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { PendingColorRole, "pendingColor" },
         { TickGlyphRole, "tickGlyph" },
         { TickColorRole, "tickColor" },
+        { SenderColorRole, "senderColor" },
+        { QuoteSenderColorRole, "quoteSenderColor" },
+        { BubbleColorRole, "bubbleColor" },
+        { BubbleMinWidthRole, "bubbleMinWidth" },
+        { TextWidthRole, "textWidth" },
+        { TimeAtLeftRole, "timeAtLeft" },
     };
+}
+
+QFont MessageListModel::timeFont()
+{
+    QFont font = bubbleFont();
+    font.setPixelSize(11);
+    return font;
+}
+
+TextTimeLayout MessageListModel::textLayout(const Message& message, const QString& text) const
+{
+    const int marks
+        = (pendingMark(message) != MessageMark::None ? 1 : 0) + (deliveryTick(message) != MessageMark::None ? 1 : 0);
+    const qreal room = timeRowRoom(bubbleTimeText(message.creationTime), timeFont(), marks);
+    return layoutTextWithTime(text, message.isReceived, bubbleFont(), textWidth(message), room);
 }
 
 qreal MessageListModel::textWidth(const Message& message) const
@@ -187,6 +219,16 @@ void MessageListModel::setBubbleTextWidth(qreal width)
     }
 }
 
+void MessageListModel::setWindowWidth(qreal width)
+{
+    if (qFuzzyCompare(width, windowWidth_)) {
+        return;
+    }
+    windowWidth_ = width;
+    emit windowWidthChanged();
+    setBubbleTextWidth(bubbleTextWidthFor(width));
+}
+
 void MessageListModel::setHighlightedIndex(int row)
 {
     if (row == highlighted_) {
@@ -195,7 +237,7 @@ void MessageListModel::setHighlightedIndex(int row)
     const int previous = std::exchange(highlighted_, row);
     for (const int changed : { previous, row }) {
         if (changed >= 0 && changed < rowCount()) {
-            emit dataChanged(index(changed), index(changed), { HighlightedRole });
+            emit dataChanged(index(changed), index(changed), { HighlightedRole, BubbleColorRole });
         }
     }
     emit highlightedIndexChanged();

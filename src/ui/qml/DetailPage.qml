@@ -28,8 +28,8 @@ Rectangle {
 
     Binding {
         target: detailPage.messages
-        property: "bubbleTextWidth"
-        value: Math.max(200, detail.windowWidth / 2 - 16)
+        property: "windowWidth"
+        value: detail.windowWidth
         when: detailPage.messages !== null
     }
 

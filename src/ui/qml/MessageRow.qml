@@ -17,6 +17,12 @@ Item {
     required property color pendingColor
     required property string tickGlyph
     required property color tickColor
+    required property color senderColor
+    required property color quoteSenderColor
+    required property color bubbleColor
+    required property real bubbleMinWidth
+    required property real textWidth
+    required property bool timeAtLeft
     required property bool isReceived
     required property bool isWithdrawn
     required property bool showsYou
@@ -74,11 +80,10 @@ Item {
         id: bubble
         visible: row.isBubble
         x: row.isReceived ? 16 : row.width - width - 16
-        width: Math.max(row.isReceived ? 10 : 110, content.implicitWidth + 16)
+        width: Math.max(row.bubbleMinWidth, content.implicitWidth + 16)
         height: content.implicitHeight + 12
         radius: 8
-        color: row.highlighted ? (row.isReceived ? Qt.rgba(1, 1, 1, 0.24) : Qt.rgba(0.38, 0.49, 0.55, 0.4))
-                               : (row.isReceived ? "white" : "#DCF8C6")
+        color: row.bubbleColor
 
         Column {
             id: content
@@ -90,7 +95,7 @@ Item {
                 active: row.isReceived && row.senderName.length > 0
                 sourceComponent: Row {
                     spacing: 8
-                    Text { text: row.senderName; font.pixelSize: 12; color: DisplayRules.avatarColor(row.senderName + " " + row.senderNickname) }
+                    Text { text: row.senderName; font.pixelSize: 12; color: row.senderColor }
                     Text { text: row.senderNickname; font.pixelSize: 12; color: "grey" }
                 }
             }
@@ -122,7 +127,7 @@ Item {
                             visible: row.quoteSender.length > 0
                             text: row.quoteSender
                             font.pixelSize: 12
-                            color: DisplayRules.avatarColor(row.quoteSender)
+                            color: row.quoteSenderColor
                         }
                         Text {
                             width: parent.width
@@ -147,6 +152,7 @@ Item {
             }
 
             TextEdit {
+                id: messageText
                 objectName: "messageText"
                 visible: row.showsText
                 readOnly: true
@@ -154,7 +160,7 @@ Item {
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.Wrap
                 // A caption shares the tile's 300 pixels.
-                width: Math.min(implicitWidth, row.showsTile || !row.page.messages ? 300 : row.page.messages.bubbleTextWidth)
+                width: Math.min(implicitWidth, row.textWidth)
                 text: row.linkedText
                 font.pixelSize: 14
                 font.italic: row.isWithdrawn
@@ -182,12 +188,16 @@ Item {
         }
 
         Row {
+            id: info
             objectName: "messageInfo"
+            // The line the time stands on: the text's last, which ends with the room kept for it.
+            readonly property rect lastLine: messageText.visible && messageText.contentHeight > 0
+                                             ? messageText.positionToRectangle(messageText.length)
+                                             : Qt.rect(0, 0, 0, 0)
             visible: !row.timeHidden
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.rightMargin: 8
-            anchors.bottomMargin: 4
+            x: row.timeAtLeft && messageText.visible ? content.x + messageText.x : parent.width - width - 8
+            y: messageText.visible ? content.y + messageText.y + lastLine.y + lastLine.height - height
+                                   : parent.height - height - 4
             spacing: 4
 
             Text { text: row.timeText; font.pixelSize: 11; color: "grey" }

@@ -192,6 +192,15 @@ void TestDriver::addReceivedMessage(const QString& uid, const QString& text)
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
 }
 
+void TestDriver::addSentMessage(const QString& uid, const QString& text, int status, bool pending)
+{
+    auto message = Message::create(text, session_->clock.nowMs());
+    message->uuid = newUuidHex();
+    message->status = status;
+    message->isPending = pending;
+    Conversation::findByUID(uid)->addOrUpdateMessage(message);
+}
+
 void TestDriver::receiveNewMessage(const QString& uid, const QString& text)
 {
     addReceivedMessage(uid, text);

@@ -18,6 +18,8 @@ public slots:
     void applicationAvailable()
     {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // The fonts of the application: bubble geometry is measured in them.
+        vexora::installFonts();
         // Logout deletes "VexoraDesktop" in the temporary directory: keep it to our own.
         qputenv("TMPDIR", tempDir_.path().toLocal8Bit());
     }
