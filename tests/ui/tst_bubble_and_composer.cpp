@@ -1,5 +1,6 @@
 #include "conversation/bubble_layout.h"
 #include "conversation/composer_logic.h"
+#include "conversation/conversation_page.h"
 #include "conversation/emoji_table.h"
 #include "util/auto_link.h"
 
@@ -180,6 +181,72 @@ private slots:
         QCOMPARE(statusCardColor(-3), 0xFFFEF3C5u);
         QCOMPARE(statusCardColor(-6), 0xFFFEF3C5u);
         QCOMPARE(statusCardColor(0), 0xFFE1F3FBu);
+    }
+
+    void paneKeys_data()
+    {
+        using P = ConversationPage;
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("emoji");
+        QTest::addColumn<bool>("reply");
+        QTest::addColumn<bool>("messageInfo");
+        QTest::addColumn<bool>("infoPanel");
+        QTest::addColumn<int>("expected");
+        const int none = Qt::NoModifier;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << true << true << true << true << int(P::OlderPage);
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << false << false << false << false
+                                   << int(P::NewerPage);
+        QTest::newRow("shift page up: the field's selection")
+            << int(Qt::Key_PageUp) << int(Qt::ShiftModifier) << false << false << false << false << int(P::NoAction);
+        QTest::newRow("ctrl end") << int(Qt::Key_End) << int(Qt::ControlModifier) << false << false << false << false
+                                  << int(P::Newest);
+        QTest::newRow("end alone: the field's")
+            << int(Qt::Key_End) << none << false << false << false << false << int(P::NoAction);
+        QTest::newRow("esc: picker first")
+            << int(Qt::Key_Escape) << none << true << true << true << true << int(P::CloseEmojiPicker);
+        QTest::newRow("esc: then the reply")
+            << int(Qt::Key_Escape) << none << false << true << true << true << int(P::CloseReply);
+        QTest::newRow("esc: then message info")
+            << int(Qt::Key_Escape) << none << false << false << true << true << int(P::CloseMessageInfo);
+        QTest::newRow("esc: then the info panel")
+            << int(Qt::Key_Escape) << none << false << false << false << true << int(P::CloseInfoPanel);
+        QTest::newRow("esc with nothing open")
+            << int(Qt::Key_Escape) << none << false << false << false << false << int(P::NoAction);
+        QTest::newRow("other keys") << int(Qt::Key_A) << none << true << true << true << true << int(P::NoAction);
+    }
+
+    void paneKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, emoji);
+        QFETCH(bool, reply);
+        QFETCH(bool, messageInfo);
+        QFETCH(bool, infoPanel);
+        QTEST(int(ConversationPage::paneKeyAction(
+                  key, Qt::KeyboardModifiers(modifiers), { emoji, reply, messageInfo, infoPanel })),
+            "expected");
+    }
+
+    void pagesStayInTheList_data()
+    {
+        QTest::addColumn<qreal>("contentY");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<qreal>("expected");
+        // A view 500 high over positions -100 .. 2000.
+        QTest::newRow("a page older") << 1000.0 << -1 << 550.0;
+        QTest::newRow("a page newer") << 1000.0 << 1 << 1450.0;
+        QTest::newRow("not past the oldest") << 200.0 << -1 << -100.0;
+        QTest::newRow("not past the newest") << 1800.0 << 1 << 2000.0;
+    }
+
+    void pagesStayInTheList()
+    {
+        QFETCH(qreal, contentY);
+        QFETCH(int, pages);
+        const ConversationPage page;
+        QTEST(page.pagedContentY(contentY, 500, -100, 2000, pages), "expected");
     }
 
     void composerKeys_data()

@@ -1,6 +1,7 @@
 #include "conversation/bubble_layout.h"
 #include "conversation/detail_page_controller.h"
 #include "conversation/message_list_model.h"
+#include "conversation/message_marks.h"
 #include "fakes/session_fixture.h"
 #include "models/display_rules.h"
 
@@ -142,6 +143,45 @@ private slots:
         model.setWindowWidth(1000);
         QCOMPARE(model.bubbleTextWidth(), 484.0); // half the window less the list's margin
         QCOMPARE(model.data(model.index(0), MessageListModel::TextWidthRole).toReal(), 484.0);
+    }
+
+    void accessibleTexts_data()
+    {
+        QTest::addColumn<MessagePtr>("message");
+        QTest::addColumn<QString>("expected");
+        const auto make = [](const QString& text, bool received, const QString& sender = {}) {
+            auto message = Message::create(text, 0);
+            message->isReceived = received;
+            message->senderName = sender;
+            return message;
+        };
+        const QString time = bubbleTimeText(0).trimmed();
+        QTest::newRow("received in a contact's chat") << make(u"hi"_qs, true, u"You"_qs) << u"Ann, hi, "_qs + time;
+        auto inGroup = make(u"hi"_qs, true, u"Bob"_qs);
+        inGroup->isGroupMessage = true;
+        QTest::newRow("received in a group") << inGroup << u"Bob, hi, "_qs + time;
+        auto read = make(u"ok"_qs, false);
+        read->status = 9;
+        QTest::newRow("sent and read") << read << u"You, ok, "_qs + time + u", Read"_qs;
+        auto failed = make(u"ok"_qs, false);
+        failed->isPending = true;
+        failed->isFailed = true;
+        QTest::newRow("not sent") << failed << u"You, ok, "_qs + time + u", Not sent"_qs;
+        auto photo = make(QString(), true);
+        photo->isFile = true;
+        photo->fileData = vexora::FileData {};
+        photo->fileData->fileType = 0;
+        photo->fileData->caption = u"beach"_qs;
+        QTest::newRow("photo with caption") << photo << u"Ann, Image, beach, "_qs + time;
+        auto status = make(u"Ann joined"_qs, true);
+        status->isStatus = true;
+        QTest::newRow("status card") << status << u"Ann joined"_qs;
+    }
+
+    void accessibleTexts()
+    {
+        QFETCH(MessagePtr, message);
+        QTEST(MessageListModel::accessibleText(*message, u"Ann"_qs), "expected");
     }
 
     void rolesCarryTheRowsDecisions()

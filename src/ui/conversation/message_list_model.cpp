@@ -138,6 +138,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return textWidth(*message);
     case TimeAtLeftRole: // a right-to-left paragraph ends, trailer and all, on the left
         return text.isRightToLeft();
+    case AccessibleTextRole:
+        return accessibleText(*message, conversation_->name);
     default:
         return {};
     }
@@ -184,7 +186,37 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { BubbleMinWidthRole, "bubbleMinWidth" },
         { TextWidthRole, "textWidth" },
         { TimeAtLeftRole, "timeAtLeft" },
+        { AccessibleTextRole, "accessibleText" },
     };
+}
+
+QString MessageListModel::accessibleText(const Message& message, const QString& chatName)
+{
+    if (message.isStatus) {
+        return message.text;
+    }
+    QStringList parts;
+    if (!message.isReceived) {
+        parts.append(u"You"_qs);
+    } else {
+        parts.append(message.isGroupMessage ? message.senderName : chatName);
+    }
+    if (message.isFile) {
+        parts.append(getTextMessage(message)); // "Image", "Video" or "File"
+        const QString caption = message.fileData ? message.fileData->caption.value_or(QString()) : QString();
+        if (!caption.isEmpty()) {
+            parts.append(caption);
+        }
+    } else {
+        parts.append(message.text);
+    }
+    parts.append(bubbleTimeText(message.creationTime).trimmed());
+    const MessageMark pending = pendingMark(message);
+    const QString state = markLabel(pending != MessageMark::None ? pending : deliveryTick(message));
+    if (!state.isEmpty()) {
+        parts.append(state);
+    }
+    return parts.join(u", "_qs);
 }
 
 QFont MessageListModel::timeFont()

@@ -58,6 +58,7 @@ public:
         BubbleMinWidthRole,
         TextWidthRole,
         TimeAtLeftRole,
+        AccessibleTextRole,
     };
     Q_ENUM(Role)
 
@@ -75,6 +76,9 @@ public:
     void setHighlightedIndex(int index);
     [[nodiscard]] MessagePtr messageAt(int row) const;
     [[nodiscard]] static QFont bubbleFont();
+    // What a screen reader says for a row: sender, text, time and delivery state of a bubble.
+    // A received message outside a group is from the chat's contact, `chatName`.
+    [[nodiscard]] static QString accessibleText(const Message& message, const QString& chatName);
     // The font of the time in the bubble line.
     [[nodiscard]] static QFont timeFont();
 

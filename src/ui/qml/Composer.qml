@@ -10,6 +10,8 @@ ColumnLayout {
     id: composer
 
     property ConversationPage page
+    // The pane whose keys (Page Up/Down, Ctrl+End, Esc) the field passes on first.
+    property Item pane
     property bool emojiShown: false
     // The attachment menu the attach button opens and closes, and where pasted files go.
     property Attachment attachment
@@ -91,6 +93,8 @@ ColumnLayout {
                             return
                         }
                         if (mentions.keyPressed(event.key, event.modifiers))
+                            event.accepted = true
+                        else if (composer.pane && composer.pane.paneKey(event))
                             event.accepted = true
                         else if (composer.page.keyPressed(event.key, event.modifiers, text))
                             event.accepted = true

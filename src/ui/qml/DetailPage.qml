@@ -14,6 +14,27 @@ Rectangle {
 
     color: "#ECE5DD"
 
+    // Keys of the whole pane: the composer's field asks first, any other control of the pane
+    // passes them on unhandled. The page decides; the list's scrolling and the picker are here.
+    function paneKey(event) {
+        switch (detailPage.paneKeyPressed(event.key, event.modifiers, composer.emojiShown)) {
+        case ConversationPage.NoAction:
+            return false
+        case ConversationPage.OlderPage:
+            list.scrollPages(-1)
+            return true
+        case ConversationPage.NewerPage:
+            list.scrollPages(1)
+            return true
+        case ConversationPage.CloseEmojiPicker:
+            composer.emojiShown = false
+            return true
+        default:
+            return true
+        }
+    }
+    Keys.onPressed: (event) => { event.accepted = paneKey(event) }
+
     ConversationPage {
         id: detailPage
         uid: detail.uid
@@ -126,6 +147,10 @@ Rectangle {
                 page: detailPage
             }
 
+            function scrollPages(pages) {
+                contentY = detailPage.pagedContentY(contentY, height, originY - topMargin, newestEndY, pages)
+            }
+
             // Distance from the newest end, as the page's scroll rules read it.
             readonly property real newestEndY: originY + contentHeight - height + bottomMargin
             onContentYChanged: detailPage.scrolled(newestEndY - contentY,
@@ -149,6 +174,7 @@ Rectangle {
             id: composer
             Layout.fillWidth: true
             page: detailPage
+            pane: detail
             attachment: attachment
             uploads: uploads
         }

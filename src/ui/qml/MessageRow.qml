@@ -23,6 +23,7 @@ Item {
     required property real bubbleMinWidth
     required property real textWidth
     required property bool timeAtLeft
+    required property string accessibleText
     required property bool isReceived
     required property bool isWithdrawn
     required property bool showsYou
@@ -45,6 +46,9 @@ Item {
     readonly property bool isBubble: kind === 0 || kind === 1
 
     height: kind === 3 ? 0 : (isBubble ? bubble.height : card.height + 8)
+    Accessible.role: isBubble ? Accessible.ListItem : Accessible.StaticText
+    Accessible.name: accessibleText
+    Accessible.ignored: kind === 3
     // Parts most rows lack are built only for the rows that have them: a list of many thousand
     // messages builds a screenful of rows at every step of a fast scroll.
     Component.onCompleted: page.itemBuilt(index)
