@@ -75,6 +75,8 @@ Rectangle {
                     name: detailPage.title
                     isGroup: detailPage.isGroup
                     profileUrl: detailPage.profileUrl
+                    Accessible.role: Accessible.Button
+                    Accessible.name: detailPage.title
 
                     TapHandler {
                         onTapped: detailPage.menuSelected(detailPage.isGroup ? 1 : 4)

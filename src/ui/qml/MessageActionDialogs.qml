@@ -42,6 +42,7 @@ Item {
     Dialog {
         id: forwardDialog
         objectName: "forwardDialog"
+        Accessible.name: "Forward"
         anchors.centerIn: parent
         width: 350
         height: Math.min(600, dialogs.height - 40)

@@ -180,7 +180,12 @@ TestCase {
         verify(/^You, see you, \d\d \w{3} \d\d:\d\d, Read$/.test(sent.Accessible.name), sent.Accessible.name)
         verify(list.itemAtIndex(1).Accessible.name.startsWith("Ann, Ann says 0, "), list.itemAtIndex(1).Accessible.name)
         for (const name of ["sendButton", "emojiButton", "attachButton", "detailMenuButton", "closeReply"])
-            verify(findChild(page, name).Accessible.name.length > 0, name)
+            verify(findChild(page, name).Accessible.name.length > 1, name) // a word, not the glyph
+
+        // As a screen reader finds them, through the accessibility interface of the window.
+        const names = TestDriver.accessibleNames(page)
+        verify(names.some(n => n.startsWith(Accessible.ListItem + ":You, see you, ")), names.join("\n"))
+        verify(names.some(n => n.startsWith(Accessible.ListItem + ":Ann, Ann says 0, ")), names.join("\n"))
     }
 
     function test_scrollingUpLoadsOlderAndShowsTheDownButton() {
