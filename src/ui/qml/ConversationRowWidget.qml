@@ -37,10 +37,12 @@ Rectangle {
     readonly property color secondary: isSelected ? "black" : Qt.rgba(0, 0, 0, 0.54)
 
     implicitHeight: 72
-    color: isSelected ? "#E0E0E0" : "#FAFAFA"
+    color: isSelected ? "#E0E0E0" : (pointer.containsMouse ? "#F0F0F0" : "#FAFAFA")
 
     MouseArea {
+        id: pointer
         anchors.fill: parent
+        hoverEnabled: true
         onClicked: row.clicked()
     }
 

@@ -124,6 +124,7 @@ Rectangle {
             Layout.preferredHeight: detailPage.loading ? 30 : 0
 
             BusyIndicator {
+                palette.dark: "#235A71" // the accent colour
                 anchors.centerIn: parent
                 width: 24
                 height: 24
@@ -268,6 +269,22 @@ Rectangle {
         font.family: IconFont.family
         font.pixelSize: 22
         Accessible.name: IconFont.label(IconFont.ScrollDown)
+        palette.buttonText: "#424242"
+        // Raised over the messages: a soft shadow under a white disc.
+        background: Item {
+            Rectangle {
+                anchors.fill: parent
+                anchors.topMargin: 2
+                anchors.bottomMargin: -2
+                radius: width / 2
+                color: Qt.rgba(0, 0, 0, 0.25)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "white"
+            }
+        }
         opacity: detailPage.scrollDownShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300 } }

@@ -42,7 +42,6 @@ Item {
     Dialog {
         id: forwardDialog
         objectName: "forwardDialog"
-        Accessible.name: "Forward"
         anchors.centerIn: parent
         width: 350
         height: Math.min(600, dialogs.height - 40)
@@ -52,6 +51,8 @@ Item {
 
         // Made afresh at every opening: all conversations, nothing chosen.
         contentItem: Loader {
+            Accessible.role: Accessible.Dialog
+            Accessible.name: "Forward"
             active: forwardDialog.visible
             sourceComponent: ForwardWidget {
                 onForward: (uids) => { dialogs.actions.forward(uids); forwardDialog.close() }
