@@ -1,9 +1,13 @@
 #include "conversation/bubble_layout.h"
 #include "conversation/composer_logic.h"
+#include "conversation/conversation_page.h"
 #include "conversation/emoji_table.h"
+#include "util/auto_link.h"
 
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using namespace vexora;
 
@@ -61,6 +65,49 @@ private slots:
         // The same two lines with a short last line keep the trailer.
         const TextTimeLayout roomy = layoutTextWithTime(text + u" ab"_qs, true, font, width + 1);
         QVERIFY(!roomy.timeOnOwnLine);
+    }
+
+    // The text view reads the generated HTML through the rich-text parser: every link run must
+    // come out bright blue and not underlined, the plain runs untouched.
+    void linksAreBlueAndNotUnderlined()
+    {
+        QTextDocument document;
+        document.setHtml(toLinkedHtml(generateElements(u"see x.io, call +4915112345678 or mail a@b.io"_qs)));
+        int links = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                QVERIFY(!format.fontUnderline());
+                QCOMPARE(format.underlineStyle(), QTextCharFormat::NoUnderline);
+                if (format.isAnchor()) {
+                    ++links;
+                    QCOMPARE(format.foreground().color(), QColor(u"#2196F3"_qs));
+                } else {
+                    QVERIFY(format.foreground().color() != QColor(u"#2196F3"_qs));
+                }
+            }
+        }
+        QCOMPARE(links, 3);
+    }
+
+    void bubbleLooks_data()
+    {
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<bool>("highlighted");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<qreal>("minimumWidth");
+        QTest::newRow("sent") << false << false << QColor(0xDC, 0xF8, 0xC6) << 110.0;
+        QTest::newRow("sent, highlighted") << false << true << QColor::fromRgbF(0.38f, 0.49f, 0.55f, 0.4f) << 110.0;
+        QTest::newRow("received") << true << false << QColor(Qt::white) << 10.0;
+        QTest::newRow("received, highlighted") << true << true << QColor::fromRgbF(1, 1, 1, 0.24f) << 10.0;
+    }
+
+    void bubbleLooks()
+    {
+        QFETCH(bool, received);
+        QFETCH(bool, highlighted);
+        QTEST(bubbleColor(received, highlighted), "color");
+        QTEST(bubbleMinimumWidth(received), "minimumWidth");
     }
 
     void quotesAreAtLeast200Wide()
@@ -134,6 +181,72 @@ private slots:
         QCOMPARE(statusCardColor(-3), 0xFFFEF3C5u);
         QCOMPARE(statusCardColor(-6), 0xFFFEF3C5u);
         QCOMPARE(statusCardColor(0), 0xFFE1F3FBu);
+    }
+
+    void paneKeys_data()
+    {
+        using P = ConversationPage;
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("emoji");
+        QTest::addColumn<bool>("reply");
+        QTest::addColumn<bool>("messageInfo");
+        QTest::addColumn<bool>("infoPanel");
+        QTest::addColumn<int>("expected");
+        const int none = Qt::NoModifier;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << true << true << true << true << int(P::OlderPage);
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << false << false << false << false
+                                   << int(P::NewerPage);
+        QTest::newRow("shift page up: the field's selection")
+            << int(Qt::Key_PageUp) << int(Qt::ShiftModifier) << false << false << false << false << int(P::NoAction);
+        QTest::newRow("ctrl end") << int(Qt::Key_End) << int(Qt::ControlModifier) << false << false << false << false
+                                  << int(P::Newest);
+        QTest::newRow("end alone: the field's")
+            << int(Qt::Key_End) << none << false << false << false << false << int(P::NoAction);
+        QTest::newRow("esc: picker first")
+            << int(Qt::Key_Escape) << none << true << true << true << true << int(P::CloseEmojiPicker);
+        QTest::newRow("esc: then the reply")
+            << int(Qt::Key_Escape) << none << false << true << true << true << int(P::CloseReply);
+        QTest::newRow("esc: then message info")
+            << int(Qt::Key_Escape) << none << false << false << true << true << int(P::CloseMessageInfo);
+        QTest::newRow("esc: then the info panel")
+            << int(Qt::Key_Escape) << none << false << false << false << true << int(P::CloseInfoPanel);
+        QTest::newRow("esc with nothing open")
+            << int(Qt::Key_Escape) << none << false << false << false << false << int(P::NoAction);
+        QTest::newRow("other keys") << int(Qt::Key_A) << none << true << true << true << true << int(P::NoAction);
+    }
+
+    void paneKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, emoji);
+        QFETCH(bool, reply);
+        QFETCH(bool, messageInfo);
+        QFETCH(bool, infoPanel);
+        QTEST(int(ConversationPage::paneKeyAction(
+                  key, Qt::KeyboardModifiers(modifiers), { emoji, reply, messageInfo, infoPanel })),
+            "expected");
+    }
+
+    void pagesStayInTheList_data()
+    {
+        QTest::addColumn<qreal>("contentY");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<qreal>("expected");
+        // A view 500 high over positions -100 .. 2000.
+        QTest::newRow("a page older") << 1000.0 << -1 << 550.0;
+        QTest::newRow("a page newer") << 1000.0 << 1 << 1450.0;
+        QTest::newRow("not past the oldest") << 200.0 << -1 << -100.0;
+        QTest::newRow("not past the newest") << 1800.0 << 1 << 2000.0;
+    }
+
+    void pagesStayInTheList()
+    {
+        QFETCH(qreal, contentY);
+        QFETCH(int, pages);
+        const ConversationPage page;
+        QTEST(page.pagedContentY(contentY, 500, -100, 2000, pages), "expected");
     }
 
     void composerKeys_data()

@@ -1,6 +1,9 @@
+#include "conversation/bubble_layout.h"
 #include "conversation/detail_page_controller.h"
 #include "conversation/message_list_model.h"
+#include "conversation/message_marks.h"
 #include "fakes/session_fixture.h"
+#include "models/display_rules.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
@@ -101,6 +104,86 @@ private slots:
         }
     }
 
+    // Two members with the same initial get their colours from their whole names; the quote's
+    // name and a settled bubble's look come from the same rules.
+    void senderColoursComeFromTheWholeName_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("plain name") << u"Anna"_qs;
+        QTest::newRow("same initial") << u"Andreas"_qs;
+        QTest::newRow("number and nickname") << u"0123456789 ~ann"_qs;
+    }
+
+    void senderColoursComeFromTheWholeName()
+    {
+        QFETCH(QString, sender);
+        auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        auto quoted = received(500, u"earlier"_qs, sender);
+        group->addOrUpdateMessage(quoted);
+        auto reply = received(1000, u"later"_qs, sender);
+        reply->isGroupMessage = true;
+        reply->quotedMessage = quoted;
+        group->addOrUpdateMessage(reply);
+        MessageListModel model(group);
+
+        const QColor expected = QColor::fromRgba(display::VXColorGenerator::getColor(sender));
+        QCOMPARE(model.data(model.index(0), MessageListModel::SenderColorRole).value<QColor>(), expected);
+        QCOMPARE(model.data(model.index(0), MessageListModel::QuoteSenderColorRole).value<QColor>(), expected);
+        QCOMPARE(model.data(model.index(0), MessageListModel::BubbleColorRole).value<QColor>(), QColor(Qt::white));
+        QCOMPARE(model.data(model.index(0), MessageListModel::BubbleMinWidthRole).toReal(), 10.0);
+    }
+
+    void theWindowSetsTheTextWidth()
+    {
+        auto chat = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        chat->addOrUpdateMessage(received(1000, u"hi"_qs));
+        MessageListModel model(chat);
+        model.setWindowWidth(300);
+        QCOMPARE(model.bubbleTextWidth(), 200.0); // never narrower
+        model.setWindowWidth(1000);
+        QCOMPARE(model.bubbleTextWidth(), 484.0); // half the window less the list's margin
+        QCOMPARE(model.data(model.index(0), MessageListModel::TextWidthRole).toReal(), 484.0);
+    }
+
+    void accessibleTexts_data()
+    {
+        QTest::addColumn<MessagePtr>("message");
+        QTest::addColumn<QString>("expected");
+        const auto make = [](const QString& text, bool received, const QString& sender = {}) {
+            auto message = Message::create(text, 0);
+            message->isReceived = received;
+            message->senderName = sender;
+            return message;
+        };
+        const QString time = bubbleTimeText(0).trimmed();
+        QTest::newRow("received in a contact's chat") << make(u"hi"_qs, true, u"You"_qs) << u"Ann, hi, "_qs + time;
+        auto inGroup = make(u"hi"_qs, true, u"Bob"_qs);
+        inGroup->isGroupMessage = true;
+        QTest::newRow("received in a group") << inGroup << u"Bob, hi, "_qs + time;
+        auto read = make(u"ok"_qs, false);
+        read->status = 9;
+        QTest::newRow("sent and read") << read << u"You, ok, "_qs + time + u", Read"_qs;
+        auto failed = make(u"ok"_qs, false);
+        failed->isPending = true;
+        failed->isFailed = true;
+        QTest::newRow("not sent") << failed << u"You, ok, "_qs + time + u", Not sent"_qs;
+        auto photo = make(QString(), true);
+        photo->isFile = true;
+        photo->fileData = vexora::FileData {};
+        photo->fileData->fileType = 0;
+        photo->fileData->caption = u"beach"_qs;
+        QTest::newRow("photo with caption") << photo << u"Ann, Image, beach, "_qs + time;
+        auto status = make(u"Ann joined"_qs, true);
+        status->isStatus = true;
+        QTest::newRow("status card") << status << u"Ann joined"_qs;
+    }
+
+    void accessibleTexts()
+    {
+        QFETCH(MessagePtr, message);
+        QTEST(MessageListModel::accessibleText(*message, u"Ann"_qs), "expected");
+    }
+
     void rolesCarryTheRowsDecisions()
     {
         auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
@@ -125,11 +208,13 @@ private slots:
         QCOMPARE(model.data(sent, MessageListModel::QuoteTextRole).toString(), u"what about"_qs);
         QCOMPARE(model.data(sent, MessageListModel::QuoteWidthRole).toDouble(), 200.0);
         QVERIFY(!model.data(sent, MessageListModel::HoverActionsRole).toBool()); // pending
-        QVERIFY(model.data(sent, MessageListModel::LinkedTextRole).toString().contains(u"<a href=\"link:1\">"_qs));
+        QVERIFY(model.data(sent, MessageListModel::LinkedTextRole).toString().contains(u"<a href=\"link:1\""_qs));
 
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.setHighlightedIndex(1);
         QVERIFY(model.data(sent, MessageListModel::HighlightedRole).toBool());
+        QCOMPARE(model.data(sent, MessageListModel::BubbleColorRole).value<QColor>(), bubbleColor(false, true));
+        QVERIFY(changed.first().at(2).value<QList<int>>().contains(MessageListModel::BubbleColorRole));
         model.setHighlightedIndex(-1);
         QVERIFY(!model.data(sent, MessageListModel::HighlightedRole).toBool());
         QCOMPARE(changed.count(), 2);

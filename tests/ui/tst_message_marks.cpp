@@ -1,5 +1,9 @@
+#include "actions/message_info_rules.h"
 #include "conversation/message_marks.h"
+#include "platform/icon_font.h"
 
+#include <QMetaEnum>
+#include <QRawFont>
 #include <QTest>
 
 using namespace vexora;
@@ -53,6 +57,51 @@ private slots:
         QCOMPARE(summaryMark(message), summary);
     }
 
+    void marksLookAsTheyMean_data()
+    {
+        QTest::addColumn<MessageMark>("mark");
+        QTest::addColumn<char16_t>("codepoint"); // as the font's table names it
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("label");
+        using M = MessageMark;
+        const QColor grey(Qt::gray);
+        QTest::newRow("sending: grey clock") << M::Sending << u'\ue8b5' << grey << u"Sending"_qs; // schedule
+        QTest::newRow("failed: red error") << M::Failed << u'\ue000' << QColor(Qt::red) << u"Not sent"_qs; // error
+        QTest::newRow("sent: grey tick") << M::Sent << u'\ue876' << grey << u"Sent"_qs; // done
+        QTest::newRow("delivered: grey ticks") << M::Delivered << u'\ue877' << grey << u"Delivered"_qs; // done_all
+        QTest::newRow("read: blue ticks") << M::Read << u'\ue877' << QColor(0x4F, 0xC3, 0xF7) << u"Read"_qs;
+    }
+
+    void marksLookAsTheyMean()
+    {
+        QFETCH(MessageMark, mark);
+        QFETCH(char16_t, codepoint);
+        QCOMPARE(markGlyph(mark), QString(QChar(codepoint)));
+        QTEST(markColor(mark), "color");
+        QTEST(markLabel(mark), "label");
+    }
+
+    void noMarkDrawsNothing()
+    {
+        QVERIFY(markGlyph(MessageMark::None).isEmpty());
+        QVERIFY(markLabel(MessageMark::None).isEmpty());
+    }
+
+    // A code point the font lacks draws as an empty box: every icon of the table must be in it.
+    void everyIconIsInTheFontAndNamed()
+    {
+        const QRawFont font(
+            u"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"_qs, 24);
+        QVERIFY(font.isValid());
+        const QMetaEnum icons = QMetaEnum::fromType<IconFont::Icon>();
+        for (int i = 0; i < icons.keyCount(); ++i) {
+            const auto icon = static_cast<IconFont::Icon>(icons.value(i));
+            const QString glyph = IconFont::glyphFor(icon);
+            QVERIFY2(glyph.size() == 1 && font.supportsCharacter(glyph.at(0)), icons.key(i));
+            QVERIFY2(!IconFont::labelFor(icon).isEmpty(), icons.key(i));
+        }
+    }
+
     void timeTexts()
     {
         const QTimeZone utc = QTimeZone::utc();
@@ -65,5 +114,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMessageMarks)
+QTEST_MAIN(TestMessageMarks)
 #include "tst_message_marks.moc"

@@ -60,7 +60,8 @@ QString toLinkedHtml(const QList<TextElement>& elements)
         QString escaped = elements[i].text.toHtmlEscaped();
         escaped.replace(u'\n', u"<br>"_qs);
         if (elements[i].type == TextElementType::link) {
-            html += u"<a href=\"link:"_qs + QString::number(i) + u"\">"_qs + escaped + u"</a>"_qs;
+            html += u"<a href=\"link:"_qs + QString::number(i) + u"\" style=\"color:"_qs
+                + QString::fromUtf16(linkColorName) + u";text-decoration:none\">"_qs + escaped + u"</a>"_qs;
         } else {
             html += escaped;
         }

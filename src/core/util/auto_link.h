@@ -20,12 +20,17 @@ struct TextElement {
 // "\s" is any Unicode white space and "." stops at line terminators.
 [[nodiscard]] const QRegularExpression& linkExpression();
 
+// The bright blue of links in message texts.
+inline constexpr char16_t linkColorName[] = u"#2196F3";
+
 // Splits a message text into plain runs and links, left to right; matches never overlap.
 [[nodiscard]] QList<TextElement> generateElements(const QString& text);
 
 // The elements as rich text for a read-only text view: plain runs escaped, each link wrapped in
 // an anchor whose target is "link:<index of the element>", so a click can be mapped back to the
-// exact matched text with `linkTextAt`. Line breaks become <br>.
+// exact matched text with `linkTextAt`. Line breaks become <br>. Links are drawn in
+// `linkColorName` and without the underline rich text gives anchors by default, which would run
+// under the time laid over the text's last line.
 [[nodiscard]] QString toLinkedHtml(const QList<TextElement>& elements);
 // The text of the element an anchor target names, or a null string.
 [[nodiscard]] QString linkTextAt(const QList<TextElement>& elements, const QString& anchor);

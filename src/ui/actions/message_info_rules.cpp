@@ -32,12 +32,23 @@ IconFont::Icon markIcon(MessageMark mark)
         return IconFont::Error;
     case MessageMark::Sent:
         return IconFont::Done;
-    case MessageMark::Delivered:
     case MessageMark::Read:
+        return IconFont::Read;
+    case MessageMark::Delivered:
     case MessageMark::None:
         break;
     }
     return IconFont::DoneAll;
+}
+
+QString markGlyph(MessageMark mark)
+{
+    return mark == MessageMark::None ? QString() : IconFont::glyphFor(markIcon(mark));
+}
+
+QString markLabel(MessageMark mark)
+{
+    return mark == MessageMark::None ? QString() : IconFont::labelFor(markIcon(mark));
 }
 
 QColor markColor(MessageMark mark)

@@ -31,5 +31,8 @@ struct RecipientRow {
 // The glyph and colour of a mark, from the icon font.
 [[nodiscard]] IconFont::Icon markIcon(MessageMark mark);
 [[nodiscard]] QColor markColor(MessageMark mark);
+// The mark's glyph and spoken label; both empty for no mark.
+[[nodiscard]] QString markGlyph(MessageMark mark);
+[[nodiscard]] QString markLabel(MessageMark mark);
 
 } // namespace vexora

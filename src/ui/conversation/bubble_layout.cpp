@@ -1,7 +1,10 @@
 #include "conversation/bubble_layout.h"
 
+#include "models/display_rules.h"
+
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextLayout>
 
@@ -15,12 +18,33 @@ constexpr int sentTrailerBlanks = 22;
 constexpr int receivedTrailerBlanks = 19;
 constexpr qreal changeTolerance = 0.001;
 constexpr qreal minimumQuoteWidth = 200;
+constexpr qreal minimumTextWidth = 200;
+constexpr qreal listMargin = 16;
+constexpr qreal timeRowSpacing = 4;
+constexpr qreal markSize = 12;
 
 } // namespace
 
 QString timeTrailer(bool isReceived)
 {
     return QString(isReceived ? receivedTrailerBlanks : sentTrailerBlanks, u' ') + QChar(0x202F);
+}
+
+QString timeTrailer(bool isReceived, const QFont& font, qreal room)
+{
+    QString trailer = timeTrailer(isReceived);
+    const QFontMetricsF metrics(font);
+    // Blanks go in front of the closing no-break space, which keeps them from being dropped at
+    // the end of the line.
+    while (metrics.horizontalAdvance(trailer) < room) {
+        trailer.prepend(u' ');
+    }
+    return trailer;
+}
+
+qreal timeRowRoom(const QString& timeText, const QFont& timeFont, int marks)
+{
+    return QFontMetricsF(timeFont).horizontalAdvance(timeText) + marks * (timeRowSpacing + markSize) + timeRowSpacing;
 }
 
 namespace {
@@ -77,15 +101,15 @@ QSizeF paragraphSize(const QString& text, const QFont& font, qreal maxWidth)
     return layOut(text, font, maxWidth).size;
 }
 
-TextTimeLayout layoutTextWithTime(const QString& text, bool isReceived, const QFont& font, qreal maxWidth)
+TextTimeLayout layoutTextWithTime(const QString& text, bool isReceived, const QFont& font, qreal maxWidth, qreal room)
 {
+    const QString trailer = timeTrailer(isReceived, font, room);
     // Most messages are one line, which always keeps the trailer: no second measurement for them.
     const Paragraph alone = layOut(text, font, maxWidth);
-    if (alone.lines >= 2
-        && Measured { alone, layOut(text + timeTrailer(isReceived), font, maxWidth) }.timeNeedsOwnLine()) {
+    if (alone.lines >= 2 && Measured { alone, layOut(text + trailer, font, maxWidth) }.timeNeedsOwnLine()) {
         return { text + u'\n', true };
     }
-    return { text + timeTrailer(isReceived), false };
+    return { text + trailer, false };
 }
 
 qreal quoteBoxWidth(const QString& quotingText, const QFont& font, qreal limitWidth)
@@ -162,6 +186,29 @@ bool showsHoverActions(const Message& message)
 quint32 statusCardColor(int type)
 {
     return type == -3 || type == -6 ? 0xFFFEF3C5u : 0xFFE1F3FBu;
+}
+
+QColor bubbleColor(bool isReceived, bool highlighted)
+{
+    if (!highlighted) {
+        return isReceived ? QColor(Qt::white) : QColor(0xDC, 0xF8, 0xC6);
+    }
+    return isReceived ? QColor::fromRgbF(1, 1, 1, 0.24f) : QColor::fromRgbF(0.38f, 0.49f, 0.55f, 0.4f);
+}
+
+qreal bubbleMinimumWidth(bool isReceived)
+{
+    return isReceived ? 10 : 110;
+}
+
+qreal bubbleTextWidthFor(qreal windowWidth)
+{
+    return std::max(minimumTextWidth, windowWidth / 2 - listMargin);
+}
+
+QColor senderColor(const QString& sender)
+{
+    return QColor::fromRgba(display::VXColorGenerator::getColor(sender));
 }
 
 } // namespace vexora

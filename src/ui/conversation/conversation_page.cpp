@@ -47,10 +47,14 @@ void ConversationPage::setUid(const QString& uid)
     connect(page_.get(), &DetailPageController::clearConfirmationRequested, this,
         &ConversationPage::clearConfirmationRequested);
     connect(conversation_.get(), &Conversation::replyStream, this, &ConversationPage::replyChanged);
+    connect(conversation_.get(), &Conversation::messageInfoStream, this,
+        [this](const MessagePtr& message) { messageInfoShown_ = message != nullptr; });
     connect(conversation_.get(), &Conversation::textFieldFocusStream, this, &ConversationPage::focusRequested);
     // The phone's roster carries the mute state, and announces itself on the list's stream only.
     connect(&Conversation::registry(), &ConversationRegistry::convStream, this, &ConversationPage::pageChanged);
     emit openedChanged();
+    // A reply chosen before the conversation was left is still set: its box shows again.
+    emit replyChanged();
     page_->open();
 }
 
@@ -93,6 +97,11 @@ QString ConversationPage::replySender() const
 QString ConversationPage::replyText() const
 {
     return hasReply() ? replyPreviewText(*conversation_->replyMessage) : QString();
+}
+
+QColor ConversationPage::replySenderColor() const
+{
+    return senderColor(replySender());
 }
 
 int ConversationPage::itemBuilt(int row)
@@ -217,6 +226,65 @@ void ConversationPage::closeReply()
     if (conversation_) {
         conversation_->setReplyMessage(nullptr);
     }
+}
+
+ConversationPage::PaneAction ConversationPage::paneKeyAction(
+    int key, Qt::KeyboardModifiers modifiers, const PaneState& state)
+{
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_PageUp:
+        return mods == Qt::NoModifier ? OlderPage : NoAction;
+    case Qt::Key_PageDown:
+        return mods == Qt::NoModifier ? NewerPage : NoAction;
+    case Qt::Key_End:
+        return mods == Qt::ControlModifier ? Newest : NoAction;
+    case Qt::Key_Escape:
+        if (mods != Qt::NoModifier) {
+            return NoAction;
+        }
+        if (state.emojiPickerShown) {
+            return CloseEmojiPicker;
+        }
+        if (state.hasReply) {
+            return CloseReply;
+        }
+        if (state.messageInfoShown) { // drawn over the information panel
+            return CloseMessageInfo;
+        }
+        return state.infoPanelShown ? CloseInfoPanel : NoAction;
+    default:
+        return NoAction;
+    }
+}
+
+int ConversationPage::paneKeyPressed(int key, int modifiers, bool emojiPickerShown)
+{
+    const PaneAction action = paneKeyAction(
+        key, Qt::KeyboardModifiers(modifiers), { emojiPickerShown, hasReply(), messageInfoShown_, infoPanelShown() });
+    switch (action) {
+    case Newest:
+        scrollDownTapped();
+        break;
+    case CloseReply:
+        closeReply();
+        break;
+    case CloseMessageInfo:
+        conversation_->showMessageInfo(nullptr);
+        break;
+    case CloseInfoPanel:
+        closeInfoPanel();
+        break;
+    default:
+        break;
+    }
+    return action;
+}
+
+qreal ConversationPage::pagedContentY(qreal contentY, qreal viewHeight, qreal minY, qreal maxY, int pages) const
+{
+    constexpr qreal pageShare = 0.9;
+    return std::clamp(contentY + pages * viewHeight * pageShare, minY, std::max(minY, maxY));
 }
 
 void ConversationPage::setCanSend(bool can)

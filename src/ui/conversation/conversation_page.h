@@ -5,6 +5,7 @@
 #include "conversation/message_list_model.h"
 #include "util/auto_link.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -32,6 +33,7 @@ class ConversationPage : public QObject {
     Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
     Q_PROPERTY(QString replySender READ replySender NOTIFY replyChanged)
     Q_PROPERTY(QString replyText READ replyText NOTIFY replyChanged)
+    Q_PROPERTY(QColor replySenderColor READ replySenderColor NOTIFY replyChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(vexora::MessageActions* actions READ actions NOTIFY openedChanged)
 public:
@@ -51,6 +53,7 @@ public:
     [[nodiscard]] bool hasReply() const;
     [[nodiscard]] QString replySender() const;
     [[nodiscard]] QString replyText() const;
+    [[nodiscard]] QColor replySenderColor() const;
     [[nodiscard]] bool canSend() const { return canSend_; }
     [[nodiscard]] MessageActions* actions() const { return actions_.get(); }
 
@@ -78,6 +81,35 @@ public:
     Q_INVOKABLE QString withEmoji(const QString& text, const QString& emoji);
     Q_INVOKABLE void closeReply();
 
+    // --- Keys of the whole pane, seen before the focused control ---
+    enum PaneAction {
+        NoAction, // the key is left to the focused control: Esc with nothing open never quits
+        OlderPage,
+        NewerPage,
+        Newest,
+        CloseEmojiPicker,
+        CloseReply,
+        CloseMessageInfo,
+        CloseInfoPanel,
+    };
+    Q_ENUM(PaneAction)
+    struct PaneState {
+        bool emojiPickerShown = false;
+        bool hasReply = false;
+        bool messageInfoShown = false;
+        bool infoPanelShown = false;
+    };
+    // Page Up/Down scroll the messages, Ctrl+End goes to the newest; Esc closes the topmost of
+    // the emoji picker, the reply box, the message info panel and the information panel.
+    [[nodiscard]] static PaneAction paneKeyAction(int key, Qt::KeyboardModifiers modifiers, const PaneState& state);
+    // Does what the page can do itself (closing the reply box or a panel, going to the newest)
+    // and returns the action, so the screen does the rest (scrolling, closing the picker).
+    Q_INVOKABLE int paneKeyPressed(int key, int modifiers, bool emojiPickerShown);
+    // The list's position a page older (`pages` < 0) or newer, kept within [minY, maxY]; a page
+    // is nine tenths of the view, so a line of the last page stays in sight.
+    Q_INVOKABLE [[nodiscard]] qreal pagedContentY(
+        qreal contentY, qreal viewHeight, qreal minY, qreal maxY, int pages) const;
+
 signals:
     void openedChanged();
     void pageChanged();
@@ -100,6 +132,7 @@ private:
     std::unique_ptr<MessageListModel> messages_;
     std::unique_ptr<MessageActions> actions_;
     bool canSend_ = false;
+    bool messageInfoShown_ = false;
     LinkPressTracker linkPress_;
 };
 

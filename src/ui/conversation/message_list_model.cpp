@@ -1,5 +1,6 @@
 #include "conversation/message_list_model.h"
 
+#include "actions/message_info_rules.h"
 #include "actions/message_menu.h"
 #include "conversation/bubble_layout.h"
 #include "conversation/detail_page_controller.h"
@@ -64,12 +65,11 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case KindRole:
         return static_cast<int>(DetailPageController::itemKind(*message));
     case TextRole:
-        return layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).shownText;
+        return textLayout(*message, text).shownText;
     case LinkedTextRole:
-        return toLinkedHtml(generateElements(
-            layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).shownText));
+        return toLinkedHtml(generateElements(textLayout(*message, text).shownText));
     case TimeOnOwnLineRole:
-        return layoutTextWithTime(text, message->isReceived, bubbleFont(), textWidth(*message)).timeOnOwnLine;
+        return textLayout(*message, text).timeOnOwnLine;
     case ShowsTileRole:
         return fileBubbleParts(*message).showsTile;
     case ShowsTextRole:
@@ -118,6 +118,28 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return menuEntriesOf(*message);
     case MenuEnabledRole:
         return messageMenuEnabled(*message);
+    case PendingGlyphRole:
+        return markGlyph(pendingMark(*message));
+    case PendingColorRole:
+        return markColor(pendingMark(*message));
+    case TickGlyphRole:
+        return markGlyph(deliveryTick(*message));
+    case TickColorRole:
+        return markColor(deliveryTick(*message));
+    case SenderColorRole:
+        return message->isGroupMessage ? senderColor(message->senderName) : QColor();
+    case QuoteSenderColorRole:
+        return message->quotedMessage ? senderColor(message->quotedMessage->senderName) : QColor();
+    case BubbleColorRole:
+        return bubbleColor(message->isReceived, index.row() == highlighted_);
+    case BubbleMinWidthRole:
+        return bubbleMinimumWidth(message->isReceived);
+    case TextWidthRole:
+        return textWidth(*message);
+    case TimeAtLeftRole: // a right-to-left paragraph ends, trailer and all, on the left
+        return text.isRightToLeft();
+    case AccessibleTextRole:
+        return accessibleText(*message, conversation_->name);
     default:
         return {};
     }
@@ -154,7 +176,62 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { TimeHiddenRole, "timeHidden" },
         { MenuEntriesRole, "menuEntries" },
         { MenuEnabledRole, "menuEnabled" },
+        { PendingGlyphRole, "pendingGlyph" },
+        { PendingColorRole, "pendingColor" },
+        { TickGlyphRole, "tickGlyph" },
+        { TickColorRole, "tickColor" },
+        { SenderColorRole, "senderColor" },
+        { QuoteSenderColorRole, "quoteSenderColor" },
+        { BubbleColorRole, "bubbleColor" },
+        { BubbleMinWidthRole, "bubbleMinWidth" },
+        { TextWidthRole, "textWidth" },
+        { TimeAtLeftRole, "timeAtLeft" },
+        { AccessibleTextRole, "accessibleText" },
     };
+}
+
+QString MessageListModel::accessibleText(const Message& message, const QString& chatName)
+{
+    if (message.isStatus) {
+        return message.text;
+    }
+    QStringList parts;
+    if (!message.isReceived) {
+        parts.append(u"You"_qs);
+    } else {
+        parts.append(message.isGroupMessage ? message.senderName : chatName);
+    }
+    if (message.isFile) {
+        parts.append(getTextMessage(message)); // "Image", "Video" or "File"
+        const QString caption = message.fileData ? message.fileData->caption.value_or(QString()) : QString();
+        if (!caption.isEmpty()) {
+            parts.append(caption);
+        }
+    } else {
+        parts.append(message.text);
+    }
+    parts.append(bubbleTimeText(message.creationTime).trimmed());
+    const MessageMark pending = pendingMark(message);
+    const QString state = markLabel(pending != MessageMark::None ? pending : deliveryTick(message));
+    if (!state.isEmpty()) {
+        parts.append(state);
+    }
+    return parts.join(u", "_qs);
+}
+
+QFont MessageListModel::timeFont()
+{
+    QFont font = bubbleFont();
+    font.setPixelSize(11);
+    return font;
+}
+
+TextTimeLayout MessageListModel::textLayout(const Message& message, const QString& text) const
+{
+    const int marks
+        = (pendingMark(message) != MessageMark::None ? 1 : 0) + (deliveryTick(message) != MessageMark::None ? 1 : 0);
+    const qreal room = timeRowRoom(bubbleTimeText(message.creationTime), timeFont(), marks);
+    return layoutTextWithTime(text, message.isReceived, bubbleFont(), textWidth(message), room);
 }
 
 qreal MessageListModel::textWidth(const Message& message) const
@@ -174,6 +251,16 @@ void MessageListModel::setBubbleTextWidth(qreal width)
     }
 }
 
+void MessageListModel::setWindowWidth(qreal width)
+{
+    if (qFuzzyCompare(width, windowWidth_)) {
+        return;
+    }
+    windowWidth_ = width;
+    emit windowWidthChanged();
+    setBubbleTextWidth(bubbleTextWidthFor(width));
+}
+
 void MessageListModel::setHighlightedIndex(int row)
 {
     if (row == highlighted_) {
@@ -182,7 +269,7 @@ void MessageListModel::setHighlightedIndex(int row)
     const int previous = std::exchange(highlighted_, row);
     for (const int changed : { previous, row }) {
         if (changed >= 0 && changed < rowCount()) {
-            emit dataChanged(index(changed), index(changed), { HighlightedRole });
+            emit dataChanged(index(changed), index(changed), { HighlightedRole, BubbleColorRole });
         }
     }
     emit highlightedIndexChanged();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversation/bubble_layout.h"
 #include "model/conversation.h"
 
 #include <QAbstractListModel>
@@ -14,6 +15,8 @@ namespace vexora {
 class MessageListModel final : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(qreal bubbleTextWidth READ bubbleTextWidth WRITE setBubbleTextWidth NOTIFY bubbleTextWidthChanged)
+    // The window's width, from which the text width of the bubbles follows.
+    Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
     Q_PROPERTY(int highlightedIndex READ highlightedIndex WRITE setHighlightedIndex NOTIFY highlightedIndexChanged)
 public:
     enum Role {
@@ -45,6 +48,17 @@ public:
         TimeHiddenRole,
         MenuEntriesRole,
         MenuEnabledRole,
+        PendingGlyphRole,
+        PendingColorRole,
+        TickGlyphRole,
+        TickColorRole,
+        SenderColorRole,
+        QuoteSenderColorRole,
+        BubbleColorRole,
+        BubbleMinWidthRole,
+        TextWidthRole,
+        TimeAtLeftRole,
+        AccessibleTextRole,
     };
     Q_ENUM(Role)
 
@@ -56,10 +70,17 @@ public:
 
     [[nodiscard]] qreal bubbleTextWidth() const { return bubbleTextWidth_; }
     void setBubbleTextWidth(qreal width);
+    [[nodiscard]] qreal windowWidth() const { return windowWidth_; }
+    void setWindowWidth(qreal width);
     [[nodiscard]] int highlightedIndex() const { return highlighted_; }
     void setHighlightedIndex(int index);
     [[nodiscard]] MessagePtr messageAt(int row) const;
     [[nodiscard]] static QFont bubbleFont();
+    // What a screen reader says for a row: sender, text, time and delivery state of a bubble.
+    // A received message outside a group is from the chat's contact, `chatName`.
+    [[nodiscard]] static QString accessibleText(const Message& message, const QString& chatName);
+    // The font of the time in the bubble line.
+    [[nodiscard]] static QFont timeFont();
 
     // Brings the rows in line with the conversation: rows new at either end are inserted, a single
     // row gone is removed, unchanged lists are refreshed in place, anything else is reset.
@@ -67,17 +88,21 @@ public:
 
 signals:
     void bubbleTextWidthChanged();
+    void windowWidthChanged();
     void highlightedIndexChanged();
 
 private:
     [[nodiscard]] QStringList currentIds() const;
     [[nodiscard]] qreal textWidth(const Message& message) const;
+    // The text with its trailer (wide enough for this message's time row) or its line break.
+    [[nodiscard]] TextTimeLayout textLayout(const Message& message, const QString& text) const;
     bool applyStructuralChange(QStringList ids);
     void resetTo(QStringList ids);
 
     ConversationPtr conversation_;
     QStringList shownIds_;
     qreal bubbleTextWidth_ = 300;
+    qreal windowWidth_ = 0;
     int highlighted_ = -1;
 };
 

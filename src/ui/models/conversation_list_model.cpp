@@ -1,5 +1,6 @@
 #include "conversation_list_model.h"
 
+#include "actions/message_info_rules.h"
 #include "display_rules.h"
 #include "session/master_controller.h"
 #include "shell_services.h"
@@ -10,6 +11,40 @@
 #include <algorithm>
 
 namespace vexora {
+
+namespace {
+
+MessageMark tickMark(display::TickKind kind)
+{
+    switch (kind) {
+    case display::TickKind::Pending:
+        return MessageMark::Sending;
+    case display::TickKind::Failed:
+        return MessageMark::Failed;
+    case display::TickKind::Sent:
+        return MessageMark::Sent;
+    case display::TickKind::Delivered:
+        return MessageMark::Delivered;
+    case display::TickKind::Read:
+        return MessageMark::Read;
+    case display::TickKind::None:
+        break;
+    }
+    return MessageMark::None;
+}
+
+QString fileGlyph(const QString& fileIcon)
+{
+    if (fileIcon.isEmpty()) {
+        return {};
+    }
+    if (fileIcon == u"image"_qs) {
+        return IconFont::glyphFor(IconFont::Image);
+    }
+    return IconFont::glyphFor(fileIcon == u"video"_qs ? IconFont::Video : IconFont::File);
+}
+
+} // namespace
 
 ConversationListModel::ConversationListModel(QObject* parent)
     : SyncedListModel(parent)
@@ -59,6 +94,12 @@ QVariant ConversationListModel::rowData(const Conversation& conversation, int ro
         return display::generateSubtitle(conversation).fileIcon;
     case TickKindRole:
         return display::tickKindName(display::generateSubtitle(conversation).tick);
+    case TickGlyphRole:
+        return markGlyph(tickMark(display::generateSubtitle(conversation).tick));
+    case TickColorRole:
+        return markColor(tickMark(display::generateSubtitle(conversation).tick));
+    case FileGlyphRole:
+        return fileGlyph(display::generateSubtitle(conversation).fileIcon);
     case IsMuteRole:
         return conversation.isMute;
     case UnreadCountRole:
@@ -100,6 +141,9 @@ QHash<int, QByteArray> ConversationListModel::rowRoleNames()
         { UnreadVisibleRole, "unreadVisible" },
         { IsSelectedRole, "isSelected" },
         { AccessibleNameRole, "accessibleName" },
+        { TickGlyphRole, "tickGlyph" },
+        { TickColorRole, "tickColor" },
+        { FileGlyphRole, "fileGlyph" },
     };
 }
 

@@ -36,6 +36,9 @@ public:
         UnreadVisibleRole,
         IsSelectedRole,
         AccessibleNameRole,
+        TickGlyphRole,
+        TickColorRole,
+        FileGlyphRole,
     };
 
     explicit ConversationListModel(QObject* parent = nullptr);

@@ -48,6 +48,19 @@ constexpr std::array iconTable {
     IconEntry { IconFont::Error, 0xe000, "Not sent" }, // error
     IconEntry { IconFont::Done, 0xe876, "Sent" }, // done
     IconEntry { IconFont::DoneAll, 0xe877, "Delivered" }, // done_all
+    IconEntry { IconFont::NewChat, 0xe0b7, "New chat" }, // chat
+    IconEntry { IconFont::Menu, 0xe5d4, "Menu" }, // more_vert
+    IconEntry { IconFont::PhoneConnected, 0xe2bf, "Phone connected" }, // cloud_done
+    IconEntry { IconFont::PhoneNotConnected, 0xe2c1, "Phone not connected" }, // cloud_off
+    IconEntry { IconFont::Muted, 0xe04f, "Muted" }, // volume_off
+    IconEntry { IconFont::Emoji, 0xe24e, "Emoji" }, // insert_emoticon
+    IconEntry { IconFont::Dismiss, 0xe5cd, "Close" }, // close
+    IconEntry { IconFont::ScrollDown, 0xe5db, "Newest messages" }, // arrow_downward
+    IconEntry { IconFont::Read, 0xe877, "Read" }, // done_all
+    IconEntry { IconFont::RefreshQr, 0xe5d5, "Refresh QR" }, // refresh
+    IconEntry { IconFont::Back, 0xe5c4, "Back" }, // arrow_back
+    IconEntry { IconFont::Image, 0xe3f4, "Image" }, // image
+    IconEntry { IconFont::Video, 0xe038, "Video" }, // play_circle_filled
 };
 
 const IconEntry* find(int icon)

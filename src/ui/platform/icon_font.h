@@ -47,6 +47,19 @@ public:
         Error,
         Done,
         DoneAll,
+        NewChat,
+        Menu,
+        PhoneConnected,
+        PhoneNotConnected,
+        Muted,
+        Emoji,
+        Dismiss,
+        ScrollDown,
+        Read,
+        RefreshQr,
+        Back,
+        Image,
+        Video,
     };
     Q_ENUM(Icon)
 

@@ -10,6 +10,8 @@ ColumnLayout {
     id: composer
 
     property ConversationPage page
+    // The pane whose keys (Page Up/Down, Ctrl+End, Esc) the field passes on first.
+    property Item pane
     property bool emojiShown: false
     // The attachment menu the attach button opens and closes, and where pasted files go.
     property Attachment attachment
@@ -59,7 +61,10 @@ ColumnLayout {
 
             RoundButton {
                 objectName: "emojiButton"
-                text: composer.emojiShown ? "\u2715" : "\u263A"
+                text: IconFont.glyph(composer.emojiShown ? IconFont.Dismiss : IconFont.Emoji)
+                font.family: IconFont.family
+                font.pixelSize: 20
+                Accessible.name: composer.emojiShown ? "Close emoji" : IconFont.label(IconFont.Emoji)
                 onClicked: {
                     composer.emojiShown = !composer.emojiShown
                     if (!composer.emojiShown)
@@ -89,6 +94,8 @@ ColumnLayout {
                         }
                         if (mentions.keyPressed(event.key, event.modifiers))
                             event.accepted = true
+                        else if (composer.pane && composer.pane.paneKey(event))
+                            event.accepted = true
                         else if (composer.page.keyPressed(event.key, event.modifiers, text))
                             event.accepted = true
                     }
@@ -97,8 +104,11 @@ ColumnLayout {
             RoundButton {
                 objectName: "sendButton"
                 enabled: composer.page.canSend
-                text: "\u27A4"
+                text: IconFont.glyph(IconFont.Send)
+                font.family: IconFont.family
+                font.pixelSize: 20
                 palette.buttonText: "green"
+                Accessible.name: IconFont.label(IconFont.Send)
                 onClicked: composer.page.send(field.text)
             }
             RoundButton {

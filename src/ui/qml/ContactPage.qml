@@ -33,8 +33,10 @@ Rectangle {
 
                 ToolButton {
                     objectName: "backButton"
-                    text: "\u2190"
-                    font.pixelSize: 20
+                    text: IconFont.glyph(IconFont.Back)
+                    font.family: IconFont.family
+                    font.pixelSize: 24
+                    Accessible.name: IconFont.label(IconFont.Back)
                     palette.buttonText: "white"
                     background: Item {}
                     onClicked: page.router.pop()
@@ -56,7 +58,8 @@ Rectangle {
             spacing: 8
 
             Text {
-                text: "\u2315"
+                text: IconFont.glyph(IconFont.Search)
+                font.family: IconFont.family
                 color: "grey"
                 font.pixelSize: 20
             }

@@ -17,6 +17,9 @@ Rectangle {
     required property bool subtitleItalic
     required property string fileIcon
     required property string tickKind
+    required property string tickGlyph
+    required property color tickColor
+    required property string fileGlyph
     required property bool isMute
     required property int unreadCount
     required property bool unreadVisible
@@ -34,10 +37,12 @@ Rectangle {
     readonly property color secondary: isSelected ? "black" : Qt.rgba(0, 0, 0, 0.54)
 
     implicitHeight: 72
-    color: isSelected ? "#E0E0E0" : "#FAFAFA"
+    color: isSelected ? "#E0E0E0" : (pointer.containsMouse ? "#F0F0F0" : "#FAFAFA")
 
     MouseArea {
+        id: pointer
         anchors.fill: parent
+        hoverEnabled: true
         onClicked: row.clicked()
     }
 
@@ -94,26 +99,21 @@ Rectangle {
 
             Text {
                 objectName: "tick"
-                visible: row.tickKind !== ""
+                visible: row.tickGlyph !== ""
                 Layout.leftMargin: 4
                 Layout.rightMargin: 4
+                font.family: IconFont.family
                 font.pixelSize: 12
-                text: {
-                    switch (row.tickKind) {
-                    case "pending": return "\u25f7"
-                    case "failed": return "\u24d8"
-                    case "sent": return "\u2713"
-                    default: return "\u2713\u2713"
-                    }
-                }
-                color: row.tickKind === "failed" ? "red" : row.tickKind === "read" ? "#4FC3F7" : "grey"
+                text: row.tickGlyph
+                color: row.tickColor
             }
             Text {
                 visible: row.subtitleKind === "file"
                 Layout.rightMargin: 4
+                font.family: IconFont.family
                 font.pixelSize: 14
                 color: Qt.rgba(0, 0, 0, 0.54)
-                text: row.fileIcon === "image" ? "\u25a3" : row.fileIcon === "video" ? "\u25b6" : "\u25a4"
+                text: row.fileGlyph
             }
             Text {
                 objectName: "subtitle"
@@ -129,8 +129,11 @@ Rectangle {
             Text {
                 objectName: "muteMark"
                 visible: row.isMute
-                text: "\u{1F507}"
+                text: IconFont.glyph(IconFont.Muted)
+                font.family: IconFont.family
                 font.pixelSize: 12
+                color: Qt.rgba(0, 0, 0, 0.54)
+                Accessible.name: IconFont.label(IconFont.Muted)
             }
             Item {
                 visible: row.isMute && row.unreadVisible

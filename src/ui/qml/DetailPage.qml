@@ -14,6 +14,27 @@ Rectangle {
 
     color: "#ECE5DD"
 
+    // Keys of the whole pane: the composer's field asks first, any other control of the pane
+    // passes them on unhandled. The page decides; the list's scrolling and the picker are here.
+    function paneKey(event) {
+        switch (detailPage.paneKeyPressed(event.key, event.modifiers, composer.emojiShown)) {
+        case ConversationPage.NoAction:
+            return false
+        case ConversationPage.OlderPage:
+            list.scrollPages(-1)
+            return true
+        case ConversationPage.NewerPage:
+            list.scrollPages(1)
+            return true
+        case ConversationPage.CloseEmojiPicker:
+            composer.emojiShown = false
+            return true
+        default:
+            return true
+        }
+    }
+    Keys.onPressed: (event) => { event.accepted = paneKey(event) }
+
     ConversationPage {
         id: detailPage
         uid: detail.uid
@@ -28,8 +49,8 @@ Rectangle {
 
     Binding {
         target: detailPage.messages
-        property: "bubbleTextWidth"
-        value: Math.max(200, detail.windowWidth / 2 - 16)
+        property: "windowWidth"
+        value: detail.windowWidth
         when: detailPage.messages !== null
     }
 
@@ -54,6 +75,8 @@ Rectangle {
                     name: detailPage.title
                     isGroup: detailPage.isGroup
                     profileUrl: detailPage.profileUrl
+                    Accessible.role: Accessible.Button
+                    Accessible.name: detailPage.title
 
                     TapHandler {
                         onTapped: detailPage.menuSelected(detailPage.isGroup ? 1 : 4)
@@ -70,9 +93,12 @@ Rectangle {
                 }
                 ToolButton {
                     objectName: "detailMenuButton"
-                    text: "\u22EE"
-                    font.pixelSize: 22
+                    text: IconFont.glyph(IconFont.Menu)
+                    font.family: IconFont.family
+                    font.pixelSize: 24
                     palette.buttonText: "white"
+                    background: Item {}
+                    Accessible.name: IconFont.label(IconFont.Menu)
                     onClicked: menu.open()
 
                     Menu {
@@ -98,6 +124,7 @@ Rectangle {
             Layout.preferredHeight: detailPage.loading ? 30 : 0
 
             BusyIndicator {
+                palette.dark: "#235A71" // the accent colour
                 anchors.centerIn: parent
                 width: 24
                 height: 24
@@ -123,6 +150,10 @@ Rectangle {
                 page: detailPage
             }
 
+            function scrollPages(pages) {
+                contentY = detailPage.pagedContentY(contentY, height, originY - topMargin, newestEndY, pages)
+            }
+
             // Distance from the newest end, as the page's scroll rules read it.
             readonly property real newestEndY: originY + contentHeight - height + bottomMargin
             onContentYChanged: detailPage.scrolled(newestEndY - contentY,
@@ -146,6 +177,7 @@ Rectangle {
             id: composer
             Layout.fillWidth: true
             page: detailPage
+            pane: detail
             attachment: attachment
             uploads: uploads
         }
@@ -233,7 +265,26 @@ Rectangle {
         anchors.bottomMargin: 100
         width: 40
         height: 40
-        text: "\u2193"
+        text: IconFont.glyph(IconFont.ScrollDown)
+        font.family: IconFont.family
+        font.pixelSize: 22
+        Accessible.name: IconFont.label(IconFont.ScrollDown)
+        palette.buttonText: "#424242"
+        // Raised over the messages: a soft shadow under a white disc.
+        background: Item {
+            Rectangle {
+                anchors.fill: parent
+                anchors.topMargin: 2
+                anchors.bottomMargin: -2
+                radius: width / 2
+                color: Qt.rgba(0, 0, 0, 0.25)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "white"
+            }
+        }
         opacity: detailPage.scrollDownShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300 } }

@@ -85,6 +85,10 @@ Rectangle {
                 required property bool subtitleItalic
                 required property string fileIcon
                 required property string tickKind
+                required property string tickGlyph
+                required property color tickColor
+                required property string fileGlyph
+                required property string accessibleName
                 required property bool isMute
                 required property int unreadCount
                 required property bool unreadVisible
@@ -110,6 +114,10 @@ Rectangle {
                     subtitleItalic: entry.subtitleItalic
                     fileIcon: entry.fileIcon
                     tickKind: entry.tickKind
+                    tickGlyph: entry.tickGlyph
+                    tickColor: entry.tickColor
+                    fileGlyph: entry.fileGlyph
+                    accessibleName: entry.accessibleName
                     isMute: entry.isMute
                     unreadCount: entry.unreadCount
                     unreadVisible: entry.unreadVisible

@@ -10,6 +10,7 @@ InfoPanelFrame {
     objectName: "groupInfoWidget"
 
     BusyIndicator {
+        palette.dark: "#235A71" // the accent colour
         objectName: "participantsSpinner"
         Layout.alignment: Qt.AlignHCenter
         visible: !panel.info.detailsLoaded

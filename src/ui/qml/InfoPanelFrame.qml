@@ -40,7 +40,10 @@ Rectangle {
             RoundButton {
                 objectName: "infoPanelClose"
                 Layout.alignment: Qt.AlignLeft
-                text: "\u2715"
+                text: IconFont.glyph(IconFont.Dismiss)
+                font.family: IconFont.family
+                font.pixelSize: 20
+                Accessible.name: IconFont.label(IconFont.Dismiss)
                 palette.button: "white"
                 onClicked: frame.closeRequested()
             }

@@ -66,6 +66,7 @@ Rectangle {
                 Rectangle {
                     objectName: "peerLight"
                     readonly property bool online: controller.peerOnline
+                    readonly property int icon: online ? IconFont.PhoneConnected : IconFont.PhoneNotConnected
                     Layout.preferredWidth: online ? 24 : 28
                     Layout.preferredHeight: online ? 24 : 28
                     radius: width / 2
@@ -73,17 +74,19 @@ Rectangle {
 
                     Text {
                         anchors.centerIn: parent
-                        text: parent.online ? "\u2601\u2713" : "\u2601\u2715"
+                        text: IconFont.glyph(parent.icon)
+                        font.family: IconFont.family
+                        font.pixelSize: parent.online ? 16 : 20
                         color: "white"
-                        font.pixelSize: parent.online ? 9 : 11
                     }
+
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
                         onClicked: controller.checkPeerConnectionStatus()
                     }
                     Accessible.role: Accessible.Button
-                    Accessible.name: online ? "Phone connected" : "Phone not connected"
+                    Accessible.name: IconFont.label(icon)
                     Accessible.onPressAction: controller.checkPeerConnectionStatus()
                 }
 
@@ -91,22 +94,24 @@ Rectangle {
 
                 ToolButton {
                     objectName: "newChatButton"
-                    text: "\u2709"
-                    font.pixelSize: 20
+                    text: IconFont.glyph(IconFont.NewChat)
+                    font.family: IconFont.family
+                    font.pixelSize: 24
                     palette.buttonText: "white"
                     background: Item {}
-                    Accessible.name: "New chat"
+                    Accessible.name: IconFont.label(IconFont.NewChat)
                     onClicked: controller.openContactPage()
                 }
 
                 ToolButton {
                     id: menuButton
                     objectName: "menuButton"
-                    text: "\u22ee"
-                    font.pixelSize: 20
+                    text: IconFont.glyph(IconFont.Menu)
+                    font.family: IconFont.family
+                    font.pixelSize: 24
                     palette.buttonText: "white"
                     background: Item {}
-                    Accessible.name: "Menu"
+                    Accessible.name: IconFont.label(IconFont.Menu)
                     onClicked: menu.open()
 
                     Popup {
@@ -170,7 +175,8 @@ Rectangle {
             spacing: 8
 
             Text {
-                text: "\u2315"
+                text: IconFont.glyph(IconFont.Search)
+                font.family: IconFont.family
                 color: "grey"
                 font.pixelSize: 20
             }

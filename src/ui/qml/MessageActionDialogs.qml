@@ -51,6 +51,8 @@ Item {
 
         // Made afresh at every opening: all conversations, nothing chosen.
         contentItem: Loader {
+            Accessible.role: Accessible.Dialog
+            Accessible.name: "Forward"
             active: forwardDialog.visible
             sourceComponent: ForwardWidget {
                 onForward: (uids) => { dialogs.actions.forward(uids); forwardDialog.close() }

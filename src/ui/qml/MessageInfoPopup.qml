@@ -165,6 +165,7 @@ Rectangle {
                     implicitHeight: info.spinnerShown ? 48 : recipientList.implicitHeight
 
                     BusyIndicator {
+                        palette.dark: "#235A71" // the accent colour
                         objectName: "recipientsSpinner"
                         anchors.centerIn: parent
                         running: info.spinnerShown

@@ -13,6 +13,17 @@ Item {
     required property string cardText
     required property int pendingMark
     required property int tick
+    required property string pendingGlyph
+    required property color pendingColor
+    required property string tickGlyph
+    required property color tickColor
+    required property color senderColor
+    required property color quoteSenderColor
+    required property color bubbleColor
+    required property real bubbleMinWidth
+    required property real textWidth
+    required property bool timeAtLeft
+    required property string accessibleText
     required property bool isReceived
     required property bool isWithdrawn
     required property bool showsYou
@@ -35,6 +46,9 @@ Item {
     readonly property bool isBubble: kind === 0 || kind === 1
 
     height: kind === 3 ? 0 : (isBubble ? bubble.height : card.height + 8)
+    Accessible.role: isBubble ? Accessible.ListItem : Accessible.StaticText
+    Accessible.name: accessibleText
+    Accessible.ignored: kind === 3
     // Parts most rows lack are built only for the rows that have them: a list of many thousand
     // messages builds a screenful of rows at every step of a fast scroll.
     Component.onCompleted: page.itemBuilt(index)
@@ -70,11 +84,10 @@ Item {
         id: bubble
         visible: row.isBubble
         x: row.isReceived ? 16 : row.width - width - 16
-        width: Math.max(row.isReceived ? 10 : 110, content.implicitWidth + 16)
+        width: Math.max(row.bubbleMinWidth, content.implicitWidth + 16)
         height: content.implicitHeight + 12
         radius: 8
-        color: row.highlighted ? (row.isReceived ? Qt.rgba(1, 1, 1, 0.24) : Qt.rgba(0.38, 0.49, 0.55, 0.4))
-                               : (row.isReceived ? "white" : "#DCF8C6")
+        color: row.bubbleColor
 
         Column {
             id: content
@@ -86,7 +99,7 @@ Item {
                 active: row.isReceived && row.senderName.length > 0
                 sourceComponent: Row {
                     spacing: 8
-                    Text { text: row.senderName; font.pixelSize: 12; color: DisplayRules.avatarColor(row.senderName + " " + row.senderNickname) }
+                    Text { text: row.senderName; font.pixelSize: 12; color: row.senderColor }
                     Text { text: row.senderNickname; font.pixelSize: 12; color: "grey" }
                 }
             }
@@ -118,7 +131,7 @@ Item {
                             visible: row.quoteSender.length > 0
                             text: row.quoteSender
                             font.pixelSize: 12
-                            color: DisplayRules.avatarColor(row.quoteSender)
+                            color: row.quoteSenderColor
                         }
                         Text {
                             width: parent.width
@@ -143,6 +156,7 @@ Item {
             }
 
             TextEdit {
+                id: messageText
                 objectName: "messageText"
                 visible: row.showsText
                 readOnly: true
@@ -150,7 +164,7 @@ Item {
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.Wrap
                 // A caption shares the tile's 300 pixels.
-                width: Math.min(implicitWidth, row.showsTile || !row.page.messages ? 300 : row.page.messages.bubbleTextWidth)
+                width: Math.min(implicitWidth, row.textWidth)
                 text: row.linkedText
                 font.pixelSize: 14
                 font.italic: row.isWithdrawn
@@ -178,42 +192,36 @@ Item {
         }
 
         Row {
+            id: info
             objectName: "messageInfo"
+            // The line the time stands on: the text's last, which ends with the room kept for it.
+            readonly property rect lastLine: messageText.visible && messageText.contentHeight > 0
+                                             ? messageText.positionToRectangle(messageText.length)
+                                             : Qt.rect(0, 0, 0, 0)
             visible: !row.timeHidden
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.rightMargin: 8
-            anchors.bottomMargin: 4
+            x: row.timeAtLeft && messageText.visible ? content.x + messageText.x : parent.width - width - 8
+            y: messageText.visible ? content.y + messageText.y + lastLine.y + lastLine.height - height
+                                   : parent.height - height - 4
             spacing: 4
 
             Text { text: row.timeText; font.pixelSize: 11; color: "grey" }
-            // Marks: 1 sending, 2 failed, 3 sent, 4 delivered, 5 read.
             Text {
-                visible: row.pendingMark > 0
-                // Empty unless shown: laying out an emoji glyph costs a picture decode per row.
-                text: row.pendingMark === 2 ? "\u26A0" : (row.pendingMark === 1 ? "\u23F2" : "")
-                color: row.pendingMark === 2 ? "red" : "grey"
+                objectName: "pendingMark"
+                visible: text.length > 0
+                text: row.pendingGlyph
+                color: row.pendingColor
+                font.family: IconFont.family
                 font.pixelSize: 12
-            }
-            // A 12-pixel tick: one check, or two overlapping for delivered and read.
-            Item {
-                readonly property color tickColor: row.tick === 5 ? "#4FC3F7" : "grey"
-                visible: row.tick >= 3
-                width: 12
-                height: 12
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    text: "\u2713"
-                    color: parent.tickColor
-                    font.pixelSize: 10
-                }
-                Text {
-                    x: 4
-                    visible: row.tick >= 4
-                    text: "\u2713"
-                    color: parent.tickColor
-                    font.pixelSize: 10
-                }
+            }
+            Text {
+                objectName: "deliveryTick"
+                visible: text.length > 0
+                text: row.tickGlyph
+                color: row.tickColor
+                font.family: IconFont.family
+                font.pixelSize: 12
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
     }
@@ -226,7 +234,10 @@ Item {
             objectName: "replyButton"
             width: 25
             height: 25
-            text: "\u21A9"
+            text: IconFont.glyph(IconFont.Reply)
+            font.family: IconFont.family
+            font.pixelSize: 16
+            Accessible.name: IconFont.label(IconFont.Reply)
             onClicked: row.page.replyTo(row.index)
         }
     }

@@ -92,13 +92,15 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             implicitWidth: refreshRow.implicitWidth + 16
             implicitHeight: refreshRow.implicitHeight + 12
+            Accessible.name: IconFont.label(IconFont.RefreshQr)
             onClicked: controller.refreshQr()
 
             contentItem: Row {
                 id: refreshRow
                 spacing: 6
                 Text {
-                    text: "\u21bb"
+                    text: IconFont.glyph(IconFont.RefreshQr)
+                    font.family: IconFont.family
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font.pixelSize: 18
                 }

@@ -14,13 +14,13 @@ Rectangle {
     Rectangle {
         width: 5
         height: parent.height
-        color: DisplayRules.avatarColor(box.page.replySender)
+        color: box.page.replySenderColor
     }
     Column {
         x: 13
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width - 60
-        Text { text: box.page.replySender; font.pixelSize: 12; color: DisplayRules.avatarColor(box.page.replySender) }
+        Text { text: box.page.replySender; font.pixelSize: 12; color: box.page.replySenderColor }
         Text {
             width: parent.width
             text: box.page.replyText
@@ -34,7 +34,10 @@ Rectangle {
         objectName: "closeReply"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        text: "\u2715"
+        text: IconFont.glyph(IconFont.Dismiss)
+        font.family: IconFont.family
+        font.pixelSize: 20
+        Accessible.name: "Cancel reply"
         onClicked: box.page.closeReply()
     }
 }

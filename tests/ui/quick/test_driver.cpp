@@ -4,7 +4,9 @@
 #include "models/shell_services.h"
 #include "util/ids.h"
 
+#include <QAccessible>
 #include <QFile>
+#include <QQuickWindow>
 
 namespace vexora::test {
 
@@ -189,6 +191,42 @@ void TestDriver::addReceivedMessage(const QString& uid, const QString& text)
     auto message = Message::create(text, session_->clock.nowMs());
     message->isReceived = true;
     message->uuid = newUuidHex();
+    Conversation::findByUID(uid)->addOrUpdateMessage(message);
+}
+
+namespace {
+
+void collectAccessibleNames(QAccessibleInterface* node, QStringList& names, int depth)
+{
+    if (!node || depth > 64) {
+        return;
+    }
+    const QString name = node->text(QAccessible::Name);
+    if (!name.isEmpty()) {
+        names.append(QString::number(node->role()) + u':' + name);
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        collectAccessibleNames(node->child(i), names, depth + 1);
+    }
+}
+
+} // namespace
+
+QStringList TestDriver::accessibleNames(QQuickItem* item) const
+{
+    QStringList names;
+    if (item && item->window()) {
+        collectAccessibleNames(QAccessible::queryAccessibleInterface(item->window()), names, 0);
+    }
+    return names;
+}
+
+void TestDriver::addSentMessage(const QString& uid, const QString& text, int status, bool pending)
+{
+    auto message = Message::create(text, session_->clock.nowMs());
+    message->uuid = newUuidHex();
+    message->status = status;
+    message->isPending = pending;
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
 }
 

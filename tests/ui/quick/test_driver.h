@@ -4,6 +4,7 @@
 #include "models/router.h"
 
 #include <QObject>
+#include <QQuickItem>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -52,6 +53,12 @@ public:
     // A received message quoting the message `quotedIndex` rows from the newest (newest first).
     Q_INVOKABLE void addQuotingMessage(const QString& uid, const QString& text, int quotedIndex);
     Q_INVOKABLE void addReceivedMessage(const QString& uid, const QString& text);
+    // The names of the accessible tree under `item`'s window, as a screen reader reads them,
+    // each as "<role number>:<name>".
+    Q_INVOKABLE [[nodiscard]] QStringList accessibleNames(QQuickItem* item) const;
+    // One of the user's own messages, settled with the phone's `status` (9 read, 8 delivered,
+    // 10 sent), or still being sent when `pending`.
+    Q_INVOKABLE void addSentMessage(const QString& uid, const QString& text, int status, bool pending = false);
     // As a new message from the phone: added, the list re-sorted and told.
     Q_INVOKABLE void receiveNewMessage(const QString& uid, const QString& text);
     // The unread divider the phone's data places above the unread messages.

@@ -112,6 +112,82 @@ TestCase {
         tryCompare(box, "visible", false)
     }
 
+    // Esc closes the topmost of the emoji picker, the reply box and the side panel, from the
+    // composer or any other control of the pane, and with nothing open does nothing at all.
+    function test_escClosesTheTopmostAndNothingMore() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
+        pageObject(page).menuSelected(4) // contact info
+        tryCompare(pageObject(page), "infoPanelShown", true)
+        pageObject(page).replyTo(0)
+        const box = findChild(page, "replyBox")
+        tryCompare(box, "visible", true)
+        mouseClick(findChild(page, "emojiButton"))
+        const grid = findChild(page, "emojiGrid")
+        tryCompare(grid, "visible", true)
+
+        findChild(page, "composerField").forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        tryCompare(grid, "visible", false)
+        compare(box.visible, true)
+        findChild(page, "messageList").forceActiveFocus()
+        keyClick(Qt.Key_Escape)
+        tryCompare(box, "visible", false)
+        compare(pageObject(page).infoPanelShown, true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(pageObject(page), "infoPanelShown", false)
+        compare(pageObject(page).paneKeyPressed(Qt.Key_Escape, Qt.NoModifier, false), ConversationPage.NoAction)
+    }
+
+    function test_pageKeysScrollAndCtrlEndGoesToTheNewest() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 60, 0))
+        const list = findChild(page, "messageList")
+        findChild(page, "composerField").forceActiveFocus()
+        const newest = list.contentY
+        keyClick(Qt.Key_PageUp)
+        fuzzyCompare(list.contentY, newest - 0.9 * list.height, 1)
+        keyClick(Qt.Key_PageUp)
+        fuzzyCompare(list.contentY, newest - 1.8 * list.height, 1)
+        keyClick(Qt.Key_PageDown)
+        fuzzyCompare(list.contentY, newest - 0.9 * list.height, 1)
+        keyClick(Qt.Key_End, Qt.ControlModifier)
+        const positioned = findChild(page, "positionedList")
+        tryVerify(() => positioned.itemPositions.length > 0 && positioned.itemPositions[0].index === 0
+                  && positioned.itemPositions[0].itemLeadingEdge >= 0
+                  && positioned.itemPositions[0].itemLeadingEdge < 0.05)
+        keyClick(Qt.Key_PageDown) // at the newest end already: stays
+        fuzzyCompare(list.contentY, list.newestEndY, 1)
+    }
+
+    function test_aReplyChosenBeforeLeavingComesBackWithItsBox() {
+        const uid = TestDriver.addConversation("Ann", false, 3, 0)
+        let page = openPage(uid)
+        pageObject(page).replyTo(1)
+        tryCompare(findChild(page, "replyBox"), "visible", true)
+        page.destroy()
+        wait(0)
+        page = openPage(uid)
+        tryCompare(findChild(page, "replyBox"), "visible", true)
+        compare(pageObject(page).replyText, "Ann says 1")
+    }
+
+    function test_bubblesAreNamedForScreenReaders() {
+        const uid = TestDriver.addConversation("Ann", false, 1, 0)
+        TestDriver.addSentMessage(uid, "see you", 9)
+        const page = openPage(uid)
+        const list = findChild(page, "messageList")
+        const sent = list.itemAtIndex(0)
+        compare(sent.Accessible.role, Accessible.ListItem)
+        verify(/^You, see you, \d\d \w{3} \d\d:\d\d, Read$/.test(sent.Accessible.name), sent.Accessible.name)
+        verify(list.itemAtIndex(1).Accessible.name.startsWith("Ann, Ann says 0, "), list.itemAtIndex(1).Accessible.name)
+        for (const name of ["sendButton", "emojiButton", "attachButton", "detailMenuButton", "closeReply"])
+            verify(findChild(page, name).Accessible.name.length > 1, name) // a word, not the glyph
+
+        // As a screen reader finds them, through the accessibility interface of the window.
+        const names = TestDriver.accessibleNames(page)
+        verify(names.some(n => n.startsWith(Accessible.ListItem + ":You, see you, ")), names.join("\n"))
+        verify(names.some(n => n.startsWith(Accessible.ListItem + ":Ann, Ann says 0, ")), names.join("\n"))
+    }
+
     function test_scrollingUpLoadsOlderAndShowsTheDownButton() {
         const page = openPage(TestDriver.addConversation("Ann", false, 60, 0))
         const list = findChild(page, "messageList")

@@ -18,6 +18,8 @@ public slots:
     void applicationAvailable()
     {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // The fonts of the application: bubble geometry is measured in them.
+        vexora::installFonts();
         // Logout deletes the attachment folder: keep it to our own temporary directory.
         qputenv("TMPDIR", tempDir_.path().toLocal8Bit());
         qunsetenv("XDG_RUNTIME_DIR");
