@@ -40,7 +40,7 @@ QList<TextElement> generateElements(const QString& text)
     auto matches = linkExpression().globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        if (match.capturedStart() != 0) {
+        if (match.capturedStart() > position) {
             elements.append({ TextElementType::text, text.mid(position, match.capturedStart() - position) });
         }
         elements.append({ TextElementType::link, match.captured() });
