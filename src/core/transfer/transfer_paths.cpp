@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 
@@ -154,8 +155,9 @@ QUrl objectDownloadUrl(const QUrl& base, const QString& mediaUrl)
 
 QString downloadFileName(const QString& fileName, const QByteArray& checksum)
 {
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    const QString last = fileName.split(separators).constLast();
+    // Found without a regular expression: one refuses text with a lone surrogate and would keep
+    // the separators in.
+    const QString last = fileName.mid(std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\')) + 1);
     const bool usable = !last.isEmpty() && last != u"."_qs && last != u".."_qs && !last.contains(QChar(0));
     return usable ? last : QString::fromLatin1(checksum.toHex());
 }

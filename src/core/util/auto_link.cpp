@@ -17,8 +17,10 @@ QString pattern()
         + u"|http://|https://)?[A-Za-z0-9]+([\\-.]{1}[A-Za-z0-9]+)*\\.[A-Za-z]{2,5}(:[0-9]{1,5})?(/"_qs + any
         + u"*)?"_qs;
     const QString phone = u"[+0][0-9]+[0-9-]+[0-9]"_qs;
-    // "[^@\\W]" is an ASCII word character.
-    const QString email = notAtOrSpace + u"+@("_qs + notAtOrSpace + u"+\\.)+[A-Za-z0-9_]+"_qs;
+    // "[^@\\W]" is an ASCII word character. The domain is one run up to a dot, not a repeated group:
+    // both take the same text up to the last dot that lets the ending follow, but the repeated
+    // group splits a run of dots in exponentially many ways before it gives up.
+    const QString email = notAtOrSpace + u"+@"_qs + notAtOrSpace + u"+\\.[A-Za-z0-9_]+"_qs;
     return u"("_qs + web + u"|"_qs + phone + u"|"_qs + email + u")"_qs;
 }
 
@@ -40,7 +42,7 @@ QList<TextElement> generateElements(const QString& text)
     auto matches = linkExpression().globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        if (match.capturedStart() != 0) {
+        if (match.capturedStart() > position) {
             elements.append({ TextElementType::text, text.mid(position, match.capturedStart() - position) });
         }
         elements.append({ TextElementType::link, match.captured() });

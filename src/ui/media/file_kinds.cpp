@@ -110,14 +110,17 @@ QString displayFileName(const QString& name, int count)
     if (shown.isEmpty()) {
         shown = name;
     }
-    for (QChar& c : shown) {
-        const auto category = c.category();
-        // Control characters, and the invisible ones that reorder or hide text (Cf).
-        if (category == QChar::Other_Control || category == QChar::Other_Format || c == u'/' || c == u'\\') {
-            c = QChar(0xFFFD);
-        }
+    // Control characters, and the invisible ones that reorder or hide text (Cf), judged by code
+    // point: the tag characters (U+E0000 on) and other format characters lie beyond one UTF-16 unit.
+    QString drawable;
+    drawable.reserve(shown.size());
+    for (const char32_t c : shown.toUcs4()) {
+        const auto category = QChar::category(c);
+        const bool hidden
+            = category == QChar::Other_Control || category == QChar::Other_Format || c == U'/' || c == U'\\';
+        drawable += hidden ? QString(QChar(0xFFFD)) : QString::fromUcs4(&c, 1);
     }
-    return truncateWithEllipsis(count, shown);
+    return truncateWithEllipsis(count, drawable);
 }
 
 } // namespace vexora

@@ -92,7 +92,6 @@ Rectangle {
                 required property bool isMute
                 required property int unreadCount
                 required property bool unreadVisible
-                required property string accessibleName
                 required property bool ticked
 
                 width: list.width
@@ -121,7 +120,6 @@ Rectangle {
                     isMute: entry.isMute
                     unreadCount: entry.unreadCount
                     unreadVisible: entry.unreadVisible
-                    accessibleName: entry.accessibleName
                     isSelected: false
                     onClicked: choices.toggle(entry.index)
                 }

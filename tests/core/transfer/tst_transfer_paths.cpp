@@ -200,6 +200,7 @@ private slots:
         QTest::newRow("directory") << u"dir/"_qs << hex;
         QTest::newRow("empty") << QString() << hex;
         QTest::newRow("leading dots kept") << u"..hidden"_qs << u"..hidden"_qs;
+        QTest::newRow("lone surrogate") << QString(u"a"_qs + QChar(0xD818) + u"/../x"_qs) << u"x"_qs;
     }
 
     void downloadNameIsTheLastComponent()

@@ -66,6 +66,11 @@ private slots:
             << u"anna.smith@host.org"_qs << Elements { link(u"anna.smith"_qs), plain(u"@"_qs), link(u"host.org"_qs) };
         QTest::newRow("touching links") << u"a.io b.io"_qs
                                         << Elements { link(u"a.io"_qs), plain(u" "_qs), link(u"b.io"_qs) };
+        QTest::newRow("link right after a link leaves no empty run")
+            << u"a.io!@x.io"_qs << Elements { link(u"a.io"_qs), link(u"!@x.io"_qs) };
+        const QString dots = u"a@"_qs + QString(40, u'.') + u"!"_qs;
+        QTest::newRow("dots after an at sign end without a link") << dots << Elements { plain(dots) };
+        QTest::newRow("dotted domain") << u"x@a.b.c!"_qs << Elements { link(u"x@a.b.c"_qs), plain(u"!"_qs) };
         QTest::newRow("non-breaking space ends an e-mail")
             << u"x@y.com\u00A0z"_qs << Elements { link(u"x@y.com"_qs), plain(u"\u00A0z"_qs) };
     }
