@@ -5,6 +5,7 @@
 // 1-4: the size of each arriving piece minus one. Bits 5-6: the reader's buffer, 1, 7, 64 or
 // 4096 bytes. Bit 7: the server closes the connection after the last piece.
 #include "fuzz_support.h"
+#include "support/trickle_device.h"
 #include "transfer/http_response_reader.h"
 
 #include <QIODevice>
@@ -14,32 +15,7 @@
 
 using namespace vexora;
 
-namespace {
-
-// A connection whose bytes arrive as the fuzzer hands them over.
-class Trickle final : public QIODevice {
-public:
-    Trickle() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-    void arrive(const QByteArray& bytes) { waiting_.append(bytes); }
-    [[nodiscard]] bool isSequential() const override { return true; }
-    [[nodiscard]] qint64 bytesAvailable() const override { return waiting_.size(); }
-    [[nodiscard]] bool canReadLine() const override { return waiting_.contains('\n'); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 length = std::min<qint64>(maxSize, waiting_.size());
-        std::copy_n(waiting_.constData(), length, data);
-        waiting_.remove(0, length);
-        return length;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray waiting_;
-};
-
-} // namespace
+using Trickle = test::TrickleDevice;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,3 +1,4 @@
+#include "support/trickle_device.h"
 #include "transfer/custom_tus_client.h"
 #include "transfer/http_response_reader.h"
 #include "transfer/https_connection.h"
@@ -7,32 +8,7 @@
 
 using namespace vexora;
 
-namespace {
-
-// A connection whose bytes arrive as the test hands them over.
-class Trickle final : public QIODevice {
-public:
-    Trickle() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-    void arrive(const QByteArray& bytes) { waiting_.append(bytes); }
-    [[nodiscard]] bool isSequential() const override { return true; }
-    [[nodiscard]] qint64 bytesAvailable() const override { return waiting_.size(); }
-    [[nodiscard]] bool canReadLine() const override { return waiting_.contains('\n'); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 length = std::min<qint64>(maxSize, waiting_.size());
-        std::copy_n(waiting_.constData(), length, data);
-        waiting_.remove(0, length);
-        return length;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray waiting_;
-};
-
-} // namespace
+using Trickle = test::TrickleDevice;
 
 class TransferPathsTest : public QObject {
     Q_OBJECT
