@@ -7,6 +7,8 @@
 #include "media/file_kinds.h"
 #include "transfer/transfer_paths.h"
 
+#include <algorithm>
+
 using namespace vexora;
 
 namespace {
@@ -64,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A download always lands directly in the transfer folder.
     const QString stored = downloadFileName(name, QByteArrayLiteral("\xab\x01"));
     fuzz::require(!stored.isEmpty() && stored != u"."_qs && stored != u".."_qs, "unusable download name");
-    fuzz::require(!stored.contains(u'/') && !stored.contains(u'\\') && !stored.contains(QChar(0)),
-        "download name leaves the folder");
+    const bool plain = std::none_of(stored.cbegin(), stored.cend(),
+        [](QChar c) { return c.unicode() < 0x20 || QStringView(u"/\\:<>\"|?*").contains(c); });
+    fuzz::require(plain, "download name leaves the folder or is refused by Windows");
     return 0;
 }

@@ -19,6 +19,22 @@ namespace {
 
 constexpr qsizetype sha256Bytes = 32;
 
+// Characters no Windows file name may hold; a name with one could not be written there.
+bool isRefusedByWindows(QChar c)
+{
+    return c.unicode() < 0x20 || QStringView(u"<>\"|?*").contains(c);
+}
+
+// "NUL", "con.txt", "COM1": names that open a device on Windows whatever folder they are in.
+bool isWindowsDeviceName(const QString& name)
+{
+    const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
+    static const QStringList devices { u"CON"_qs, u"PRN"_qs, u"AUX"_qs, u"NUL"_qs };
+    const bool numbered = stem.size() == 4 && (stem.startsWith(u"COM"_qs) || stem.startsWith(u"LPT"_qs))
+        && stem.back() >= u'1' && stem.back() <= u'9';
+    return numbered || devices.contains(stem);
+}
+
 QString folderName()
 {
     return QStringLiteral("VexoraDesktop");
@@ -156,9 +172,17 @@ QUrl objectDownloadUrl(const QUrl& base, const QString& mediaUrl)
 QString downloadFileName(const QString& fileName, const QByteArray& checksum)
 {
     // Found without a regular expression: one refuses text with a lone surrogate and would keep
-    // the separators in.
-    const QString last = fileName.mid(std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\')) + 1);
-    const bool usable = !last.isEmpty() && last != u"."_qs && last != u".."_qs && !last.contains(QChar(0));
+    // the separators in. A colon ends a drive ("C:x") or opens a stream ("a:b") on Windows, so it
+    // separates components too.
+    const auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\' || c == u':'; };
+    const auto lastSeparator = std::find_if(fileName.crbegin(), fileName.crend(), isSeparator);
+    QString last = fileName.right(std::distance(fileName.crbegin(), lastSeparator));
+    for (QChar& c : last) {
+        if (isRefusedByWindows(c)) {
+            c = u'_';
+        }
+    }
+    const bool usable = !last.isEmpty() && last != u"."_qs && last != u".."_qs && !isWindowsDeviceName(last);
     return usable ? last : QString::fromLatin1(checksum.toHex());
 }
 

@@ -33,9 +33,10 @@ void removeTransferFolder();
 // Where an object is downloaded from: the root URL followed directly by its identifier.
 [[nodiscard]] QUrl objectDownloadUrl(const QUrl& base, const QString& mediaUrl);
 
-// The name a downloaded file is stored under: the last component of the sender's name (either
-// separator), so that it always lands directly in the transfer folder. A name with no usable
-// last component ("", ".", "..", "a/") is replaced by the checksum in lower-case hex.
+// The name a downloaded file is stored under: the last component of the sender's name ("/", "\"
+// and ":" separate), so that it always lands directly in the transfer folder, with the characters
+// Windows refuses in a name replaced by "_". A name with no usable last component ("", ".", "..",
+// "a/") or a Windows device name ("NUL", "con.txt") is replaced by the checksum in lower-case hex.
 [[nodiscard]] QString downloadFileName(const QString& fileName, const QByteArray& checksum);
 
 } // namespace vexora

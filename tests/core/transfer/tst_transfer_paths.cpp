@@ -176,6 +176,13 @@ private slots:
         QTest::newRow("directory") << u"dir/"_qs << hex;
         QTest::newRow("empty") << QString() << hex;
         QTest::newRow("leading dots kept") << u"..hidden"_qs << u"..hidden"_qs;
+        QTest::newRow("drive relative") << u"C:doc.pdf"_qs << u"doc.pdf"_qs;
+        QTest::newRow("stream") << u"report.txt:hidden"_qs << u"hidden"_qs;
+        QTest::newRow("refused characters") << u"a<b>c\"d|e?f*g\x01.txt"_qs << u"a_b_c_d_e_f_g_.txt"_qs;
+        QTest::newRow("device") << u"NUL"_qs << hex;
+        QTest::newRow("device with extension") << u"dir/con.txt"_qs << hex;
+        QTest::newRow("numbered device") << u"Com1.log"_qs << hex;
+        QTest::newRow("not a device") << u"console.txt"_qs << u"console.txt"_qs;
         QTest::newRow("lone surrogate") << QString(u"a"_qs + QChar(0xD818) + u"/../x"_qs) << u"x"_qs;
     }
 
