@@ -139,7 +139,7 @@ private slots:
 
         const QString folder = transferFolderPath();
         QCOMPARE(QFileInfo(folder).fileName(), u"VexoraDesktop"_qs);
-        QVERIFY(!folder.startsWith(path));
+        QVERIFY(!folder.startsWith(path + u'/')); // the fresh folder's random name may extend the path
         QVERIFY(folder.startsWith(temp_->path() + u"/vexora-"_qs));
         QVERIFY(files::isPrivateFolder(folder) && files::isPrivateFolder(QFileInfo(folder).absolutePath()));
         QCOMPARE(log.lines().size(), 1);
