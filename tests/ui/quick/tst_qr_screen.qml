@@ -24,6 +24,12 @@ TestCase {
         TestDriver.reset()
     }
 
+    // The render loop releases a destroyed image's texture in the next frame; this file runs
+    // last, so without that frame the run would end with the code's texture still held.
+    function cleanupTestCase() {
+        waitForRendering(test, 1000)
+    }
+
     function makeShell() {
         const shell = createTemporaryObject(shellComponent, test)
         verify(shell)
