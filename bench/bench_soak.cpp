@@ -1,8 +1,8 @@
 // Long run of the client's core (controller, link, packet processor, model, delivery) against
 // phone-sim over its mosquitto broker with TLS. The phone writes 10 messages a second over 50
-// chats, the desktop sends one every 5 s, the broker restarts every 5 minutes (a run shorter
-// than 15 minutes restarts it three times as often as it lasts minutes, at least every minute)
-// and the controller's own timer asks for the roster every 30 s.
+// chats, the desktop sends one every 5 s, the broker restarts every 5 minutes (in a run shorter
+// than 15 minutes every third of the run, at most once a minute) and the controller's own timer
+// asks for the roster every 30 s.
 //
 // Prints RSS and heap every minute and their slope over the last 40 minutes (2 for a run under
 // 50 minutes), open descriptors before and after, and checks every message by its globalID:

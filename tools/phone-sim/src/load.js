@@ -54,7 +54,12 @@ export class Load {
   }
 
   tick() {
-    if (!this.phone.session) return;
+    if (!this.phone.session) {
+      // Nothing is owed for the time without a desktop: no burst once one pairs.
+      this.origin = Date.now();
+      this.owed = 0;
+      return;
+    }
     const due = Math.floor(((Date.now() - this.origin) * this.rate) / 1000);
     for (; this.owed < due && this.running; this.owed += 1) {
       const uid = this.active[this.total % this.active.length];
