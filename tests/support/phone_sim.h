@@ -34,6 +34,9 @@ public:
         const std::function<bool(const QJsonObject&)>& matches, int timeoutMs = 20'000, qsizetype from = 0);
     bool waitForEvent(const QString& name, int timeoutMs = 20'000, qsizetype from = 0);
     [[nodiscard]] QList<QJsonObject> eventsNamed(const QString& name) const;
+    // Drops the events read so far, so a long run does not hold every line it was sent; indexes
+    // taken from events() before the call are void.
+    void forgetEvents() { events_.clear(); }
 
 private:
     void readLines();

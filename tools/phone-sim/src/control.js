@@ -10,7 +10,7 @@ export function parseCommandLine(line) {
   return { cmd, args: rest };
 }
 
-export function makeControl({ pairing, phone, broker, shutdown }) {
+export function makeControl({ pairing, phone, broker, load, shutdown }) {
   const commands = {
     async accept({ pairing: id, args }) {
       const named = id ?? (args?.[0] ? Number(args[0]) : null);
@@ -58,6 +58,18 @@ export function makeControl({ pairing, phone, broker, shutdown }) {
       }
       if ('acceptAfterMs' in options) pairing.acceptAfterMs = Number(options.acceptAfterMs) || 0;
       return { mode: pairing.mode, acceptAfterMs: pairing.acceptAfterMs };
+    },
+    load({ action, rate, chats, args }) {
+      const what = action ?? args?.[0];
+      const actions = {
+        start: () => load.start({ rate: Number(rate ?? args?.[1] ?? 10), chats: Number(chats ?? args?.[2] ?? 50) }),
+        pause: () => load.pause(),
+        resume: () => load.resume(),
+        report: () => {},
+      };
+      if (!actions[what]) throw new Error(`load action must be one of ${Object.keys(actions)}`);
+      actions[what]();
+      return what === 'report' ? load.report() : load.state();
     },
     receipts({ delayMs, args }) {
       phone.receiptDelayMs = Number(delayMs ?? args?.[0] ?? 0) || 0;

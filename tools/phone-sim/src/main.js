@@ -9,6 +9,7 @@ import { parseArgs } from 'node:util';
 import nacl from 'tweetnacl';
 import { Broker, freePort } from './broker.js';
 import { makeControl, parseCommandLine } from './control.js';
+import { Load } from './load.js';
 import { buildDemoStore } from './demo_data.js';
 import { ObjectServer } from './object_server.js';
 import { PairingApi } from './pairing_api.js';
@@ -186,7 +187,9 @@ async function main() {
       cleanups.push(() => clearInterval(timer));
     }
 
-    const control = makeControl({ pairing, phone, broker, shutdown });
+    const load = new Load({ phone, store });
+    cleanups.push(() => load.pause());
+    const control = makeControl({ pairing, phone, broker, load, shutdown });
     if (!opts['ignore-stdin'] && !stdinIsDevNull()) {
       const lines = readline.createInterface({ input: process.stdin });
       lines.on('line', async (line) => {
