@@ -2,10 +2,13 @@
 // the same run on the same file, the two passes a script would make: `openssl dgst -sha256`, then
 // `cp`, started as processes and timed together. Rounds alternate; the fastest of each side is
 // the least disturbed. Also prints how far a sealing run lifts the process's peak resident memory
-// above the idle process, and the longest stall of the event loop that takes the worker's reports.
+// above the idle process, the longest stall of the event loop that takes the worker's reports, and
+// each stage's own throughput on its own (read, SHA-256, Salsa20, write), so that the bound shows.
 #include "bench_measure.h"
 
 #include "transfer/file_encoder_worker.h"
+#include "transfer/file_keystream.h"
+#include "transfer/sha256.h"
 #include "util/clock.h"
 
 #include <QCoreApplication>
@@ -16,6 +19,9 @@
 #include <QTemporaryDir>
 
 #include <sodium.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -113,6 +119,85 @@ qint64 digestThenCopy(const QString& plain, const QString& copy, QByteArray& dig
     return ns;
 }
 
+// Each stage of a sealing run alone over 150 MiB in 1 MiB steps, best of `rounds`: what bounds a
+// run. Reading and writing go through the page cache as the run's own do.
+struct Stages {
+    Best read;
+    Best sha256;
+    Best salsa20;
+    Best write;
+};
+
+constexpr qint64 stageStep = 1024 * 1024;
+
+template <typename Step> qint64 timeSteps(Step step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (qint64 done = 0; done < fileBytes; done += stageStep) {
+        if (!step()) {
+            return -1;
+        }
+    }
+    return timer.nsecsElapsed();
+}
+
+bool measureStages(
+    const QString& plain, const QString& scratch, const QByteArray& key, const QByteArray& nonce, Stages& stages)
+{
+    QByteArray buffer(stageStep, Qt::Uninitialized);
+    randombytes_buf(buffer.data(), static_cast<size_t>(buffer.size()));
+    const int in = ::open(QFile::encodeName(plain).constData(), O_RDONLY | O_CLOEXEC);
+    const qint64 readNs = in < 0 ? -1 : timeSteps([&] { return ::read(in, buffer.data(), stageStep) == stageStep; });
+    if (in >= 0) {
+        ::close(in);
+    }
+    Sha256 sha;
+    const qint64 shaNs = timeSteps([&] {
+        sha.update(buffer.constData(), stageStep);
+        return true;
+    });
+    (void)sha.finish();
+    FileKeystream stream(key, nonce);
+    const qint64 salsaNs
+        = timeSteps([&] { return stream.encipherInPlace(buffer.data(), stageStep, false) == stageStep; });
+    QFile::remove(scratch);
+    const int out = ::open(QFile::encodeName(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const qint64 writeNs
+        = out < 0 ? -1 : timeSteps([&] { return ::write(out, buffer.constData(), stageStep) == stageStep; });
+    if (out >= 0) {
+        ::close(out);
+    }
+    QFile::remove(scratch);
+    if (readNs < 0 || writeNs < 0) {
+        return false;
+    }
+    stages.read.add(readNs);
+    stages.sha256.add(shaNs);
+    stages.salsa20.add(salsaNs);
+    stages.write.add(writeNs);
+    return true;
+}
+
+double seconds(const Best& best)
+{
+    return static_cast<double>(best.ns) / 1e9;
+}
+
+void printStages(const Stages& stages, const Best& ours)
+{
+    std::printf("  each stage alone over 150 MiB in 1 MiB steps, best of %d:\n", rounds);
+    std::printf("    read (page cache)  %7.1f MB/s\n", stages.read.mbPerSecond());
+    std::printf("    SHA-256            %7.1f MB/s\n", stages.sha256.mbPerSecond());
+    std::printf("    Salsa20            %7.1f MB/s\n", stages.salsa20.mbPerSecond());
+    std::printf("    write (new file)   %7.1f MB/s\n", stages.write.mbPerSecond());
+    const double front = seconds(stages.read) + seconds(stages.sha256);
+    const double back = seconds(stages.salsa20) + seconds(stages.write);
+    std::printf("    one thread, stages in a row: %.3f s; read+SHA-256 %.3f s beside Salsa20+write %.3f s; "
+                "ours %.3f s\n",
+        front + back, front, back, seconds(ours));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +230,7 @@ int main(int argc, char** argv)
     }
     Best ours;
     Best reference;
+    Stages stages;
     double stallMs = 0;
     long peakAboveKib = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -155,6 +241,10 @@ int main(int argc, char** argv)
         const qint64 referenceNs = digestThenCopy(plain, copy, digestHex);
         if (!run.ok || referenceNs < 0 || run.checksum.toHex() != digestHex) {
             std::fprintf(stderr, "sealing failed or its checksum differs from openssl's\n");
+            return 1;
+        }
+        if (!measureStages(plain, copy, key, nonce, stages)) {
+            std::fprintf(stderr, "cannot time the stages\n");
             return 1;
         }
         ours.add(run.ns);
@@ -175,5 +265,6 @@ int main(int argc, char** argv)
         std::printf("  sealing peak memory above idle  %ld KiB  (goal <= 1024 KiB)\n", peakAboveKib);
     }
     std::printf("  longest UI-thread stall while sealing  %.1f ms  (goal <= %.1f ms)\n", stallMs, frameMs);
+    printStages(stages, ours);
     return 0;
 }

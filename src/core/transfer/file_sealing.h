@@ -32,7 +32,8 @@ public:
 };
 
 // One sealing job: seals a plain file into a new file in a single streaming pass that reads,
-// digests (SHA-256), seals and writes, holding at most one chunk and one piece in memory.
+// digests (SHA-256), seals and writes, holding no more than the few slots of its pipeline in
+// memory. The file is read in slots of several chunks; progress is still reported per chunk.
 // A plain value: the worker runs on its own copy.
 class FileEncoder {
 public:
@@ -59,6 +60,7 @@ private:
     enum class Outcome { Sealed, Stopped };
 
     Outcome seal(FileEncoderChannel& channel, QFile& sealed, QByteArray& checksum);
+    bool reportChunks(FileEncoderChannel& channel, qint64 consumed, qint64 length, qint64 total) const;
 
     QString source_;
     QString sealedPath_;

@@ -1,10 +1,12 @@
 #include "transfer/file_encoder_worker.h"
 #include "transfer/file_sealing.h"
+#include "transfer/sealing_pipeline.h"
 #include "transfer/sha256.h"
 #include "util/sodium_init.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,10 @@
 #include <QThreadPool>
 
 #include <sodium.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using namespace vexora;
 
@@ -211,6 +217,7 @@ private slots:
         QTest::newRow("one-block chunks") << 70'000 << 64;
         QTest::newRow("chunks above the threshold") << 1'000'003 << 200'000;
         QTest::newRow("file ends on a piece boundary") << 3 * 65'536 << 4'096;
+        QTest::newRow("file ends on a slot boundary") << int { 2 * SealingPipeline::defaultSlotBytes } << 65'536;
     }
 
     void sealsLikeOneWholeStream()
@@ -276,6 +283,33 @@ private slots:
         QVERIFY(std::holds_alternative<FileEncoderStarted>(channel.messages.front()));
         QVERIFY(std::holds_alternative<FileEncoderFailed>(channel.messages.back()));
         QVERIFY(!QFile::exists(sealedPath));
+    }
+
+    // The sealed file stops growing partway (a file size limit): the failure on the thread that
+    // writes ends the run with failed, leaves no file behind and never leaves the reader waiting.
+    void aWriteFailurePartwayIsReportedAndLeavesNoSealedFile()
+    {
+        const QString plainPath = path(u"too-big"_qs);
+        const QString sealedPath = path(u"too-big.sealed"_qs);
+        writeFile(plainPath, randomBytes(4 * 1024 * 1024));
+
+        rlimit unlimited {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            std::signal(SIGXFSZ, handler);
+        });
+        rlimit limited = unlimited;
+        limited.rlim_cur = 300 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        RecordingChannel channel;
+        FileEncoder(plainPath, sealedPath, key_, nonce_).encryptFile(channel);
+
+        QVERIFY(std::holds_alternative<FileEncoderFailed>(channel.messages.back()));
+        QVERIFY(channel.percentages().size() > 4); // it failed partway, not at the start
+        QVERIFY(!QFile::exists(sealedPath));
+        QCOMPARE(QDir(dir_.path()).entryList({ u".too-big.sealed*"_qs }, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void aClosedChannelEndsTheRunSilently()
