@@ -5,6 +5,7 @@
 #include "session/master_controller.h"
 #include "util/emit_later.h"
 #include "util/ids.h"
+#include "util/nearly_sorted.h"
 #include "util/notifier.h"
 
 #include <QDebug>
@@ -142,8 +143,9 @@ QList<ConversationPtr> Conversation::findConversation(const QString& query)
 
 void Conversation::sortByRecent()
 {
+    // Runs after every new message: usually just that message's chat is out of place.
     auto& list = registry().conversations_;
-    std::stable_sort(list.begin(), list.end(),
+    sortNearlySorted(list.begin(), list.end(),
         [](const ConversationPtr& a, const ConversationPtr& b) { return a->lastUpdateTime > b->lastUpdateTime; });
 }
 
@@ -228,8 +230,8 @@ void Conversation::addMessage(const MessagePtr& message)
 
 void Conversation::sortMessages()
 {
-    // Oldest first inside, so newest first outside.
-    std::stable_sort(store_.begin(), store_.end(),
+    // Oldest first inside, so newest first outside. Usually one message is out of place.
+    sortNearlySorted(store_.begin(), store_.end(),
         [](const MessagePtr& a, const MessagePtr& b) { return a->creationTime < b->creationTime; });
 }
 
