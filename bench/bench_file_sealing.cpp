@@ -21,6 +21,7 @@
 #include <sodium.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,9 +47,19 @@ struct Best {
     }
 };
 
+// Processor time (user and system, all threads) of this process or of its waited-for children.
+qint64 cpuNs(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto ns = [](const timeval& t) { return qint64 { t.tv_sec } * 1'000'000'000 + qint64 { t.tv_usec } * 1000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
 struct SealRun {
     bool ok = false;
     qint64 ns = 0;
+    qint64 cpuNs = 0;
     QByteArray checksum;
     double stallMs = 0;
     // Peak resident memory during the run minus the resident memory just before it; -1 when the
@@ -76,11 +87,13 @@ SealRun sealOnWorker(
     const bool peakReset = resetPeakResident();
     const long idleKib = statusKib(self, u"VmRSS"_qs);
     StallMeter stall(scheduler);
+    const qint64 cpuBefore = cpuNs(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     worker.start(FileEncoder(plain, sealed, key, nonce));
     loop.exec();
     run.ns = timer.nsecsElapsed();
+    run.cpuNs = cpuNs(RUSAGE_SELF) - cpuBefore;
     run.stallMs = stall.longestMs();
     if (peakReset) {
         run.peakAboveKib = statusKib(self, u"VmHWM"_qs) - idleKib;
@@ -104,10 +117,11 @@ bool runProcess(const QString& program, const QStringList& arguments, QByteArray
 }
 
 // The reference: the digest in one pass, the copy in another. Returns the elapsed time of both,
-// or -1; `digestHex` gets the digest openssl printed.
-qint64 digestThenCopy(const QString& plain, const QString& copy, QByteArray& digestHex)
+// or -1; `digestHex` gets the digest openssl printed, `cpu` the processor time of both.
+qint64 digestThenCopy(const QString& plain, const QString& copy, QByteArray& digestHex, qint64& cpu)
 {
     QByteArray output;
+    const qint64 cpuBefore = cpuNs(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     if (!runProcess(u"openssl"_qs, { u"dgst"_qs, u"-sha256"_qs, plain }, &output)
@@ -115,6 +129,7 @@ qint64 digestThenCopy(const QString& plain, const QString& copy, QByteArray& dig
         return -1;
     }
     const qint64 ns = timer.nsecsElapsed();
+    cpu = cpuNs(RUSAGE_CHILDREN) - cpuBefore;
     digestHex = output.trimmed().split('=').constLast().trimmed();
     return ns;
 }
@@ -230,6 +245,8 @@ int main(int argc, char** argv)
     }
     Best ours;
     Best reference;
+    Best oursCpu;
+    Best referenceCpu;
     Stages stages;
     double stallMs = 0;
     long peakAboveKib = 0;
@@ -238,7 +255,8 @@ int main(int argc, char** argv)
         const SealRun run = sealOnWorker(plain, sealed, key, nonce, scheduler);
         QFile::remove(copy);
         QByteArray digestHex;
-        const qint64 referenceNs = digestThenCopy(plain, copy, digestHex);
+        qint64 referenceCpuNs = 0;
+        const qint64 referenceNs = digestThenCopy(plain, copy, digestHex, referenceCpuNs);
         if (!run.ok || referenceNs < 0 || run.checksum.toHex() != digestHex) {
             std::fprintf(stderr, "sealing failed or its checksum differs from openssl's\n");
             return 1;
@@ -249,6 +267,8 @@ int main(int argc, char** argv)
         }
         ours.add(run.ns);
         reference.add(referenceNs);
+        oursCpu.add(run.cpuNs);
+        referenceCpu.add(referenceCpuNs);
         stallMs = std::max(stallMs, run.stallMs);
         peakAboveKib = run.peakAboveKib < 0 ? -1 : std::max(peakAboveKib, run.peakAboveKib);
     }
@@ -265,6 +285,9 @@ int main(int argc, char** argv)
         std::printf("  sealing peak memory above idle  %ld KiB  (goal <= 1024 KiB)\n", peakAboveKib);
     }
     std::printf("  longest UI-thread stall while sealing  %.1f ms  (goal <= %.1f ms)\n", stallMs, frameMs);
+    // On a busy machine the two stages cannot run side by side; the processor time shows the work.
+    std::printf("  processor time, all threads: ours %.3f s, reference %.3f s, ratio %.2f\n", seconds(oursCpu),
+        seconds(referenceCpu), static_cast<double>(oursCpu.ns) / static_cast<double>(referenceCpu.ns));
     printStages(stages, ours);
     return 0;
 }

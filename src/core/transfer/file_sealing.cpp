@@ -89,7 +89,7 @@ FileEncoder::Outcome FileEncoder::seal(FileEncoderChannel& channel, QFile& seale
     qint64 consumed = 0;
     // This thread reads and digests slot N while the pipeline's thread seals and writes slot N-1:
     // the digest needs the plain bytes, so it must be done with a slot before it is sealed.
-    SealingPipeline pipeline(keystream_, sealed);
+    SealingPipeline pipeline(keystream_, sealed, pieceThreshold, pipelineSlots);
     for (;;) {
         if (channel.isClosed()) {
             return Outcome::Stopped;

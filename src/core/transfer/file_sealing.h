@@ -37,8 +37,10 @@ public:
 // A plain value: the worker runs on its own copy.
 class FileEncoder {
 public:
-    // A piece is sealed and written once this many plain bytes are pending.
+    // A piece is sealed and written once this many plain bytes are pending: the size of a slot
+    // of the sealing pipeline. Eight slots keep the reader and the writer apart at 512 KiB.
     static constexpr qint64 pieceThreshold = 65'536;
+    static constexpr int pipelineSlots = 8;
     static constexpr qint64 defaultChunkSize = 65'536;
 
     // Throws FileSealingError for a key or nonce of the wrong size.

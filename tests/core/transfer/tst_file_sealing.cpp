@@ -1,6 +1,5 @@
 #include "transfer/file_encoder_worker.h"
 #include "transfer/file_sealing.h"
-#include "transfer/sealing_pipeline.h"
 #include "transfer/sha256.h"
 #include "util/sodium_init.h"
 
@@ -217,7 +216,6 @@ private slots:
         QTest::newRow("one-block chunks") << 70'000 << 64;
         QTest::newRow("chunks above the threshold") << 1'000'003 << 200'000;
         QTest::newRow("file ends on a piece boundary") << 3 * 65'536 << 4'096;
-        QTest::newRow("file ends on a slot boundary") << int { 2 * SealingPipeline::defaultSlotBytes } << 65'536;
     }
 
     void sealsLikeOneWholeStream()
