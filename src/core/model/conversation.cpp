@@ -117,7 +117,9 @@ ConversationPtr Conversation::findByUID(const QString& uid)
 
 QList<ConversationPtr> Conversation::all()
 {
+    // Read by the chat list after every change: one allocation, not one per doubling.
     QList<ConversationPtr> listed;
+    listed.reserve(registry().conversations_.size());
     for (const ConversationPtr& conversation : std::as_const(registry().conversations_)) {
         if (conversation->isGroup || conversation->messageCount() > 1) {
             listed.append(conversation);
