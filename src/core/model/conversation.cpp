@@ -182,7 +182,7 @@ QList<MessagePtr> Conversation::messages() const
 
 MessagePtr Conversation::findMessageByGlobalID(const QString& globalID) const
 {
-    const auto found = byGlobalId_.constFind(globalID);
+    const auto found = byGlobalId_.constFind(IdKey(globalID));
     if (found == byGlobalId_.cend()) {
         return nullptr;
     }
@@ -321,14 +321,14 @@ std::optional<std::size_t> Conversation::storeIndexOf(const Message* message) co
 
 void Conversation::indexAdd(Message* message)
 {
-    IdEntry& entry = byGlobalId_[message->globalID];
+    IdEntry& entry = byGlobalId_[IdKey(message->globalID)];
     entry.first = message;
     ++entry.count;
 }
 
 void Conversation::indexRemove(Message* message)
 {
-    const auto found = byGlobalId_.find(message->globalID);
+    const auto found = byGlobalId_.find(IdKey(message->globalID));
     if (found == byGlobalId_.end()) {
         return;
     }
