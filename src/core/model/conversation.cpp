@@ -5,6 +5,7 @@
 #include "session/master_controller.h"
 #include "util/emit_later.h"
 #include "util/ids.h"
+#include "util/nearly_sorted.h"
 #include "util/notifier.h"
 
 #include <QDebug>
@@ -116,7 +117,9 @@ ConversationPtr Conversation::findByUID(const QString& uid)
 
 QList<ConversationPtr> Conversation::all()
 {
+    // Read by the chat list after every change: one allocation, not one per doubling.
     QList<ConversationPtr> listed;
+    listed.reserve(registry().conversations_.size());
     for (const ConversationPtr& conversation : std::as_const(registry().conversations_)) {
         if (conversation->isGroup || conversation->messageCount() > 1) {
             listed.append(conversation);
@@ -142,8 +145,9 @@ QList<ConversationPtr> Conversation::findConversation(const QString& query)
 
 void Conversation::sortByRecent()
 {
+    // Runs after every new message: usually just that message's chat is out of place.
     auto& list = registry().conversations_;
-    std::stable_sort(list.begin(), list.end(),
+    sortNearlySorted(list.begin(), list.end(),
         [](const ConversationPtr& a, const ConversationPtr& b) { return a->lastUpdateTime > b->lastUpdateTime; });
 }
 
@@ -178,7 +182,7 @@ QList<MessagePtr> Conversation::messages() const
 
 MessagePtr Conversation::findMessageByGlobalID(const QString& globalID) const
 {
-    const auto found = byGlobalId_.constFind(globalID);
+    const auto found = byGlobalId_.constFind(IdKey(globalID));
     if (found == byGlobalId_.cend()) {
         return nullptr;
     }
@@ -228,8 +232,8 @@ void Conversation::addMessage(const MessagePtr& message)
 
 void Conversation::sortMessages()
 {
-    // Oldest first inside, so newest first outside.
-    std::stable_sort(store_.begin(), store_.end(),
+    // Oldest first inside, so newest first outside. Usually one message is out of place.
+    sortNearlySorted(store_.begin(), store_.end(),
         [](const MessagePtr& a, const MessagePtr& b) { return a->creationTime < b->creationTime; });
 }
 
@@ -317,14 +321,14 @@ std::optional<std::size_t> Conversation::storeIndexOf(const Message* message) co
 
 void Conversation::indexAdd(Message* message)
 {
-    IdEntry& entry = byGlobalId_[message->globalID];
+    IdEntry& entry = byGlobalId_[IdKey(message->globalID)];
     entry.first = message;
     ++entry.count;
 }
 
 void Conversation::indexRemove(Message* message)
 {
-    const auto found = byGlobalId_.find(message->globalID);
+    const auto found = byGlobalId_.find(IdKey(message->globalID));
     if (found == byGlobalId_.end()) {
         return;
     }

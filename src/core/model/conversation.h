@@ -143,6 +143,19 @@ private:
         Message* first = nullptr; // valid while count is 1
         int count = 0;
     };
+    // A message id with its hash worked out once: growing the index of a long chat then moves
+    // entries without reading every id again, and most mismatches end before the text.
+    struct IdKey {
+        explicit IdKey(const QString& globalID)
+            : id(globalID)
+            , hash(qHash(globalID, QHashSeed::globalSeed()))
+        {
+        }
+        QString id;
+        size_t hash;
+        friend bool operator==(const IdKey& a, const IdKey& b) { return a.hash == b.hash && a.id == b.id; }
+        friend size_t qHash(const IdKey& key, size_t) { return key.hash; }
+    };
     struct Delivery;
 
     Conversation();
@@ -159,7 +172,7 @@ private:
 
     // Oldest first internally, so the usual insertion at the newest end is cheap.
     std::vector<MessagePtr> store_;
-    QHash<QString, IdEntry> byGlobalId_;
+    QHash<IdKey, IdEntry> byGlobalId_;
     std::list<std::unique_ptr<Delivery>> deliveries_;
 };
 

@@ -1,5 +1,6 @@
 #include "transfer/file_sealing.h"
 
+#include "transfer/sealing_pipeline.h"
 #include "transfer/sha256.h"
 #include "util/private_files.h"
 
@@ -7,17 +8,25 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
-
 namespace vexora {
 
 namespace {
 
-void writeAll(QFile& file, const char* bytes, qint64 length)
+// Fills `bytes` up to `size` unless the file ends first; returns how much was read.
+qint64 readUpTo(QFile& file, char* bytes, qint64 size)
 {
-    if (file.write(bytes, length) != length) {
-        throw FileSealingError("cannot write the sealed file: " + file.errorString().toStdString());
+    qint64 filled = 0;
+    while (filled < size) {
+        const qint64 length = file.read(bytes + filled, size - filled);
+        if (length < 0) {
+            throw FileSealingError("cannot read the file: " + file.errorString().toStdString());
+        }
+        if (length == 0) {
+            break;
+        }
+        filled += length;
     }
+    return filled;
 }
 
 double percentOf(qint64 part, qint64 total)
@@ -66,7 +75,7 @@ FileEncoder::Outcome FileEncoder::seal(FileEncoderChannel& channel, QFile& seale
 {
     keystream_ = FileKeystream(key_, nonce_);
     Sha256 sha;
-    // Unbuffered: every chunk goes straight between the kernel and our one buffer.
+    // Unbuffered: every read goes straight from the kernel into a slot of the pipeline.
     QFile source(source_);
     QString error;
     if (!files::openRegularFile(source, error)) {
@@ -78,38 +87,46 @@ FileEncoder::Outcome FileEncoder::seal(FileEncoderChannel& channel, QFile& seale
     }
     const qint64 total = source.size();
     qint64 consumed = 0;
-    // Each chunk is read straight behind the pending bytes and sealed where it lies. Pending bytes
-    // stay below the threshold before a chunk joins them, so this is all the room a run needs.
-    QByteArray buffer(pieceThreshold + chunkSize_, Qt::Uninitialized);
-    qint64 pending = 0;
+    // This thread reads and digests slot N while the pipeline's thread seals and writes slot N-1:
+    // the digest needs the plain bytes, so it must be done with a slot before it is sealed.
+    SealingPipeline pipeline(keystream_, sealed, pieceThreshold, pipelineSlots);
     for (;;) {
         if (channel.isClosed()) {
             return Outcome::Stopped;
         }
-        const qint64 length = source.read(buffer.data() + pending, chunkSize_);
-        if (length < 0) {
-            throw FileSealingError("cannot read the file: " + source.errorString().toStdString());
-        }
+        char* slot = pipeline.nextSlot();
+        const qint64 length = readUpTo(source, slot, pipeline.slotBytes());
         if (length == 0) {
             break;
         }
-        sha.update(buffer.constData() + pending, length);
-        channel.send(percentOf(consumed, total));
-        pending += length;
-        if (pending >= pieceThreshold) {
-            const qint64 piece = keystream_.encipherInPlace(buffer.data(), pending, false);
-            writeAll(sealed, buffer.constData(), piece);
-            pending -= piece;
-            std::memmove(buffer.data(), buffer.constData() + piece, static_cast<size_t>(pending));
+        sha.update(slot, length);
+        if (!reportChunks(channel, consumed, length, total)) {
+            return Outcome::Stopped;
         }
         consumed += length;
+        pipeline.submit(length);
+        if (length < pipeline.slotBytes()) {
+            break; // the end of the file: only the last piece may leave its slot part empty
+        }
     }
     checksum = sha.finish();
-    if (pending > 0) {
-        writeAll(sealed, buffer.constData(), keystream_.encipherInPlace(buffer.data(), pending, true));
-    }
+    pipeline.finish();
     sealed.close();
     return Outcome::Sealed;
+}
+
+// One percentage for every chunk whose first byte lies in the `length` bytes just read after
+// `consumed`, as if the file were read chunk by chunk. False once the channel has been closed.
+bool FileEncoder::reportChunks(FileEncoderChannel& channel, qint64 consumed, qint64 length, qint64 total) const
+{
+    const qint64 firstChunk = (consumed + chunkSize_ - 1) / chunkSize_ * chunkSize_;
+    for (qint64 before = firstChunk; before < consumed + length; before += chunkSize_) {
+        if (channel.isClosed()) {
+            return false;
+        }
+        channel.send(percentOf(before, total));
+    }
+    return true;
 }
 
 } // namespace vexora

@@ -32,12 +32,15 @@ public:
 };
 
 // One sealing job: seals a plain file into a new file in a single streaming pass that reads,
-// digests (SHA-256), seals and writes, holding at most one chunk and one piece in memory.
+// digests (SHA-256), seals and writes, holding no more than the few slots of its pipeline in
+// memory. The file is read in slots of several chunks; progress is still reported per chunk.
 // A plain value: the worker runs on its own copy.
 class FileEncoder {
 public:
-    // A piece is sealed and written once this many plain bytes are pending.
+    // A piece is sealed and written once this many plain bytes are pending: the size of a slot
+    // of the sealing pipeline. Eight slots keep the reader and the writer apart at 512 KiB.
     static constexpr qint64 pieceThreshold = 65'536;
+    static constexpr int pipelineSlots = 8;
     static constexpr qint64 defaultChunkSize = 65'536;
 
     // Throws FileSealingError for a key or nonce of the wrong size.
@@ -59,6 +62,7 @@ private:
     enum class Outcome { Sealed, Stopped };
 
     Outcome seal(FileEncoderChannel& channel, QFile& sealed, QByteArray& checksum);
+    bool reportChunks(FileEncoderChannel& channel, qint64 consumed, qint64 length, qint64 total) const;
 
     QString source_;
     QString sealedPath_;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,10 @@
 #include <QThreadPool>
 
 #include <sodium.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 using namespace vexora;
 
@@ -276,6 +281,33 @@ private slots:
         QVERIFY(std::holds_alternative<FileEncoderStarted>(channel.messages.front()));
         QVERIFY(std::holds_alternative<FileEncoderFailed>(channel.messages.back()));
         QVERIFY(!QFile::exists(sealedPath));
+    }
+
+    // The sealed file stops growing partway (a file size limit): the failure on the thread that
+    // writes ends the run with failed, leaves no file behind and never leaves the reader waiting.
+    void aWriteFailurePartwayIsReportedAndLeavesNoSealedFile()
+    {
+        const QString plainPath = path(u"too-big"_qs);
+        const QString sealedPath = path(u"too-big.sealed"_qs);
+        writeFile(plainPath, randomBytes(4 * 1024 * 1024));
+
+        rlimit unlimited {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            std::signal(SIGXFSZ, handler);
+        });
+        rlimit limited = unlimited;
+        limited.rlim_cur = 300 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        RecordingChannel channel;
+        FileEncoder(plainPath, sealedPath, key_, nonce_).encryptFile(channel);
+
+        QVERIFY(std::holds_alternative<FileEncoderFailed>(channel.messages.back()));
+        QVERIFY(channel.percentages().size() > 4); // it failed partway, not at the start
+        QVERIFY(!QFile::exists(sealedPath));
+        QCOMPARE(QDir(dir_.path()).entryList({ u".too-big.sealed*"_qs }, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void aClosedChannelEndsTheRunSilently()
