@@ -1,5 +1,5 @@
 #include "conversation/bubble_layout.h"
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 #include "conversation/message_list_model.h"
 #include "conversation/message_marks.h"
 #include "fakes/session_fixture.h"
@@ -197,7 +197,7 @@ private slots:
         MessageListModel model(group);
 
         const QModelIndex newest = model.index(0);
-        QCOMPARE(model.data(newest, MessageListModel::KindRole).toInt(), int(DetailPageController::ItemKind::Received));
+        QCOMPARE(model.data(newest, MessageListModel::KindRole).toInt(), int(DetailPageLogic::ItemKind::Received));
         QCOMPARE(model.data(newest, MessageListModel::SenderNameRole).toString(), u"0123456789"_qs);
         QCOMPARE(model.data(newest, MessageListModel::SenderNicknameRole).toString(), u"~ann"_qs);
         QVERIFY(model.data(newest, MessageListModel::TextRole).toString().startsWith(u"hi   "_qs));

@@ -6,7 +6,7 @@
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
 #include "action_screenshots.h"
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
 #include "models/shell_services.h"
@@ -170,7 +170,7 @@ bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
     const QQuickItem* pane = findItem(
         window.contentItem(), [](const QQuickItem* item) { return item->property("conversationPage").isValid(); });
     QObject* page = pane ? pane->property("conversationPage").value<QObject*>() : nullptr;
-    if (!page || !QMetaObject::invokeMethod(page, "menuSelected", Q_ARG(int, DetailPageController::GroupInfo))) {
+    if (!page || !QMetaObject::invokeMethod(page, "menuSelected", Q_ARG(int, DetailPageLogic::GroupInfo))) {
         return false;
     }
     QElapsedTimer settling;

@@ -33,19 +33,17 @@ void ConversationPage::setUid(const QString& uid)
     }
     conversation_ = conversation;
     auto& controller = MasterController::instance();
-    page_ = std::make_unique<DetailPageController>(conversation_, controller);
+    page_ = std::make_unique<DetailPageLogic>(conversation_, controller);
     messages_ = std::make_unique<MessageListModel>(conversation_);
     actions_ = std::make_unique<MessageActions>(conversation_, controller);
-    connect(page_.get(), &DetailPageController::pageChanged, this, &ConversationPage::pageChanged);
-    connect(page_.get(), &DetailPageController::loadingChanged, this, &ConversationPage::loadingChanged);
+    connect(page_.get(), &DetailPageLogic::pageChanged, this, &ConversationPage::pageChanged);
+    connect(page_.get(), &DetailPageLogic::loadingChanged, this, &ConversationPage::loadingChanged);
+    connect(page_.get(), &DetailPageLogic::scrollDownShownChanged, this, &ConversationPage::scrollDownShownChanged);
+    connect(page_.get(), &DetailPageLogic::infoPanelShownChanged, this, &ConversationPage::infoPanelShownChanged);
+    connect(page_.get(), &DetailPageLogic::highlightChanged, messages_.get(), &MessageListModel::setHighlightedIndex);
+    connect(page_.get(), &DetailPageLogic::jumpRequested, this, &ConversationPage::jumpRequested);
     connect(
-        page_.get(), &DetailPageController::scrollDownShownChanged, this, &ConversationPage::scrollDownShownChanged);
-    connect(page_.get(), &DetailPageController::infoPanelShownChanged, this, &ConversationPage::infoPanelShownChanged);
-    connect(
-        page_.get(), &DetailPageController::highlightChanged, messages_.get(), &MessageListModel::setHighlightedIndex);
-    connect(page_.get(), &DetailPageController::jumpRequested, this, &ConversationPage::jumpRequested);
-    connect(page_.get(), &DetailPageController::clearConfirmationRequested, this,
-        &ConversationPage::clearConfirmationRequested);
+        page_.get(), &DetailPageLogic::clearConfirmationRequested, this, &ConversationPage::clearConfirmationRequested);
     connect(conversation_.get(), &Conversation::replyStream, this, &ConversationPage::replyChanged);
     connect(conversation_.get(), &Conversation::messageInfoStream, this,
         [this](const MessagePtr& message) { messageInfoShown_ = message != nullptr; });

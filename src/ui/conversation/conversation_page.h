@@ -1,7 +1,7 @@
 #pragma once
 
 #include "actions/message_actions.h"
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 #include "conversation/message_list_model.h"
 #include "util/auto_link.h"
 
@@ -128,7 +128,7 @@ private:
     void setCanSend(bool can);
 
     ConversationPtr conversation_;
-    std::unique_ptr<DetailPageController> page_;
+    std::unique_ptr<DetailPageLogic> page_;
     std::unique_ptr<MessageListModel> messages_;
     std::unique_ptr<MessageActions> actions_;
     bool canSend_ = false;

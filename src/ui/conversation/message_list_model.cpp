@@ -3,7 +3,7 @@
 #include "actions/message_info_rules.h"
 #include "actions/message_menu.h"
 #include "conversation/bubble_layout.h"
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 #include "conversation/message_marks.h"
 #include "media/file_bubble.h"
 #include "util/auto_link.h"
@@ -63,7 +63,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         = message->isFile ? message->fileData.value_or(vexora::FileData {}).caption.value_or(QString()) : message->text;
     switch (role) {
     case KindRole:
-        return static_cast<int>(DetailPageController::itemKind(*message));
+        return static_cast<int>(DetailPageLogic::itemKind(*message));
     case TextRole:
         return textLayout(*message, text).shownText;
     case LinkedTextRole:

@@ -16,7 +16,7 @@ class MasterController;
 // The decisions of one open conversation: what it asks of the phone when it opens and while it
 // is shown, which kind of row each message becomes, the scroll rules, quote jumps and the menu.
 // The screen feeds it list and scroll events and draws what it reports.
-class DetailPageController final : public QObject {
+class DetailPageLogic final : public QObject {
     Q_OBJECT
 public:
     enum class ItemKind { Received, Sent, UnreadRow, Hidden, Status };
@@ -31,8 +31,8 @@ public:
     static constexpr int scrollDownThreshold = 10;
     static constexpr double quoteAlignment = 0.4;
 
-    DetailPageController(ConversationPtr conversation, MasterController& controller, QObject* parent = nullptr);
-    ~DetailPageController() override;
+    DetailPageLogic(ConversationPtr conversation, MasterController& controller, QObject* parent = nullptr);
+    ~DetailPageLogic() override;
 
     // The opening sequence: newest messages, integrity timer, read mark or group details.
     void open();

@@ -1,4 +1,4 @@
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 
 #include "session/master_controller.h"
 #include "session/request_maker.h"
@@ -15,17 +15,17 @@ constexpr Millis highlightDuration = 1s;
 
 } // namespace
 
-DetailPageController::DetailPageController(ConversationPtr conversation, MasterController& controller, QObject* parent)
+DetailPageLogic::DetailPageLogic(ConversationPtr conversation, MasterController& controller, QObject* parent)
     : QObject(parent)
     , conversation_(std::move(conversation))
     , controller_(controller)
 {
-    connect(conversation_.get(), &Conversation::stream, this, &DetailPageController::onConversationChanged);
+    connect(conversation_.get(), &Conversation::stream, this, &DetailPageLogic::onConversationChanged);
 }
 
-DetailPageController::~DetailPageController() = default;
+DetailPageLogic::~DetailPageLogic() = default;
 
-void DetailPageController::open()
+void DetailPageLogic::open()
 {
     auto& requests = controller_.requestMaker();
     requests.requestMoreMessagesFor(*conversation_, controller_.scheduler().nowMs(), std::nullopt);
@@ -44,7 +44,7 @@ void DetailPageController::open()
     }
 }
 
-DetailPageController::ItemKind DetailPageController::itemKind(const Message& message)
+DetailPageLogic::ItemKind DetailPageLogic::itemKind(const Message& message)
 {
     if (message.isReceived) {
         return ItemKind::Received;
@@ -61,7 +61,7 @@ DetailPageController::ItemKind DetailPageController::itemKind(const Message& mes
     return ItemKind::Status;
 }
 
-DetailPageController::ItemKind DetailPageController::buildItem(qsizetype index)
+DetailPageLogic::ItemKind DetailPageLogic::buildItem(qsizetype index)
 {
     if (conversation_->unreadCount > 0) {
         controller_.requestMaker().sendReadConversationAction(*conversation_);
@@ -71,7 +71,7 @@ DetailPageController::ItemKind DetailPageController::buildItem(qsizetype index)
     return itemKind(*conversation_->messageAt(index));
 }
 
-void DetailPageController::onScroll(double offset, double maxOffset)
+void DetailPageLogic::onScroll(double offset, double maxOffset)
 {
     // Arriving at the oldest end counts even after less than a step: the view stops there, and a
     // last short move would otherwise leave the older messages unasked for.
@@ -94,13 +94,13 @@ void DetailPageController::onScroll(double offset, double maxOffset)
     }
 }
 
-void DetailPageController::scrollDownTapped()
+void DetailPageLogic::scrollDownTapped()
 {
     emit jumpRequested(0, 0.0);
     setScrollDownShown(false);
 }
 
-void DetailPageController::moveToMessage(const Message& quoted)
+void DetailPageLogic::moveToMessage(const Message& quoted)
 {
     for (qsizetype i = 0; i < conversation_->messageCount(); ++i) {
         if (conversation_->messageAt(i)->uuid == quoted.uuid) {
@@ -115,7 +115,7 @@ void DetailPageController::moveToMessage(const Message& quoted)
     loadData(quoted.uuid);
 }
 
-QList<DetailPageController::MenuEntry> DetailPageController::menuEntries() const
+QList<DetailPageLogic::MenuEntry> DetailPageLogic::menuEntries() const
 {
     QList<MenuEntry> entries;
     entries.append(conversation_->isGroup ? MenuEntry { u"Group Info"_qs, GroupInfo }
@@ -125,7 +125,7 @@ QList<DetailPageController::MenuEntry> DetailPageController::menuEntries() const
     return entries;
 }
 
-void DetailPageController::menuSelected(int value)
+void DetailPageLogic::menuSelected(int value)
 {
     switch (value) {
     case GroupInfo:
@@ -149,19 +149,19 @@ void DetailPageController::menuSelected(int value)
     }
 }
 
-void DetailPageController::confirmClear(bool yes)
+void DetailPageLogic::confirmClear(bool yes)
 {
     if (yes) {
         controller_.requestMaker().actionFromDesktop(*conversation_, nullptr, ConversationAction::ClearHistory);
     }
 }
 
-void DetailPageController::closeInfoPanel()
+void DetailPageLogic::closeInfoPanel()
 {
     setInfoPanelShown(false);
 }
 
-void DetailPageController::loadData(const std::optional<QString>& till)
+void DetailPageLogic::loadData(const std::optional<QString>& till)
 {
     const qint64 from = conversation_->messageCount() > 0
         ? conversation_->messageAt(conversation_->messageCount() - 1)->creationTime
@@ -169,13 +169,13 @@ void DetailPageController::loadData(const std::optional<QString>& till)
     controller_.requestMaker().requestMoreMessagesFor(*conversation_, from, till);
 }
 
-void DetailPageController::onConversationChanged(int code)
+void DetailPageLogic::onConversationChanged(int code)
 {
     setLoading(code == 1);
     emit pageChanged();
 }
 
-void DetailPageController::setLoading(bool loading)
+void DetailPageLogic::setLoading(bool loading)
 {
     if (loading_ != loading) {
         loading_ = loading;
@@ -183,7 +183,7 @@ void DetailPageController::setLoading(bool loading)
     }
 }
 
-void DetailPageController::setScrollDownShown(bool shown)
+void DetailPageLogic::setScrollDownShown(bool shown)
 {
     if (scrollDownShown_ != shown) {
         scrollDownShown_ = shown;
@@ -191,7 +191,7 @@ void DetailPageController::setScrollDownShown(bool shown)
     }
 }
 
-void DetailPageController::setInfoPanelShown(bool shown)
+void DetailPageLogic::setInfoPanelShown(bool shown)
 {
     if (infoPanelShown_ != shown) {
         infoPanelShown_ = shown;
@@ -199,7 +199,7 @@ void DetailPageController::setInfoPanelShown(bool shown)
     }
 }
 
-void DetailPageController::setHighlight(int index)
+void DetailPageLogic::setHighlight(int index)
 {
     highlighted_ = index;
     emit highlightChanged(index);
