@@ -1,6 +1,6 @@
 #include "conversation/bubble_layout.h"
 #include "conversation/composer_logic.h"
-#include "conversation/conversation_page.h"
+#include "conversation/detail_page_controller.h"
 #include "conversation/emoji_table.h"
 #include "util/auto_link.h"
 
@@ -185,7 +185,7 @@ private slots:
 
     void paneKeys_data()
     {
-        using P = ConversationPage;
+        using P = DetailPageController;
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("emoji");
@@ -224,7 +224,7 @@ private slots:
         QFETCH(bool, reply);
         QFETCH(bool, messageInfo);
         QFETCH(bool, infoPanel);
-        QTEST(int(ConversationPage::paneKeyAction(
+        QTEST(int(DetailPageController::paneKeyAction(
                   key, Qt::KeyboardModifiers(modifiers), { emoji, reply, messageInfo, infoPanel })),
             "expected");
     }
@@ -245,8 +245,8 @@ private slots:
     {
         QFETCH(qreal, contentY);
         QFETCH(int, pages);
-        const ConversationPage page;
-        QTEST(page.pagedContentY(contentY, 500, -100, 2000, pages), "expected");
+        const DetailPageController controller;
+        QTEST(controller.pagedContentY(contentY, 500, -100, 2000, pages), "expected");
     }
 
     void composerKeys_data()

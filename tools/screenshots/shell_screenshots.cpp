@@ -167,9 +167,9 @@ bool save(QQuickWindow& window, const QString& path)
 // The open group's information panel, opened from its menu, with the details the phone sent.
 bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
 {
-    const QQuickItem* pane = findItem(
-        window.contentItem(), [](const QQuickItem* item) { return item->property("conversationPage").isValid(); });
-    QObject* page = pane ? pane->property("conversationPage").value<QObject*>() : nullptr;
+    const QQuickItem* pane
+        = findItem(window.contentItem(), [](const QQuickItem* item) { return detailControllerOf(item) != nullptr; });
+    QObject* page = pane ? detailControllerOf(pane) : nullptr;
     if (!page || !QMetaObject::invokeMethod(page, "menuSelected", Q_ARG(int, DetailPageLogic::GroupInfo))) {
         return false;
     }
@@ -239,8 +239,8 @@ void saveMedia(QQuickWindow& window, const QString& outDir, std::function<void(i
         window, [&window] { return chatShown(window) && photoShown(window); },
         [&window, outDir, done] {
             int status = save(window, outDir + u"/media-chat.png"_qs) ? 0 : 1;
-            const QQuickItem* pane = findItem(window.contentItem(),
-                [](const QQuickItem* item) { return item->property("conversationPage").isValid(); });
+            const QQuickItem* pane = findItem(
+                window.contentItem(), [](const QQuickItem* item) { return detailControllerOf(item) != nullptr; });
             auto* uploads = pane ? pane->findChild<QObject*>(u"uploads"_qs) : nullptr;
             static QTemporaryDir pictures;
             QImage picture(640, 420, QImage::Format_RGB32);

@@ -4,12 +4,12 @@ import QtQuick.Layouts
 import Vexora.Ui
 
 // The text field with the emoji picker and the send button. Enter sends; Shift+Enter and
-// Alt+Enter start a new line (the page decides). In a group, a word with "@" at the caret opens
+// Alt+Enter start a new line (the controller decides). In a group, a word with "@" at the caret opens
 // the participants above the field; while they are shown, Up/Down, Enter/Tab and Esc are theirs.
 ColumnLayout {
     id: composer
 
-    property ConversationPage page
+    property DetailPageController controller
     // The pane whose keys (Page Up/Down, Ctrl+End, Esc) the field passes on first.
     property Item pane
     property bool emojiShown: false
@@ -21,7 +21,7 @@ ColumnLayout {
 
     MentionSuggestionModel {
         id: mentions
-        uid: composer.page ? composer.page.uid : ""
+        uid: composer.controller ? composer.controller.uid : ""
     }
 
     function updateMentions() {
@@ -33,7 +33,7 @@ ColumnLayout {
         Layout.preferredHeight: 250
         visible: composer.emojiShown
         onPicked: (emoji) => {
-            field.text = composer.page.withEmoji(field.text, emoji)
+            field.text = composer.controller.withEmoji(field.text, emoji)
             field.cursorPosition = field.length
         }
     }
@@ -83,7 +83,7 @@ ColumnLayout {
                     background: null
                     focus: true
                     onTextChanged: {
-                        composer.page.textEdited(text)
+                        composer.controller.textEdited(text)
                         composer.updateMentions()
                     }
                     onCursorPositionChanged: composer.updateMentions()
@@ -96,20 +96,20 @@ ColumnLayout {
                             event.accepted = true
                         else if (composer.pane && composer.pane.paneKey(event))
                             event.accepted = true
-                        else if (composer.page.keyPressed(event.key, event.modifiers, text))
+                        else if (composer.controller.keyPressed(event.key, event.modifiers, text))
                             event.accepted = true
                     }
                 }
             }
             RoundButton {
                 objectName: "sendButton"
-                enabled: composer.page.canSend
+                enabled: composer.controller.canSend
                 text: IconFont.glyph(IconFont.Send)
                 font.family: IconFont.family
                 font.pixelSize: 20
                 palette.buttonText: "green"
                 Accessible.name: IconFont.label(IconFont.Send)
-                onClicked: composer.page.send(field.text)
+                onClicked: composer.controller.send(field.text)
             }
             RoundButton {
                 objectName: "attachButton"
@@ -132,7 +132,7 @@ ColumnLayout {
     }
 
     Connections {
-        target: composer.page
+        target: composer.controller
         function onComposerCleared() {
             field.clear()
             composer.emojiShown = false

@@ -40,7 +40,7 @@ Item {
     required property bool showsText
     required property bool timeRow
     required property bool timeHidden
-    property ConversationPage page
+    property DetailPageController controller
 
     // Item kinds: 0 received, 1 sent, 2 unread divider, 3 hidden, 4 status card.
     readonly property bool isBubble: kind === 0 || kind === 1
@@ -51,8 +51,8 @@ Item {
     Accessible.ignored: kind === 3
     // Parts most rows lack are built only for the rows that have them: a list of many thousand
     // messages builds a screenful of rows at every step of a fast scroll.
-    Component.onCompleted: page.itemBuilt(index)
-    ListView.onReused: page.itemBuilt(index)
+    Component.onCompleted: controller.itemBuilt(index)
+    ListView.onReused: controller.itemBuilt(index)
 
     Loader {
         id: card
@@ -141,7 +141,7 @@ Item {
                             font.pixelSize: 13
                         }
                     }
-                    TapHandler { onTapped: row.page.quoteTapped(row.index) }
+                    TapHandler { onTapped: row.controller.quoteTapped(row.index) }
                 }
             }
 
@@ -150,7 +150,7 @@ Item {
                 objectName: "mediaTileLoader"
                 active: row.showsTile
                 sourceComponent: MultiMediaWidget {
-                    messages: row.page.messages
+                    messages: row.controller.messages
                     messageRow: row.index
                 }
             }
@@ -169,14 +169,14 @@ Item {
                 font.pixelSize: 14
                 font.italic: row.isWithdrawn
                 color: row.isWithdrawn ? "grey" : "#212121"
-                onLinkActivated: (link) => row.page.linkActivated(row.index, link)
+                onLinkActivated: (link) => row.controller.linkActivated(row.index, link)
 
                 // Watches presses without taking them from the selection: a link opens only
                 // after a short primary click.
                 PointHandler {
                     id: press
                     acceptedButtons: Qt.AllButtons
-                    onActiveChanged: if (active) row.page.textPressed(press.point.pressedButtons === Qt.LeftButton)
+                    onActiveChanged: if (active) row.controller.textPressed(press.point.pressedButtons === Qt.LeftButton)
                 }
 
                 HoverHandler {
@@ -238,7 +238,7 @@ Item {
             font.family: IconFont.family
             font.pixelSize: 16
             Accessible.name: IconFont.label(IconFont.Reply)
-            onClicked: row.page.replyTo(row.index)
+            onClicked: row.controller.replyTo(row.index)
         }
     }
 
@@ -257,7 +257,7 @@ Item {
         sourceComponent: ContextMenuButton {
             globalId: row.globalId
             entries: row.menuEntries
-            actions: row.page.actions
+            actions: row.controller.actions
             onMenuOpenChanged: row.menuOpen = menuOpen
         }
     }

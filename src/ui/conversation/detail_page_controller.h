@@ -18,7 +18,7 @@ namespace vexora {
 // One open conversation as the detail page shows it: the message rows, the header, the menu,
 // the reply box and the composer's rules. Set `uid` to the conversation MasterController has
 // open; the page then runs its opening sequence.
-class ConversationPage : public QObject {
+class DetailPageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString uid READ uid WRITE setUid NOTIFY openedChanged)
@@ -37,8 +37,8 @@ class ConversationPage : public QObject {
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(vexora::MessageActions* actions READ actions NOTIFY openedChanged)
 public:
-    explicit ConversationPage(QObject* parent = nullptr);
-    ~ConversationPage() override;
+    explicit DetailPageController(QObject* parent = nullptr);
+    ~DetailPageController() override;
 
     [[nodiscard]] QString uid() const;
     void setUid(const QString& uid);
@@ -47,9 +47,9 @@ public:
     [[nodiscard]] bool isGroup() const;
     [[nodiscard]] QString profileUrl() const;
     [[nodiscard]] QVariantList menuEntries() const;
-    [[nodiscard]] bool loading() const { return page_ && page_->isLoading(); }
-    [[nodiscard]] bool scrollDownShown() const { return page_ && page_->isScrollDownShown(); }
-    [[nodiscard]] bool infoPanelShown() const { return page_ && page_->isInfoPanelShown(); }
+    [[nodiscard]] bool loading() const { return logic_ && logic_->isLoading(); }
+    [[nodiscard]] bool scrollDownShown() const { return logic_ && logic_->isScrollDownShown(); }
+    [[nodiscard]] bool infoPanelShown() const { return logic_ && logic_->isInfoPanelShown(); }
     [[nodiscard]] bool hasReply() const;
     [[nodiscard]] QString replySender() const;
     [[nodiscard]] QString replyText() const;
@@ -75,7 +75,7 @@ public:
 
     // --- Composer ---
     Q_INVOKABLE void textEdited(const QString& text);
-    // A key in the text field; true when the page handled it (Enter sends the text).
+    // A key in the text field; true when the controller handled it (Enter sends the text).
     Q_INVOKABLE bool keyPressed(int key, int modifiers, const QString& text);
     Q_INVOKABLE bool send(const QString& text);
     Q_INVOKABLE QString withEmoji(const QString& text, const QString& emoji);
@@ -102,7 +102,7 @@ public:
     // Page Up/Down scroll the messages, Ctrl+End goes to the newest; Esc closes the topmost of
     // the emoji picker, the reply box, the message info panel and the information panel.
     [[nodiscard]] static PaneAction paneKeyAction(int key, Qt::KeyboardModifiers modifiers, const PaneState& state);
-    // Does what the page can do itself (closing the reply box or a panel, going to the newest)
+    // Does what the controller can do itself (closing the reply box or a panel, going to the newest)
     // and returns the action, so the screen does the rest (scrolling, closing the picker).
     Q_INVOKABLE int paneKeyPressed(int key, int modifiers, bool emojiPickerShown);
     // The list's position a page older (`pages` < 0) or newer, kept within [minY, maxY]; a page
@@ -128,7 +128,7 @@ private:
     void setCanSend(bool can);
 
     ConversationPtr conversation_;
-    std::unique_ptr<DetailPageLogic> page_;
+    std::unique_ptr<DetailPageLogic> logic_;
     std::unique_ptr<MessageListModel> messages_;
     std::unique_ptr<MessageActions> actions_;
     bool canSend_ = false;

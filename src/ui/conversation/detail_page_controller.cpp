@@ -1,4 +1,4 @@
-#include "conversation/conversation_page.h"
+#include "conversation/detail_page_controller.h"
 
 #include "conversation/bubble_layout.h"
 #include "conversation/composer_logic.h"
@@ -10,19 +10,19 @@
 
 namespace vexora {
 
-ConversationPage::ConversationPage(QObject* parent)
+DetailPageController::DetailPageController(QObject* parent)
     : QObject(parent)
 {
 }
 
-ConversationPage::~ConversationPage() = default;
+DetailPageController::~DetailPageController() = default;
 
-QString ConversationPage::uid() const
+QString DetailPageController::uid() const
 {
     return conversation_ ? conversation_->uid : QString();
 }
 
-void ConversationPage::setUid(const QString& uid)
+void DetailPageController::setUid(const QString& uid)
 {
     if (conversation_ && conversation_->uid == uid) {
         return;
@@ -33,120 +33,121 @@ void ConversationPage::setUid(const QString& uid)
     }
     conversation_ = conversation;
     auto& controller = MasterController::instance();
-    page_ = std::make_unique<DetailPageLogic>(conversation_, controller);
+    logic_ = std::make_unique<DetailPageLogic>(conversation_, controller);
     messages_ = std::make_unique<MessageListModel>(conversation_);
     actions_ = std::make_unique<MessageActions>(conversation_, controller);
-    connect(page_.get(), &DetailPageLogic::pageChanged, this, &ConversationPage::pageChanged);
-    connect(page_.get(), &DetailPageLogic::loadingChanged, this, &ConversationPage::loadingChanged);
-    connect(page_.get(), &DetailPageLogic::scrollDownShownChanged, this, &ConversationPage::scrollDownShownChanged);
-    connect(page_.get(), &DetailPageLogic::infoPanelShownChanged, this, &ConversationPage::infoPanelShownChanged);
-    connect(page_.get(), &DetailPageLogic::highlightChanged, messages_.get(), &MessageListModel::setHighlightedIndex);
-    connect(page_.get(), &DetailPageLogic::jumpRequested, this, &ConversationPage::jumpRequested);
+    connect(logic_.get(), &DetailPageLogic::pageChanged, this, &DetailPageController::pageChanged);
+    connect(logic_.get(), &DetailPageLogic::loadingChanged, this, &DetailPageController::loadingChanged);
     connect(
-        page_.get(), &DetailPageLogic::clearConfirmationRequested, this, &ConversationPage::clearConfirmationRequested);
-    connect(conversation_.get(), &Conversation::replyStream, this, &ConversationPage::replyChanged);
+        logic_.get(), &DetailPageLogic::scrollDownShownChanged, this, &DetailPageController::scrollDownShownChanged);
+    connect(logic_.get(), &DetailPageLogic::infoPanelShownChanged, this, &DetailPageController::infoPanelShownChanged);
+    connect(logic_.get(), &DetailPageLogic::highlightChanged, messages_.get(), &MessageListModel::setHighlightedIndex);
+    connect(logic_.get(), &DetailPageLogic::jumpRequested, this, &DetailPageController::jumpRequested);
+    connect(logic_.get(), &DetailPageLogic::clearConfirmationRequested, this,
+        &DetailPageController::clearConfirmationRequested);
+    connect(conversation_.get(), &Conversation::replyStream, this, &DetailPageController::replyChanged);
     connect(conversation_.get(), &Conversation::messageInfoStream, this,
         [this](const MessagePtr& message) { messageInfoShown_ = message != nullptr; });
-    connect(conversation_.get(), &Conversation::textFieldFocusStream, this, &ConversationPage::focusRequested);
+    connect(conversation_.get(), &Conversation::textFieldFocusStream, this, &DetailPageController::focusRequested);
     // The phone's roster carries the mute state, and announces itself on the list's stream only.
-    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, &ConversationPage::pageChanged);
+    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, &DetailPageController::pageChanged);
     emit openedChanged();
     // A reply chosen before the conversation was left is still set: its box shows again.
     emit replyChanged();
-    page_->open();
+    logic_->open();
 }
 
-QString ConversationPage::title() const
+QString DetailPageController::title() const
 {
     return conversation_ ? conversation_->name : QString();
 }
 
-bool ConversationPage::isGroup() const
+bool DetailPageController::isGroup() const
 {
     return conversation_ && conversation_->isGroup;
 }
 
-QString ConversationPage::profileUrl() const
+QString DetailPageController::profileUrl() const
 {
     return conversation_ ? conversation_->profileUrl.value_or(QString()) : QString();
 }
 
-QVariantList ConversationPage::menuEntries() const
+QVariantList DetailPageController::menuEntries() const
 {
     QVariantList entries;
-    if (page_) {
-        for (const auto& entry : page_->menuEntries()) {
+    if (logic_) {
+        for (const auto& entry : logic_->menuEntries()) {
             entries.append(QVariantMap { { u"label"_qs, entry.label }, { u"value"_qs, entry.value } });
         }
     }
     return entries;
 }
 
-bool ConversationPage::hasReply() const
+bool DetailPageController::hasReply() const
 {
     return conversation_ && conversation_->replyMessage;
 }
 
-QString ConversationPage::replySender() const
+QString DetailPageController::replySender() const
 {
     return hasReply() ? conversation_->replyMessage->senderName : QString();
 }
 
-QString ConversationPage::replyText() const
+QString DetailPageController::replyText() const
 {
     return hasReply() ? replyPreviewText(*conversation_->replyMessage) : QString();
 }
 
-QColor ConversationPage::replySenderColor() const
+QColor DetailPageController::replySenderColor() const
 {
     return senderColor(replySender());
 }
 
-int ConversationPage::itemBuilt(int row)
+int DetailPageController::itemBuilt(int row)
 {
-    if (!page_ || row < 0 || row >= conversation_->messageCount()) {
+    if (!logic_ || row < 0 || row >= conversation_->messageCount()) {
         return -1;
     }
-    return static_cast<int>(page_->buildItem(row));
+    return static_cast<int>(logic_->buildItem(row));
 }
 
-void ConversationPage::scrolled(qreal offset, qreal maxOffset)
+void DetailPageController::scrolled(qreal offset, qreal maxOffset)
 {
-    if (page_) {
+    if (logic_) {
         // While rows settle to their real heights the view can briefly stand outside its range;
         // such a transient is no scroll of the user's (it would load older messages unasked).
-        page_->onScroll(std::clamp(offset, 0.0, std::max(0.0, maxOffset)), maxOffset);
+        logic_->onScroll(std::clamp(offset, 0.0, std::max(0.0, maxOffset)), maxOffset);
     }
 }
 
-void ConversationPage::scrollDownTapped()
+void DetailPageController::scrollDownTapped()
 {
-    if (page_) {
-        page_->scrollDownTapped();
+    if (logic_) {
+        logic_->scrollDownTapped();
     }
 }
 
-void ConversationPage::replyTo(int row)
+void DetailPageController::replyTo(int row)
 {
     if (const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr) {
         conversation_->setReplyMessage(message);
     }
 }
 
-void ConversationPage::quoteTapped(int row)
+void DetailPageController::quoteTapped(int row)
 {
     const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
     if (message && message->quotedMessage) {
-        page_->moveToMessage(*message->quotedMessage);
+        logic_->moveToMessage(*message->quotedMessage);
     }
 }
 
-void ConversationPage::textPressed(bool primaryButton)
+void DetailPageController::textPressed(bool primaryButton)
 {
     linkPress_.press(primaryButton, ShellServices::instance().scheduler().nowMs());
 }
 
-void ConversationPage::linkActivated(int row, const QString& anchor)
+void DetailPageController::linkActivated(int row, const QString& anchor)
 {
     const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
     if (!linkPress_.release(ShellServices::instance().scheduler().nowMs()) || !message) {
@@ -160,33 +161,33 @@ void ConversationPage::linkActivated(int row, const QString& anchor)
     }
 }
 
-void ConversationPage::menuSelected(int value)
+void DetailPageController::menuSelected(int value)
 {
-    if (page_) {
-        page_->menuSelected(value);
+    if (logic_) {
+        logic_->menuSelected(value);
     }
 }
 
-void ConversationPage::confirmClear(bool yes)
+void DetailPageController::confirmClear(bool yes)
 {
-    if (page_) {
-        page_->confirmClear(yes);
+    if (logic_) {
+        logic_->confirmClear(yes);
     }
 }
 
-void ConversationPage::closeInfoPanel()
+void DetailPageController::closeInfoPanel()
 {
-    if (page_) {
-        page_->closeInfoPanel();
+    if (logic_) {
+        logic_->closeInfoPanel();
     }
 }
 
-void ConversationPage::textEdited(const QString& text)
+void DetailPageController::textEdited(const QString& text)
 {
     setCanSend(vexora::canSend(text));
 }
 
-bool ConversationPage::keyPressed(int key, int modifiers, const QString& text)
+bool DetailPageController::keyPressed(int key, int modifiers, const QString& text)
 {
     if (composerKeyAction(key, Qt::KeyboardModifiers(modifiers)) != ComposerKey::Send) {
         return false;
@@ -195,7 +196,7 @@ bool ConversationPage::keyPressed(int key, int modifiers, const QString& text)
     return true;
 }
 
-bool ConversationPage::send(const QString& text)
+bool DetailPageController::send(const QString& text)
 {
     const QString trimmed = textToSend(text);
     if (!conversation_ || trimmed.isEmpty()) {
@@ -213,20 +214,20 @@ bool ConversationPage::send(const QString& text)
     return true;
 }
 
-QString ConversationPage::withEmoji(const QString& text, const QString& emoji)
+QString DetailPageController::withEmoji(const QString& text, const QString& emoji)
 {
     setCanSend(true);
     return appendEmoji(text, emoji);
 }
 
-void ConversationPage::closeReply()
+void DetailPageController::closeReply()
 {
     if (conversation_) {
         conversation_->setReplyMessage(nullptr);
     }
 }
 
-ConversationPage::PaneAction ConversationPage::paneKeyAction(
+DetailPageController::PaneAction DetailPageController::paneKeyAction(
     int key, Qt::KeyboardModifiers modifiers, const PaneState& state)
 {
     const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
@@ -256,7 +257,7 @@ ConversationPage::PaneAction ConversationPage::paneKeyAction(
     }
 }
 
-int ConversationPage::paneKeyPressed(int key, int modifiers, bool emojiPickerShown)
+int DetailPageController::paneKeyPressed(int key, int modifiers, bool emojiPickerShown)
 {
     const PaneAction action = paneKeyAction(
         key, Qt::KeyboardModifiers(modifiers), { emojiPickerShown, hasReply(), messageInfoShown_, infoPanelShown() });
@@ -279,13 +280,13 @@ int ConversationPage::paneKeyPressed(int key, int modifiers, bool emojiPickerSho
     return action;
 }
 
-qreal ConversationPage::pagedContentY(qreal contentY, qreal viewHeight, qreal minY, qreal maxY, int pages) const
+qreal DetailPageController::pagedContentY(qreal contentY, qreal viewHeight, qreal minY, qreal maxY, int pages) const
 {
     constexpr qreal pageShare = 0.9;
     return std::clamp(contentY + pages * viewHeight * pageShare, minY, std::max(minY, maxY));
 }
 
-void ConversationPage::setCanSend(bool can)
+void DetailPageController::setCanSend(bool can)
 {
     if (canSend_ != can) {
         canSend_ = can;
