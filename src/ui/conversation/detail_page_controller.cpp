@@ -182,6 +182,11 @@ void DetailPageController::closeInfoPanel()
     }
 }
 
+QString DetailPageController::withHoveredLink(const QString& linkedText, const QString& hoveredAnchor) const
+{
+    return vexora::withHoveredLink(linkedText, hoveredAnchor);
+}
+
 void DetailPageController::textEdited(const QString& text)
 {
     setCanSend(vexora::canSend(text));
@@ -210,6 +215,7 @@ bool DetailPageController::send(const QString& text)
         emit jumpRequested(0, 0.0);
     }
     setCanSend(false);
+    setEmojiPickerShown(false);
     emit focusRequested();
     return true;
 }
@@ -218,6 +224,22 @@ QString DetailPageController::withEmoji(const QString& text, const QString& emoj
 {
     setCanSend(true);
     return appendEmoji(text, emoji);
+}
+
+void DetailPageController::emojiButtonPressed()
+{
+    setEmojiPickerShown(!emojiPickerShown_);
+    if (!emojiPickerShown_) {
+        emit focusRequested();
+    }
+}
+
+void DetailPageController::setEmojiPickerShown(bool shown)
+{
+    if (emojiPickerShown_ != shown) {
+        emojiPickerShown_ = shown;
+        emit emojiPickerShownChanged();
+    }
 }
 
 void DetailPageController::closeReply()
@@ -257,11 +279,14 @@ DetailPageController::PaneAction DetailPageController::paneKeyAction(
     }
 }
 
-int DetailPageController::paneKeyPressed(int key, int modifiers, bool emojiPickerShown)
+int DetailPageController::paneKeyPressed(int key, int modifiers)
 {
     const PaneAction action = paneKeyAction(
-        key, Qt::KeyboardModifiers(modifiers), { emojiPickerShown, hasReply(), messageInfoShown_, infoPanelShown() });
+        key, Qt::KeyboardModifiers(modifiers), { emojiPickerShown_, hasReply(), messageInfoShown_, infoPanelShown() });
     switch (action) {
+    case CloseEmojiPicker:
+        setEmojiPickerShown(false);
+        break;
     case Newest:
         scrollDownTapped();
         break;

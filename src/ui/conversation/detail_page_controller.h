@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/message_actions.h"
+#include "conversation/composer_logic.h"
 #include "conversation/detail_page_logic.h"
 #include "conversation/message_list_model.h"
 #include "util/auto_link.h"
@@ -35,6 +36,11 @@ class DetailPageController : public QObject {
     Q_PROPERTY(QString replyText READ replyText NOTIFY replyChanged)
     Q_PROPERTY(QColor replySenderColor READ replySenderColor NOTIFY replyChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
+    Q_PROPERTY(bool emojiPickerShown READ emojiPickerShown WRITE setEmojiPickerShown NOTIFY emojiPickerShownChanged)
+    Q_PROPERTY(int emojiButtonIcon READ emojiButtonIcon NOTIFY emojiPickerShownChanged)
+    Q_PROPERTY(QColor emojiButtonIconColor READ emojiButtonIconColor NOTIFY emojiPickerShownChanged)
+    Q_PROPERTY(QColor emojiButtonGround READ emojiButtonGround NOTIFY emojiPickerShownChanged)
+    Q_PROPERTY(QString emojiButtonLabel READ emojiButtonLabel NOTIFY emojiPickerShownChanged)
     Q_PROPERTY(vexora::MessageActions* actions READ actions NOTIFY openedChanged)
 public:
     explicit DetailPageController(QObject* parent = nullptr);
@@ -55,6 +61,12 @@ public:
     [[nodiscard]] QString replyText() const;
     [[nodiscard]] QColor replySenderColor() const;
     [[nodiscard]] bool canSend() const { return canSend_; }
+    [[nodiscard]] bool emojiPickerShown() const { return emojiPickerShown_; }
+    void setEmojiPickerShown(bool shown);
+    [[nodiscard]] int emojiButtonIcon() const { return emojiButtonLook(emojiPickerShown_).icon; }
+    [[nodiscard]] QColor emojiButtonIconColor() const { return emojiButtonLook(emojiPickerShown_).iconColor; }
+    [[nodiscard]] QColor emojiButtonGround() const { return emojiButtonLook(emojiPickerShown_).ground; }
+    [[nodiscard]] QString emojiButtonLabel() const { return emojiButtonLook(emojiPickerShown_).label; }
     [[nodiscard]] MessageActions* actions() const { return actions_.get(); }
 
     // --- The message list ---
@@ -67,6 +79,8 @@ public:
     // released within the long-press time).
     Q_INVOKABLE void textPressed(bool primaryButton);
     Q_INVOKABLE void linkActivated(int row, const QString& anchor);
+    // A message's rich text as drawn while the pointer is over the link `hoveredAnchor`.
+    Q_INVOKABLE [[nodiscard]] QString withHoveredLink(const QString& linkedText, const QString& hoveredAnchor) const;
 
     // --- Header ---
     Q_INVOKABLE void menuSelected(int value);
@@ -79,6 +93,8 @@ public:
     Q_INVOKABLE bool keyPressed(int key, int modifiers, const QString& text);
     Q_INVOKABLE bool send(const QString& text);
     Q_INVOKABLE QString withEmoji(const QString& text, const QString& emoji);
+    // Opens or closes the emoji picker; closing it gives the text field the focus back.
+    Q_INVOKABLE void emojiButtonPressed();
     Q_INVOKABLE void closeReply();
 
     // --- Keys of the whole pane, seen before the focused control ---
@@ -102,9 +118,9 @@ public:
     // Page Up/Down scroll the messages, Ctrl+End goes to the newest; Esc closes the topmost of
     // the emoji picker, the reply box, the message info panel and the information panel.
     [[nodiscard]] static PaneAction paneKeyAction(int key, Qt::KeyboardModifiers modifiers, const PaneState& state);
-    // Does what the controller can do itself (closing the reply box or a panel, going to the newest)
-    // and returns the action, so the screen does the rest (scrolling, closing the picker).
-    Q_INVOKABLE int paneKeyPressed(int key, int modifiers, bool emojiPickerShown);
+    // Does what the controller can do itself (closing the picker, the reply box or a panel, going
+    // to the newest) and returns the action, so the screen does the rest (scrolling).
+    Q_INVOKABLE int paneKeyPressed(int key, int modifiers);
     // The list's position a page older (`pages` < 0) or newer, kept within [minY, maxY]; a page
     // is nine tenths of the view, so a line of the last page stays in sight.
     Q_INVOKABLE [[nodiscard]] qreal pagedContentY(
@@ -118,6 +134,7 @@ signals:
     void infoPanelShownChanged();
     void replyChanged();
     void canSendChanged();
+    void emojiPickerShownChanged();
     void jumpRequested(int index, double alignment);
     void clearConfirmationRequested();
     // The composer empties its field after a send.
@@ -132,6 +149,7 @@ private:
     std::unique_ptr<MessageListModel> messages_;
     std::unique_ptr<MessageActions> actions_;
     bool canSend_ = false;
+    bool emojiPickerShown_ = false;
     bool messageInfoShown_ = false;
     LinkPressTracker linkPress_;
 };

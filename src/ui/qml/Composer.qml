@@ -12,7 +12,6 @@ ColumnLayout {
     property DetailPageController controller
     // The pane whose keys (Page Up/Down, Ctrl+End, Esc) the field passes on first.
     property Item pane
-    property bool emojiShown: false
     // The attachment menu the attach button opens and closes, and where pasted files go.
     property Attachment attachment
     property UploadDialogController uploads
@@ -31,7 +30,7 @@ ColumnLayout {
     EmojiPicker {
         Layout.preferredWidth: 600
         Layout.preferredHeight: 250
-        visible: composer.emojiShown
+        visible: composer.controller.emojiPickerShown
         onPicked: (emoji) => {
             field.text = composer.controller.withEmoji(field.text, emoji)
             field.cursorPosition = field.length
@@ -59,17 +58,14 @@ ColumnLayout {
             anchors.margins: 6
             spacing: 6
 
-            RoundButton {
+            CircleIconButton {
                 objectName: "emojiButton"
-                text: IconFont.glyph(composer.emojiShown ? IconFont.Dismiss : IconFont.Emoji)
-                font.family: IconFont.family
-                font.pixelSize: 20
-                Accessible.name: composer.emojiShown ? "Close emoji" : IconFont.label(IconFont.Emoji)
-                onClicked: {
-                    composer.emojiShown = !composer.emojiShown
-                    if (!composer.emojiShown)
-                        field.forceActiveFocus()
-                }
+                Layout.alignment: Qt.AlignBottom
+                symbol: composer.controller.emojiButtonIcon
+                iconColor: composer.controller.emojiButtonIconColor
+                ground: composer.controller.emojiButtonGround
+                Accessible.name: composer.controller.emojiButtonLabel
+                onClicked: composer.controller.emojiButtonPressed()
             }
             ScrollView {
                 Layout.fillWidth: true
@@ -101,24 +97,18 @@ ColumnLayout {
                     }
                 }
             }
-            RoundButton {
+            CircleIconButton {
                 objectName: "sendButton"
+                Layout.alignment: Qt.AlignBottom
                 enabled: composer.controller.canSend
-                text: IconFont.glyph(IconFont.Send)
-                font.family: IconFont.family
-                font.pixelSize: 20
-                palette.buttonText: "green"
-                Accessible.name: IconFont.label(IconFont.Send)
+                symbol: IconFont.Send
+                iconColor: "#2E7D32"
                 onClicked: composer.controller.send(field.text)
             }
-            RoundButton {
+            CircleIconButton {
                 objectName: "attachButton"
-                text: IconFont.glyph(IconFont.AttachFile)
-                font.family: IconFont.family
-                font.pixelSize: 20
-                palette.button: "white"
-                palette.buttonText: "#616161"
-                Accessible.name: IconFont.label(IconFont.AttachFile)
+                Layout.alignment: Qt.AlignBottom
+                symbol: IconFont.AttachFile
                 onClicked: {
                     if (composer.attachment.isClosed) {
                         composer.attachment.opened = true
@@ -133,10 +123,7 @@ ColumnLayout {
 
     Connections {
         target: composer.controller
-        function onComposerCleared() {
-            field.clear()
-            composer.emojiShown = false
-        }
+        function onComposerCleared() { field.clear() }
         function onFocusRequested() { field.forceActiveFocus() }
     }
     Connections {

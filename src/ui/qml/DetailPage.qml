@@ -15,9 +15,9 @@ Rectangle {
     color: "#ECE5DD"
 
     // Keys of the whole pane: the composer's field asks first, any other control of the pane
-    // passes them on unhandled. The controller decides; the list's scrolling and the picker are here.
+    // passes them on unhandled. The controller decides; the list's scrolling is here.
     function paneKey(event) {
-        switch (pageController.paneKeyPressed(event.key, event.modifiers, composer.emojiShown)) {
+        switch (pageController.paneKeyPressed(event.key, event.modifiers)) {
         case DetailPageController.NoAction:
             return false
         case DetailPageController.OlderPage:
@@ -25,9 +25,6 @@ Rectangle {
             return true
         case DetailPageController.NewerPage:
             list.scrollPages(1)
-            return true
-        case DetailPageController.CloseEmojiPicker:
-            composer.emojiShown = false
             return true
         default:
             return true

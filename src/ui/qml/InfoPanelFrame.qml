@@ -23,6 +23,11 @@ Rectangle {
     height: Math.max(0, windowHeight - 105)
     color: "white"
 
+    PanelShadow {
+        anchors.fill: parent
+        z: -1
+    }
+
     Flickable {
         id: scroller
         objectName: "infoPanelScroller"

@@ -165,7 +165,7 @@ Item {
                 wrapMode: TextEdit.Wrap
                 // A caption shares the tile's 300 pixels.
                 width: Math.min(implicitWidth, row.textWidth)
-                text: row.linkedText
+                text: row.controller.withHoveredLink(row.linkedText, hoveredLink)
                 font.pixelSize: 14
                 font.italic: row.isWithdrawn
                 color: row.isWithdrawn ? "grey" : "#212121"

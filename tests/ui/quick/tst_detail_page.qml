@@ -92,9 +92,20 @@ TestCase {
         compare(field.cursorPosition, field.length)
         compare(controllerOf(page).canSend, true)
         compare(grid.visible, true)
-        mouseClick(findChild(page, "emojiButton"))
+        const button = findChild(page, "emojiButton")
+        compare([button.symbol, button.Accessible.name], [IconFont.Dismiss, "Close emoji"])
+        mouseClick(button)
         tryCompare(grid, "visible", false)
+        compare(button.symbol, IconFont.Emoji)
         verify(field.activeFocus)
+
+        // Sending closes an open picker.
+        mouseClick(button)
+        tryCompare(grid, "visible", true)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(grid, "visible", false)
+        compare(field.text, "")
     }
 
     function test_replyFromTheHoverButton() {
@@ -135,7 +146,7 @@ TestCase {
         compare(controllerOf(page).infoPanelShown, true)
         keyClick(Qt.Key_Escape)
         tryCompare(controllerOf(page), "infoPanelShown", false)
-        compare(controllerOf(page).paneKeyPressed(Qt.Key_Escape, Qt.NoModifier, false), DetailPageController.NoAction)
+        compare(controllerOf(page).paneKeyPressed(Qt.Key_Escape, Qt.NoModifier), DetailPageController.NoAction)
     }
 
     function test_pageKeysScrollAndCtrlEndGoesToTheNewest() {
@@ -321,6 +332,22 @@ TestCase {
         TestDriver.advanceSeconds(data.heldSeconds)
         mouseRelease(text, at.x, at.y, data.button)
         compare(TestDriver.openedUrls, data.opened)
+    }
+
+    // Links are not underlined, except the one under the pointer.
+    function test_linkIsUnderlinedOnlyWhileHovered() {
+        const uid = TestDriver.addConversation("Ann", false, 2, 0)
+        TestDriver.addReceivedMessage(uid, "see example.org/a and example.org/b")
+        const page = openPage(uid)
+        const text = findChild(findChild(page, "messageList").itemAtIndex(0), "messageText")
+        const at = linkPoint(text)
+        verify(at !== null)
+        verify(!text.text.includes("underline"))
+        mouseMove(text, at.x, at.y)
+        tryVerify(() => text.hoveredLink !== "")
+        tryVerify(() => (text.text.match(/underline/g) || []).length === 1, 5000, text.text)
+        mouseMove(text, 1, 1)
+        tryVerify(() => !text.text.includes("underline"), 5000, text.text)
     }
 
     function test_clearConfirmation_data() {
