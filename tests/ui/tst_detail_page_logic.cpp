@@ -120,6 +120,29 @@ private slots:
         QCOMPARE(session_->sent().size(), 3);
     }
 
+    // The header's avatar opens the panel of the conversation's kind; a group's asks for its
+    // missing details, as the menu's "Group Info" does.
+    void theAvatarShowsThePanelOfItsKind()
+    {
+        auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
+        group->unreadCount = 1; // so opening asks for no details
+        session_->controller->currentConversation = group;
+        DetailPageLogic groupPage(group, *session_->controller);
+        groupPage.open();
+        const qsizetype opened = session_->sent().size();
+        groupPage.avatarTapped();
+        QVERIFY(groupPage.isInfoPanelShown());
+        QCOMPARE(session_->sent().size(), opened + 1);
+        QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent().last().command).action(), 1u);
+
+        DetailPageLogic contactPage(openContact(0), *session_->controller);
+        contactPage.open();
+        const qsizetype contactOpened = session_->sent().size();
+        contactPage.avatarTapped();
+        QVERIFY(contactPage.isInfoPanelShown());
+        QCOMPARE(session_->sent().size(), contactOpened);
+    }
+
     void theIntegrityCheckStopsWithThePage()
     {
         auto conversation = openContact(0);

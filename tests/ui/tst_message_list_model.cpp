@@ -184,6 +184,52 @@ private slots:
         QTEST(MessageListModel::accessibleText(*message, u"Ann"_qs), "expected");
     }
 
+    // What a row draws, by the message it holds: a bubble, a card in its colour, or no room.
+    void rowShapes_data()
+    {
+        QTest::addColumn<bool>("isReceived");
+        QTest::addColumn<bool>("isStatus");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("bubble");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<QColor>("cardColor");
+        QTest::addColumn<qreal>("cardRadius");
+        QTest::addColumn<QColor>("textColor");
+        const QColor none;
+        const QColor text(0x21, 0x21, 0x21);
+        QTest::newRow("received") << true << false << 0 << true << false << none << 0.0 << text;
+        QTest::newRow("sent") << false << false << -1 << true << false << none << 0.0 << text;
+        QTest::newRow("withdrawn, received")
+            << true << false << int(Message::WithdrawnType) << true << false << none << 0.0 << QColor(0x80, 0x80, 0x80);
+        QTest::newRow("unread divider") << false << true << int(Message::UnreadMarkerType) << false << true
+                                        << QColor(Qt::white) << 4.0 << text;
+        QTest::newRow("status -3") << false << true << -3 << false << true << QColor(0xFE, 0xF3, 0xC5) << 8.0 << text;
+        QTest::newRow("status -6") << false << true << -6 << false << true << QColor(0xFE, 0xF3, 0xC5) << 8.0 << text;
+        QTest::newRow("other status") << false << true << 7 << false << true << QColor(0xE1, 0xF3, 0xFB) << 8.0 << text;
+        QTest::newRow("hidden status") << false << true << int(Message::WithdrawnType) << false << false << none << 0.0
+                                       << QColor(0x80, 0x80, 0x80);
+    }
+
+    void rowShapes()
+    {
+        QFETCH(bool, isReceived);
+        QFETCH(bool, isStatus);
+        QFETCH(int, type);
+        auto chat = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        auto message = Message::create(u"text"_qs, 1000);
+        message->isReceived = isReceived;
+        message->isStatus = isStatus;
+        message->type = type;
+        chat->addOrUpdateMessage(message);
+        MessageListModel model(chat);
+        const QModelIndex row = model.index(0);
+        QTEST(model.data(row, MessageListModel::IsBubbleRole).toBool(), "bubble");
+        QTEST(model.data(row, MessageListModel::IsCardRole).toBool(), "card");
+        QTEST(model.data(row, MessageListModel::CardColorRole).value<QColor>(), "cardColor");
+        QTEST(model.data(row, MessageListModel::CardRadiusRole).toReal(), "cardRadius");
+        QTEST(model.data(row, MessageListModel::TextColorRole).value<QColor>(), "textColor");
+    }
+
     void rolesCarryTheRowsDecisions()
     {
         auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);

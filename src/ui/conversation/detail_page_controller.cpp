@@ -168,6 +168,13 @@ void DetailPageController::menuSelected(int value)
     }
 }
 
+void DetailPageController::avatarTapped()
+{
+    if (logic_) {
+        logic_->avatarTapped();
+    }
+}
+
 void DetailPageController::confirmClear(bool yes)
 {
     if (logic_) {

@@ -84,6 +84,7 @@ public:
 
     // --- Header ---
     Q_INVOKABLE void menuSelected(int value);
+    Q_INVOKABLE void avatarTapped();
     Q_INVOKABLE void confirmClear(bool yes);
     Q_INVOKABLE void closeInfoPanel();
 

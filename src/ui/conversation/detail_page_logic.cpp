@@ -149,6 +149,11 @@ void DetailPageLogic::menuSelected(int value)
     }
 }
 
+void DetailPageLogic::avatarTapped()
+{
+    menuSelected(conversation_->isGroup ? GroupInfo : ContactInfo);
+}
+
 void DetailPageLogic::confirmClear(bool yes)
 {
     if (yes) {

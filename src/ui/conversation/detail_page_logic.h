@@ -48,6 +48,8 @@ public:
 
     [[nodiscard]] QList<MenuEntry> menuEntries() const;
     void menuSelected(int value);
+    // The header's avatar shows the information panel, as the menu's first entry does.
+    void avatarTapped();
     // The answer of the clear-history confirmation.
     void confirmClear(bool yes);
     void closeInfoPanel();

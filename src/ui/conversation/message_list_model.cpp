@@ -23,6 +23,43 @@ QVariantList menuEntriesOf(const Message& message)
     return entries;
 }
 
+using ItemKind = DetailPageLogic::ItemKind;
+
+bool isBubble(ItemKind kind)
+{
+    return kind == ItemKind::Received || kind == ItemKind::Sent;
+}
+
+bool isCard(ItemKind kind)
+{
+    return kind == ItemKind::UnreadRow || kind == ItemKind::Status;
+}
+
+// The unread divider is a white box with small corners; a status card is pale yellow or blue
+// by its type, with rounder corners. Other rows have no card.
+struct CardLook {
+    QColor color;
+    qreal radius = 0;
+};
+
+CardLook cardLook(const Message& message)
+{
+    switch (DetailPageLogic::itemKind(message)) {
+    case ItemKind::UnreadRow:
+        return { QColor(Qt::white), 4 };
+    case ItemKind::Status:
+        return { QColor::fromRgba(statusCardColor(message.type)), 8 };
+    default:
+        return {};
+    }
+}
+
+// A withdrawn message's notice is grey; any other text near-black.
+QColor messageTextColor(bool withdrawn)
+{
+    return withdrawn ? QColor(0x80, 0x80, 0x80) : QColor(0x21, 0x21, 0x21);
+}
+
 } // namespace
 
 MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent)
@@ -106,8 +143,16 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return message->quotedMessage ? getTextMessage(*message->quotedMessage) : QString();
     case QuoteWidthRole:
         return message->quotedMessage ? quoteBoxWidth(message->text, bubbleFont(), bubbleTextWidth_) : 0.0;
-    case StatusColorRole:
-        return statusCardColor(message->type);
+    case IsBubbleRole:
+        return isBubble(DetailPageLogic::itemKind(*message));
+    case IsCardRole:
+        return isCard(DetailPageLogic::itemKind(*message));
+    case CardColorRole:
+        return cardLook(*message).color;
+    case CardRadiusRole:
+        return cardLook(*message).radius;
+    case TextColorRole:
+        return messageTextColor(message->type == Message::WithdrawnType);
     case HighlightedRole:
         return index.row() == highlighted_;
     case HoverActionsRole:
@@ -166,7 +211,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { QuoteSenderRole, "quoteSender" },
         { QuoteTextRole, "quoteText" },
         { QuoteWidthRole, "quoteWidth" },
-        { StatusColorRole, "statusColor" },
+        { CardColorRole, "cardColor" },
         { HighlightedRole, "highlighted" },
         { HoverActionsRole, "hoverActions" },
         { GlobalIdRole, "globalId" },
@@ -187,6 +232,10 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { TextWidthRole, "textWidth" },
         { TimeAtLeftRole, "timeAtLeft" },
         { AccessibleTextRole, "accessibleText" },
+        { IsBubbleRole, "isBubble" },
+        { IsCardRole, "isCard" },
+        { CardRadiusRole, "cardRadius" },
+        { TextColorRole, "textColor" },
     };
 }
 

@@ -37,7 +37,7 @@ public:
         QuoteSenderRole,
         QuoteTextRole,
         QuoteWidthRole,
-        StatusColorRole,
+        CardColorRole,
         HighlightedRole,
         HoverActionsRole,
         GlobalIdRole,
@@ -59,6 +59,10 @@ public:
         TextWidthRole,
         TimeAtLeftRole,
         AccessibleTextRole,
+        IsBubbleRole,
+        IsCardRole,
+        CardRadiusRole,
+        TextColorRole,
     };
     Q_ENUM(Role)
 

@@ -168,6 +168,17 @@ Subtitle generateSubtitle(const Conversation& conversation)
     return subtitle;
 }
 
+RowLook conversationRowLook(bool isSelected, Subtitle::Kind kind)
+{
+    constexpr int normal = 400;
+    constexpr int demiBold = 600;
+    if (isSelected) {
+        const QColor ground(0xE0, 0xE0, 0xE0);
+        return { QColor(Qt::black), kind == Subtitle::Kind::Text ? demiBold : normal, ground, ground };
+    }
+    return { QColor::fromRgbF(0, 0, 0, 0.54f), normal, QColor(0xFA, 0xFA, 0xFA), QColor(0xF0, 0xF0, 0xF0) };
+}
+
 QString subtitleKindName(Subtitle::Kind kind)
 {
     switch (kind) {

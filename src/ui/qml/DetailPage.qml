@@ -76,7 +76,7 @@ Rectangle {
                     Accessible.name: pageController.title
 
                     TapHandler {
-                        onTapped: pageController.menuSelected(pageController.isGroup ? 1 : 4)
+                        onTapped: pageController.avatarTapped()
                     }
                 }
                 Text {

@@ -93,6 +93,12 @@ Rectangle {
                 required property int unreadCount
                 required property bool unreadVisible
                 required property bool ticked
+                required property string initials
+                required property color avatarColor
+                required property color secondaryColor
+                required property int subtitleWeight
+                required property color rowColor
+                required property color hoverColor
 
                 width: list.width
                 height: rowWidget.implicitHeight + 1
@@ -121,6 +127,12 @@ Rectangle {
                     unreadCount: entry.unreadCount
                     unreadVisible: entry.unreadVisible
                     isSelected: false
+                    initials: entry.initials
+                    avatarColor: entry.avatarColor
+                    secondaryColor: entry.secondaryColor
+                    subtitleWeight: entry.subtitleWeight
+                    rowColor: entry.rowColor
+                    hoverColor: entry.hoverColor
                     onClicked: choices.toggle(entry.index)
                 }
                 ToolButton {

@@ -33,7 +33,11 @@ Item {
     required property string quoteSender
     required property string quoteText
     required property real quoteWidth
-    required property var statusColor
+    required property bool isBubble
+    required property bool isCard
+    required property color cardColor
+    required property real cardRadius
+    required property color textColor
     required property bool highlighted
     required property bool hoverActions
     required property bool showsTile
@@ -42,13 +46,11 @@ Item {
     required property bool timeHidden
     property DetailPageController controller
 
-    // Item kinds: 0 received, 1 sent, 2 unread divider, 3 hidden, 4 status card.
-    readonly property bool isBubble: kind === 0 || kind === 1
-
-    height: kind === 3 ? 0 : (isBubble ? bubble.height : card.height + 8)
+    // A row is a bubble, a card (the unread divider or a status line), or takes no room.
+    height: isBubble ? bubble.height : (isCard ? card.height + 8 : 0)
     Accessible.role: isBubble ? Accessible.ListItem : Accessible.StaticText
     Accessible.name: accessibleText
-    Accessible.ignored: kind === 3
+    Accessible.ignored: !isBubble && !isCard
     // Parts most rows lack are built only for the rows that have them: a list of many thousand
     // messages builds a screenful of rows at every step of a fast scroll.
     Component.onCompleted: controller.itemBuilt(index)
@@ -56,15 +58,13 @@ Item {
 
     Loader {
         id: card
-        active: row.kind === 2 || row.kind === 4
+        active: row.isCard
         anchors.horizontalCenter: parent.horizontalCenter
         sourceComponent: Rectangle {
             width: cardLabel.implicitWidth + 24
             height: cardLabel.implicitHeight + 12
-            radius: row.kind === 2 ? 4 : 8
-            color: row.kind === 2 ? "white" : Qt.rgba(((row.statusColor >> 16) & 255) / 255,
-                                                      ((row.statusColor >> 8) & 255) / 255,
-                                                      (row.statusColor & 255) / 255, 1)
+            radius: row.cardRadius
+            color: row.cardColor
             Text {
                 id: cardLabel
                 anchors.centerIn: parent
@@ -168,7 +168,7 @@ Item {
                 text: row.controller.withHoveredLink(row.linkedText, hoveredLink)
                 font.pixelSize: 14
                 font.italic: row.isWithdrawn
-                color: row.isWithdrawn ? "grey" : "#212121"
+                color: row.textColor
                 onLinkActivated: (link) => row.controller.linkActivated(row.index, link)
 
                 // Watches presses without taking them from the selection: a link opens only
