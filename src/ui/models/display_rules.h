@@ -63,6 +63,15 @@ struct RowLook {
     QColor hoverGround;
 };
 [[nodiscard]] RowLook conversationRowLook(bool isSelected, Subtitle::Kind kind);
+// The peer-status light: offline a red circle of 28 points with a crossed-out icon of 20,
+// online a green one of 24 with a ticked icon of 16.
+struct PeerLight {
+    int icon; // an IconFont::Icon
+    qreal diameter;
+    qreal iconSize;
+    QColor color;
+};
+[[nodiscard]] PeerLight peerLight(bool online);
 // Texts up to 64 UTF-16 units show whole; longer ones only their first 30.
 [[nodiscard]] QString shortenedMessageText(const QString& text);
 
