@@ -5,8 +5,8 @@ import QtQuick
 Item {
     id: shadow
 
-    property real size: 10
-    property color shade: Qt.rgba(0, 0, 0, 0.16)
+    property real size: 12
+    property color shade: Qt.rgba(0, 0, 0, 0.2)
 
     Rectangle {
         x: -shadow.size
