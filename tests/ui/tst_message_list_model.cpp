@@ -195,19 +195,24 @@ private slots:
         QTest::addColumn<QColor>("cardColor");
         QTest::addColumn<qreal>("cardRadius");
         QTest::addColumn<QColor>("textColor");
+        QTest::addColumn<QColor>("strip");
         const QColor none;
         const QColor text(0x21, 0x21, 0x21);
-        QTest::newRow("received") << true << false << 0 << true << false << none << 0.0 << text;
-        QTest::newRow("sent") << false << false << -1 << true << false << none << 0.0 << text;
-        QTest::newRow("withdrawn, received")
-            << true << false << int(Message::WithdrawnType) << true << false << none << 0.0 << QColor(0x80, 0x80, 0x80);
+        const QColor noStrip(Qt::transparent);
+        QTest::newRow("received") << true << false << 0 << true << false << none << 0.0 << text << noStrip;
+        QTest::newRow("sent") << false << false << -1 << true << false << none << 0.0 << text << noStrip;
+        QTest::newRow("withdrawn, received") << true << false << int(Message::WithdrawnType) << true << false << none
+                                             << 0.0 << QColor(0x80, 0x80, 0x80) << noStrip;
         QTest::newRow("unread divider") << false << true << int(Message::UnreadMarkerType) << false << true
-                                        << QColor(Qt::white) << 4.0 << text;
-        QTest::newRow("status -3") << false << true << -3 << false << true << QColor(0xFE, 0xF3, 0xC5) << 8.0 << text;
-        QTest::newRow("status -6") << false << true << -6 << false << true << QColor(0xFE, 0xF3, 0xC5) << 8.0 << text;
-        QTest::newRow("other status") << false << true << 7 << false << true << QColor(0xE1, 0xF3, 0xFB) << 8.0 << text;
+                                        << QColor(Qt::white) << 4.0 << text << QColor::fromRgbF(1, 1, 1, 0.4f);
+        QTest::newRow("status -3") << false << true << -3 << false << true << QColor(0xFE, 0xF3, 0xC5) << 8.0 << text
+                                   << noStrip;
+        QTest::newRow("status -6") << false << true << -6 << false << true << QColor(0xFE, 0xF3, 0xC5) << 8.0 << text
+                                   << noStrip;
+        QTest::newRow("other status") << false << true << 7 << false << true << QColor(0xE1, 0xF3, 0xFB) << 8.0 << text
+                                      << noStrip;
         QTest::newRow("hidden status") << false << true << int(Message::WithdrawnType) << false << false << none << 0.0
-                                       << QColor(0x80, 0x80, 0x80);
+                                       << QColor(0x80, 0x80, 0x80) << noStrip;
     }
 
     void rowShapes()
@@ -228,6 +233,7 @@ private slots:
         QTEST(model.data(row, MessageListModel::CardColorRole).value<QColor>(), "cardColor");
         QTEST(model.data(row, MessageListModel::CardRadiusRole).toReal(), "cardRadius");
         QTEST(model.data(row, MessageListModel::TextColorRole).value<QColor>(), "textColor");
+        QTEST(model.data(row, MessageListModel::CardStripColorRole).value<QColor>(), "strip");
     }
 
     void rolesCarryTheRowsDecisions()

@@ -35,20 +35,22 @@ bool isCard(ItemKind kind)
     return kind == ItemKind::UnreadRow || kind == ItemKind::Status;
 }
 
-// The unread divider is a white box with small corners; a status card is pale yellow or blue
-// by its type, with rounder corners. Other rows have no card.
+// The unread divider is a white box with small corners on a band of white at 40 % across the
+// list; a status card is pale yellow or blue by its type, with rounder corners and no band.
+// Other rows have no card.
 struct CardLook {
     QColor color;
     qreal radius = 0;
+    QColor strip = QColor(Qt::transparent);
 };
 
 CardLook cardLook(const Message& message)
 {
     switch (DetailPageLogic::itemKind(message)) {
     case ItemKind::UnreadRow:
-        return { QColor(Qt::white), 4 };
+        return { QColor(Qt::white), 4, QColor::fromRgbF(1, 1, 1, 0.4f) };
     case ItemKind::Status:
-        return { QColor::fromRgba(statusCardColor(message.type)), 8 };
+        return { QColor::fromRgba(statusCardColor(message.type)), 8, QColor(Qt::transparent) };
     default:
         return {};
     }
@@ -151,6 +153,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return cardLook(*message).color;
     case CardRadiusRole:
         return cardLook(*message).radius;
+    case CardStripColorRole:
+        return cardLook(*message).strip;
     case TextColorRole:
         return messageTextColor(message->type == Message::WithdrawnType);
     case HighlightedRole:
@@ -235,6 +239,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { IsBubbleRole, "isBubble" },
         { IsCardRole, "isCard" },
         { CardRadiusRole, "cardRadius" },
+        { CardStripColorRole, "cardStripColor" },
         { TextColorRole, "textColor" },
     };
 }

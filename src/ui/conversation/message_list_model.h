@@ -62,6 +62,7 @@ public:
         IsBubbleRole,
         IsCardRole,
         CardRadiusRole,
+        CardStripColorRole,
         TextColorRole,
     };
     Q_ENUM(Role)

@@ -36,6 +36,7 @@ Item {
     required property bool isBubble
     required property bool isCard
     required property color cardColor
+    required property color cardStripColor
     required property real cardRadius
     required property color textColor
     required property bool highlighted
@@ -47,7 +48,7 @@ Item {
     property DetailPageController controller
 
     // A row is a bubble, a card (the unread divider or a status line), or takes no room.
-    height: isBubble ? bubble.height : (isCard ? card.height + 8 : 0)
+    height: isBubble ? bubble.height : (isCard ? card.height : 0)
     Accessible.role: isBubble ? Accessible.ListItem : Accessible.StaticText
     Accessible.name: accessibleText
     Accessible.ignored: !isBubble && !isCard
@@ -59,18 +60,27 @@ Item {
     Loader {
         id: card
         active: row.isCard
-        anchors.horizontalCenter: parent.horizontalCenter
+        width: row.width
+        // The strip across the list behind the card (the unread divider's is a pale band).
         sourceComponent: Rectangle {
-            width: cardLabel.implicitWidth + 24
-            height: cardLabel.implicitHeight + 12
-            radius: row.cardRadius
-            color: row.cardColor
-            Text {
-                id: cardLabel
+            width: card.width
+            height: box.height + 8
+            color: row.cardStripColor
+
+            Rectangle {
+                id: box
                 anchors.centerIn: parent
-                text: row.cardText
-                color: "#424242"
-                font.pixelSize: 12
+                width: cardLabel.implicitWidth + 24
+                height: cardLabel.implicitHeight + 12
+                radius: row.cardRadius
+                color: row.cardColor
+                Text {
+                    id: cardLabel
+                    anchors.centerIn: parent
+                    text: row.cardText
+                    color: "#424242"
+                    font.pixelSize: 12
+                }
             }
         }
     }
