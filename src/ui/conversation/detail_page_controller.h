@@ -29,6 +29,7 @@ class DetailPageController : public QObject {
     Q_PROPERTY(QString profileUrl READ profileUrl NOTIFY openedChanged)
     Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY pageChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(qreal loadingRowHeight READ loadingRowHeight NOTIFY loadingChanged)
     Q_PROPERTY(bool scrollDownShown READ scrollDownShown NOTIFY scrollDownShownChanged)
     Q_PROPERTY(bool infoPanelShown READ infoPanelShown NOTIFY infoPanelShownChanged)
     Q_PROPERTY(bool hasReply READ hasReply NOTIFY replyChanged)
@@ -54,6 +55,8 @@ public:
     [[nodiscard]] QString profileUrl() const;
     [[nodiscard]] QVariantList menuEntries() const;
     [[nodiscard]] bool loading() const { return logic_ && logic_->isLoading(); }
+    // The row above the messages is 30 pixels high while older messages load, else collapsed.
+    [[nodiscard]] qreal loadingRowHeight() const { return loading() ? 30 : 0; }
     [[nodiscard]] bool scrollDownShown() const { return logic_ && logic_->isScrollDownShown(); }
     [[nodiscard]] bool infoPanelShown() const { return logic_ && logic_->isInfoPanelShown(); }
     [[nodiscard]] bool hasReply() const;

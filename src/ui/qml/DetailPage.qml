@@ -117,8 +117,9 @@ Rectangle {
         }
 
         Item {
+            objectName: "loadingRow"
             Layout.fillWidth: true
-            Layout.preferredHeight: pageController.loading ? 30 : 0
+            Layout.preferredHeight: pageController.loadingRowHeight
 
             BusyIndicator {
                 palette.dark: "#235A71" // the accent colour

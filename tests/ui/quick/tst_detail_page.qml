@@ -208,8 +208,11 @@ TestCase {
         list.contentY -= 30 // a first step up shows the button but loads nothing
         tryCompare(down, "visible", true)
         compare(controllerOf(page).loading, false)
+        const loadingRow = findChild(page, "loadingRow")
+        compare(loadingRow.height, 0)
         list.contentY = list.originY - list.topMargin // the oldest end, in one move of the bar
         tryCompare(controllerOf(page), "loading", true)
+        tryCompare(loadingRow, "height", 30)
         compare(count(TestDriver.sentTypes(), messageRequestType), requestsAtOpen + 1)
         tryCompare(down, "visible", true)
         mouseClick(down)
