@@ -1,6 +1,6 @@
 #include "conversation/bubble_layout.h"
 #include "conversation/composer_logic.h"
-#include "conversation/conversation_page.h"
+#include "conversation/detail_page_controller.h"
 #include "conversation/emoji_table.h"
 #include "util/auto_link.h"
 
@@ -69,16 +69,39 @@ private slots:
 
     // The text view reads the generated HTML through the rich-text parser: every link run must
     // come out bright blue and not underlined, the plain runs untouched.
-    void linksAreBlueAndNotUnderlined()
+    // Links are blue and carry no underline, except the one under the pointer (anchor "link:<i>").
+    void linksAreBlueAndUnderlinedOnlyWhenHovered_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hovered");
+        QTest::addColumn<QString>("underlined");
+        QTest::addColumn<int>("links");
+        const QString three = u"see x.io, call +4915112345678 or mail a@b.io"_qs;
+        QTest::newRow("no pointer") << three << QString() << QString() << 3;
+        QTest::newRow("over the address") << three << u"link:1"_qs << u"x.io"_qs << 3;
+        QTest::newRow("over the phone number") << three << u"link:3"_qs << u"+4915112345678"_qs << 3;
+        QTest::newRow("over plain text") << three << u"link:0"_qs << QString() << 3;
+        QTest::newRow("a foreign anchor") << three << u"https://x.io"_qs << QString() << 3;
+        // Elements 0 to 12, links at the even ones: "link:1" must not take "link:10".
+        QTest::newRow("one digit is not a longer anchor")
+            << u"a.io b.io c.io d.io e.io f.io g.io"_qs << u"link:1"_qs << QString() << 7;
+    }
+
+    void linksAreBlueAndUnderlinedOnlyWhenHovered()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, hovered);
+        QFETCH(QString, underlined);
         QTextDocument document;
-        document.setHtml(toLinkedHtml(generateElements(u"see x.io, call +4915112345678 or mail a@b.io"_qs)));
+        document.setHtml(withHoveredLink(toLinkedHtml(generateElements(text)), hovered));
         int links = 0;
+        QString underlinedText;
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat format = it.fragment().charFormat();
-                QVERIFY(!format.fontUnderline());
-                QCOMPARE(format.underlineStyle(), QTextCharFormat::NoUnderline);
+                if (format.fontUnderline()) {
+                    underlinedText += it.fragment().text();
+                }
                 if (format.isAnchor()) {
                     ++links;
                     QCOMPARE(format.foreground().color(), QColor(u"#2196F3"_qs));
@@ -87,7 +110,8 @@ private slots:
                 }
             }
         }
-        QCOMPARE(links, 3);
+        QTEST(links, "links");
+        QCOMPARE(underlinedText, underlined);
     }
 
     void bubbleLooks_data()
@@ -185,7 +209,7 @@ private slots:
 
     void paneKeys_data()
     {
-        using P = ConversationPage;
+        using P = DetailPageController;
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("emoji");
@@ -224,7 +248,7 @@ private slots:
         QFETCH(bool, reply);
         QFETCH(bool, messageInfo);
         QFETCH(bool, infoPanel);
-        QTEST(int(ConversationPage::paneKeyAction(
+        QTEST(int(DetailPageController::paneKeyAction(
                   key, Qt::KeyboardModifiers(modifiers), { emoji, reply, messageInfo, infoPanel })),
             "expected");
     }
@@ -245,8 +269,8 @@ private slots:
     {
         QFETCH(qreal, contentY);
         QFETCH(int, pages);
-        const ConversationPage page;
-        QTEST(page.pagedContentY(contentY, 500, -100, 2000, pages), "expected");
+        const DetailPageController controller;
+        QTEST(controller.pagedContentY(contentY, 500, -100, 2000, pages), "expected");
     }
 
     void composerKeys_data()

@@ -255,6 +255,37 @@ private slots:
         QVERIFY(!unreadBadgeVisible(*ann, ann.get()));
     }
 
+    void openRowStandsOut_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QColor>("secondary");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<QColor>("hoverGround");
+        const QColor black(Qt::black);
+        const QColor grey = QColor::fromRgbF(0, 0, 0, 0.54f);
+        const QColor open(0xE0, 0xE0, 0xE0);
+        const QColor plain(0xFA, 0xFA, 0xFA);
+        const QColor hovered(0xF0, 0xF0, 0xF0);
+        QTest::newRow("open, text") << true << int(Subtitle::Kind::Text) << black << 600 << open << open;
+        QTest::newRow("open, file label") << true << int(Subtitle::Kind::File) << black << 400 << open << open;
+        QTest::newRow("open, empty") << true << int(Subtitle::Kind::Empty) << black << 400 << open << open;
+        QTest::newRow("other, text") << false << int(Subtitle::Kind::Text) << grey << 400 << plain << hovered;
+        QTest::newRow("other, file label") << false << int(Subtitle::Kind::File) << grey << 400 << plain << hovered;
+    }
+
+    void openRowStandsOut()
+    {
+        QFETCH(bool, selected);
+        QFETCH(int, kind);
+        const RowLook look = conversationRowLook(selected, Subtitle::Kind(kind));
+        QTEST(look.secondary, "secondary");
+        QTEST(look.subtitleWeight, "weight");
+        QTEST(look.ground, "ground");
+        QTEST(look.hoverGround, "hoverGround");
+    }
+
     void conversationRowsAreNamedForScreenReaders()
     {
         const auto ann = Conversation::findOrCreateContactBy(7, u"Ann"_qs, std::nullopt);

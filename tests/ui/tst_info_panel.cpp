@@ -1,4 +1,4 @@
-#include "conversation/info_panel_model.h"
+#include "conversation/info_panel_controller.h"
 #include "conversation/info_panel_rules.h"
 #include "fakes/log_capture.h"
 #include "fakes/session_fixture.h"
@@ -147,7 +147,7 @@ private slots:
         auto ann = Conversation::findOrCreateContactBy(42, u"Ann"_qs, u"https:/pics/ann.png"_qs);
         ann->serverName = u"srv"_qs;
         ann->orgName = u"Acme"_qs;
-        InfoPanelModel panel;
+        InfoPanelController panel;
         panel.setUid(ann->uid);
         QCOMPARE(panel.name(), u"Ann"_qs);
         QVERIFY(!panel.isGroup());
@@ -162,7 +162,7 @@ private slots:
 
     void unknownConversationShowsNothing()
     {
-        InfoPanelModel panel;
+        InfoPanelController panel;
         panel.setUid(u"nobody"_qs);
         QCOMPARE(panel.name(), QString());
         QCOMPARE(panel.pinText(), QString());
@@ -172,14 +172,14 @@ private slots:
 
     void groupPanelWaitsForTheDetails()
     {
-        InfoPanelModel panel;
+        InfoPanelController panel;
         QAbstractItemModelTester tester(panel.participants(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         panel.setUid(team_->uid);
         QVERIFY(panel.isGroup());
         QVERIFY(!panel.detailsLoaded());
         QCOMPARE(panel.countText(), QString());
         QCOMPARE(panel.participants()->count(), 0);
-        QSignalSpy changed(&panel, &InfoPanelModel::changed);
+        QSignalSpy changed(&panel, &InfoPanelController::changed);
 
         deliverDetails();
 
@@ -225,7 +225,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, openedUid);
         QFETCH(QString, logLine);
-        InfoPanelModel panel;
+        InfoPanelController panel;
         panel.setUid(team_->uid);
         panel.setRouter(router_.get());
         deliverDetails();
@@ -254,7 +254,7 @@ private slots:
         auto ann = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
         ann->addOrUpdateMessage(Message::create(u"hello"_qs, 1000));
         ann->unreadCount = 3;
-        InfoPanelModel panel;
+        InfoPanelController panel;
         panel.setUid(team_->uid);
         panel.setRouter(router_.get());
         deliverDetails();

@@ -248,9 +248,17 @@ private slots:
         QCOMPARE(router_->paneKind(), u"conversation"_qs);
         QCOMPARE(router_->paneTitle(), u"Ann"_qs);
         QCOMPARE(changed.count(), 1);
+        const auto changedRoles = changed.first().at(2).value<QList<int>>();
+        for (const int look : { ConversationListModel::SecondaryColorRole, ConversationListModel::SubtitleWeightRole,
+                 ConversationListModel::RowColorRole, ConversationListModel::HoverColorRole }) {
+            QVERIFY(changedRoles.contains(look));
+        }
         QCOMPARE(role(model, 0, "isSelected").toBool(), true);
+        QCOMPARE(role(model, 0, "secondaryColor").value<QColor>(), QColor(Qt::black));
+        QCOMPARE(role(model, 0, "subtitleWeight").toInt(), 600);
         QCOMPARE(role(model, 0, "unreadVisible").toBool(), false);
         QCOMPARE(role(model, 1, "isSelected").toBool(), false);
+        QCOMPARE(role(model, 1, "subtitleWeight").toInt(), 400);
     }
 
     void neighboursOpenWithinTheList()

@@ -5,6 +5,7 @@
 #include "fakes/log_capture.h"
 #include "fakes/session_fixture.h"
 #include "models/shell_services.h"
+#include "platform/icon_font.h"
 #include "util/ids.h"
 
 #include <QAbstractItemModelTester>
@@ -298,6 +299,22 @@ private slots:
                 { u"Stranger"_qs, u"https://pics/s.png"_qs, u"-"_qs, u"-"_qs },
                 { u"Stranger"_qs, QString(), u"31 Dec 24:30"_qs, u"02 Jan 24:00"_qs },
             }));
+    }
+
+    void tickBoxesFollowTheChoice()
+    {
+        Conversation::findOrCreateGroupBy(u"g-ann"_qs, u"Ann"_qs);
+        ForwardListModel model;
+        QAbstractItemModelTester tester(&model);
+        const QModelIndex row = model.index(0);
+        QCOMPARE(row.data(ForwardListModel::TickBoxGlyphRole).toString(), IconFont::glyphFor(IconFont::CheckBoxBlank));
+        QCOMPARE(row.data(ForwardListModel::TickBoxColorRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.toggle(0);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(changed.first().at(2).value<QList<int>>().contains(ForwardListModel::TickBoxGlyphRole));
+        QCOMPARE(row.data(ForwardListModel::TickBoxGlyphRole).toString(), IconFont::glyphFor(IconFont::CheckBox));
+        QCOMPARE(row.data(ForwardListModel::TickBoxColorRole).value<QColor>(), QColor(0x23, 0x5A, 0x71));
     }
 
     void namesLineAndSearch_data()

@@ -1,5 +1,5 @@
 #include "conversation/bubble_layout.h"
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 #include "conversation/message_list_model.h"
 #include "conversation/message_marks.h"
 #include "fakes/session_fixture.h"
@@ -184,6 +184,58 @@ private slots:
         QTEST(MessageListModel::accessibleText(*message, u"Ann"_qs), "expected");
     }
 
+    // What a row draws, by the message it holds: a bubble, a card in its colour, or no room.
+    void rowShapes_data()
+    {
+        QTest::addColumn<bool>("isReceived");
+        QTest::addColumn<bool>("isStatus");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("bubble");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<QColor>("cardColor");
+        QTest::addColumn<qreal>("cardRadius");
+        QTest::addColumn<QColor>("textColor");
+        QTest::addColumn<QColor>("strip");
+        const QColor none;
+        const QColor text(0x21, 0x21, 0x21);
+        const QColor noStrip(Qt::transparent);
+        QTest::newRow("received") << true << false << 0 << true << false << none << 0.0 << text << noStrip;
+        QTest::newRow("sent") << false << false << -1 << true << false << none << 0.0 << text << noStrip;
+        QTest::newRow("withdrawn, received") << true << false << int(Message::WithdrawnType) << true << false << none
+                                             << 0.0 << QColor(0x80, 0x80, 0x80) << noStrip;
+        QTest::newRow("unread divider") << false << true << int(Message::UnreadMarkerType) << false << true
+                                        << QColor(Qt::white) << 4.0 << text << QColor::fromRgbF(1, 1, 1, 0.4f);
+        QTest::newRow("status -3") << false << true << -3 << false << true << QColor(0xFE, 0xF3, 0xC5) << 8.0 << text
+                                   << noStrip;
+        QTest::newRow("status -6") << false << true << -6 << false << true << QColor(0xFE, 0xF3, 0xC5) << 8.0 << text
+                                   << noStrip;
+        QTest::newRow("other status") << false << true << 7 << false << true << QColor(0xE1, 0xF3, 0xFB) << 8.0 << text
+                                      << noStrip;
+        QTest::newRow("hidden status") << false << true << int(Message::WithdrawnType) << false << false << none << 0.0
+                                       << QColor(0x80, 0x80, 0x80) << noStrip;
+    }
+
+    void rowShapes()
+    {
+        QFETCH(bool, isReceived);
+        QFETCH(bool, isStatus);
+        QFETCH(int, type);
+        auto chat = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        auto message = Message::create(u"text"_qs, 1000);
+        message->isReceived = isReceived;
+        message->isStatus = isStatus;
+        message->type = type;
+        chat->addOrUpdateMessage(message);
+        MessageListModel model(chat);
+        const QModelIndex row = model.index(0);
+        QTEST(model.data(row, MessageListModel::IsBubbleRole).toBool(), "bubble");
+        QTEST(model.data(row, MessageListModel::IsCardRole).toBool(), "card");
+        QTEST(model.data(row, MessageListModel::CardColorRole).value<QColor>(), "cardColor");
+        QTEST(model.data(row, MessageListModel::CardRadiusRole).toReal(), "cardRadius");
+        QTEST(model.data(row, MessageListModel::TextColorRole).value<QColor>(), "textColor");
+        QTEST(model.data(row, MessageListModel::CardStripColorRole).value<QColor>(), "strip");
+    }
+
     void rolesCarryTheRowsDecisions()
     {
         auto group = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
@@ -197,7 +249,7 @@ private slots:
         MessageListModel model(group);
 
         const QModelIndex newest = model.index(0);
-        QCOMPARE(model.data(newest, MessageListModel::KindRole).toInt(), int(DetailPageController::ItemKind::Received));
+        QCOMPARE(model.data(newest, MessageListModel::KindRole).toInt(), int(DetailPageLogic::ItemKind::Received));
         QCOMPARE(model.data(newest, MessageListModel::SenderNameRole).toString(), u"0123456789"_qs);
         QCOMPARE(model.data(newest, MessageListModel::SenderNicknameRole).toString(), u"~ann"_qs);
         QVERIFY(model.data(newest, MessageListModel::TextRole).toString().startsWith(u"hi   "_qs));

@@ -65,10 +65,10 @@ OpenChat openChat(QQuickWindow& window)
     OpenChat chat;
     chat.list = qobject_cast<QQuickItem*>(findObject(window.contentItem(), u"messageList"_qs));
     QObject* pane = chat.list ? chat.list->parentItem() : nullptr;
-    while (pane && !pane->property("conversationPage").isValid()) {
+    while (pane && !detailControllerOf(pane)) {
         pane = pane->parent();
     }
-    chat.page = pane ? pane->property("conversationPage").value<QObject*>() : nullptr;
+    chat.page = pane ? detailControllerOf(pane) : nullptr;
     chat.rows = chat.page ? chat.page->property("messages").value<vexora::MessageListModel*>() : nullptr;
     for (int row = 0; chat.rows && row < chat.rows->rowCount(); ++row) {
         const QModelIndex index = chat.rows->index(row);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "conversation/detail_page_controller.h"
+
+#include <QObject>
 #include <QString>
 
 class QQuickWindow;
@@ -7,3 +10,10 @@ class QQuickWindow;
 // Pictures of the message actions in the open group chat: the drop-down menu of an own message,
 // its message info panel with the members' times, and the forward dialog. False when one failed.
 bool saveActionScreenshots(QQuickWindow& window, const QString& outDir);
+
+// The controller of a detail page, or null when `item` is not one (the master page has a
+// controller too, of another kind).
+inline vexora::DetailPageController* detailControllerOf(const QObject* item)
+{
+    return qobject_cast<vexora::DetailPageController*>(item->property("controller").value<QObject*>());
+}

@@ -6,7 +6,7 @@
 // demo world (./dev screenshots starts it); otherwise the session is fed sample data in-process.
 //   shell_screenshots [--live] [output folder]
 #include "action_screenshots.h"
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
 #include "models/shell_services.h"
@@ -167,10 +167,10 @@ bool save(QQuickWindow& window, const QString& path)
 // The open group's information panel, opened from its menu, with the details the phone sent.
 bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
 {
-    const QQuickItem* pane = findItem(
-        window.contentItem(), [](const QQuickItem* item) { return item->property("conversationPage").isValid(); });
-    QObject* page = pane ? pane->property("conversationPage").value<QObject*>() : nullptr;
-    if (!page || !QMetaObject::invokeMethod(page, "menuSelected", Q_ARG(int, DetailPageController::GroupInfo))) {
+    const QQuickItem* pane
+        = findItem(window.contentItem(), [](const QQuickItem* item) { return detailControllerOf(item) != nullptr; });
+    QObject* page = pane ? detailControllerOf(pane) : nullptr;
+    if (!page || !QMetaObject::invokeMethod(page, "menuSelected", Q_ARG(int, DetailPageLogic::GroupInfo))) {
         return false;
     }
     QElapsedTimer settling;
@@ -239,8 +239,8 @@ void saveMedia(QQuickWindow& window, const QString& outDir, std::function<void(i
         window, [&window] { return chatShown(window) && photoShown(window); },
         [&window, outDir, done] {
             int status = save(window, outDir + u"/media-chat.png"_qs) ? 0 : 1;
-            const QQuickItem* pane = findItem(window.contentItem(),
-                [](const QQuickItem* item) { return item->property("conversationPage").isValid(); });
+            const QQuickItem* pane = findItem(
+                window.contentItem(), [](const QQuickItem* item) { return detailControllerOf(item) != nullptr; });
             auto* uploads = pane ? pane->findChild<QObject*>(u"uploads"_qs) : nullptr;
             static QTemporaryDir pictures;
             QImage picture(640, 420, QImage::Format_RGB32);

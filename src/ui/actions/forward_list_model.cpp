@@ -2,7 +2,9 @@
 
 #include "models/conversation_list_model.h"
 #include "models/shell_services.h"
+#include "platform/icon_font.h"
 
+#include <QColor>
 #include <QDebug>
 
 namespace vexora {
@@ -24,8 +26,15 @@ QVariant ForwardListModel::data(const QModelIndex& index, int role) const
         return {};
     }
     const Conversation& conversation = *shown_.at(index.row());
-    if (role == TickedRole) {
+    switch (role) {
+    case TickedRole:
         return selection_.contains(conversation);
+    case TickBoxGlyphRole:
+        return IconFont::glyphFor(selection_.contains(conversation) ? IconFont::CheckBox : IconFont::CheckBoxBlank);
+    case TickBoxColorRole:
+        return selection_.contains(conversation) ? QColor(0x23, 0x5A, 0x71) : QColor(0x80, 0x80, 0x80);
+    default:
+        break;
     }
     // The rows draw without the highlight of the open conversation.
     return ConversationListModel::rowData(conversation, role, nullptr);
@@ -35,6 +44,8 @@ QHash<int, QByteArray> ForwardListModel::roleNames() const
 {
     auto names = ConversationListModel::rowRoleNames();
     names.insert(TickedRole, "ticked");
+    names.insert(TickBoxGlyphRole, "tickBoxGlyph");
+    names.insert(TickBoxColorRole, "tickBoxColor");
     return names;
 }
 
@@ -75,7 +86,7 @@ void ForwardListModel::toggle(int row)
             ShellServices::instance().scheduler(), limitWarningTime, [this] { setShowLimitWarning(false); });
         return;
     }
-    emit dataChanged(index(row), index(row), { TickedRole });
+    emit dataChanged(index(row), index(row), { TickedRole, TickBoxGlyphRole, TickBoxColorRole });
     emit selectionChanged();
 }
 

@@ -22,6 +22,9 @@ class ForwardListModel : public QAbstractListModel {
 public:
     // After the conversation row's roles.
     static constexpr int TickedRole = Qt::UserRole + 100;
+    // The tick box: a ticked box in the accent colour, an empty one in grey.
+    static constexpr int TickBoxGlyphRole = Qt::UserRole + 101;
+    static constexpr int TickBoxColorRole = Qt::UserRole + 102;
     static constexpr Millis limitWarningTime { 2000 };
 
     explicit ForwardListModel(QObject* parent = nullptr);

@@ -167,6 +167,25 @@ QUrl linkTarget(const QString& link)
     return QUrl(address.trimmed());
 }
 
+QString withHoveredLink(const QString& linkedHtml, const QString& hoveredAnchor)
+{
+    if (hoveredAnchor.isEmpty()) {
+        return linkedHtml;
+    }
+    // The closing quote keeps "link:1" from matching "link:12".
+    const qsizetype start = linkedHtml.indexOf(u"<a href=\""_qs + hoveredAnchor.toHtmlEscaped() + u'"');
+    if (start < 0) {
+        return linkedHtml;
+    }
+    static const QString plain = u"text-decoration:none"_qs;
+    const qsizetype style = linkedHtml.indexOf(plain, start);
+    if (style < 0 || style > linkedHtml.indexOf(u'>', start)) {
+        return linkedHtml;
+    }
+    QString html = linkedHtml;
+    return html.replace(style, plain.size(), u"text-decoration:underline"_qs);
+}
+
 bool launchInBrowser(const QString& link, const UrlOpener& open)
 {
     const QUrl target = linkTarget(link);

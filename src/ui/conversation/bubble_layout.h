@@ -54,6 +54,11 @@ struct TextTimeLayout {
 // e-mail address as "mailto:"; any other text with "https://" in front.
 [[nodiscard]] QUrl linkTarget(const QString& link);
 
+// The message's rich text with the link whose anchor target is `hoveredAnchor` underlined: links
+// are drawn without the underline and get it only while the pointer is over them. Any other
+// anchor, or none, leaves the text as it is.
+[[nodiscard]] QString withHoveredLink(const QString& linkedHtml, const QString& hoveredAnchor);
+
 // Opens a tapped link with `open` (the desktop's default handler unless told otherwise); a target
 // that cannot be opened is written to the log as "Could not launch <link>" and nothing else happens.
 using UrlOpener = std::function<bool(const QUrl&)>;

@@ -1,6 +1,7 @@
 #include "conversation/composer_logic.h"
 
 #include "conversation/bubble_layout.h"
+#include "platform/icon_font.h"
 
 namespace vexora {
 
@@ -26,6 +27,14 @@ QString appendEmoji(const QString& text, const QString& emoji)
 QString textToSend(const QString& fieldText)
 {
     return fieldText.trimmed();
+}
+
+EmojiButtonLook emojiButtonLook(bool pickerShown)
+{
+    if (pickerShown) {
+        return { IconFont::Dismiss, QColor(0x23, 0x5A, 0x71), QColor(0xCF, 0xD8, 0xDC), u"Close emoji"_qs };
+    }
+    return { IconFont::Emoji, QColor(0x61, 0x61, 0x61), QColor(Qt::white), IconFont::labelFor(IconFont::Emoji) };
 }
 
 QString replyPreviewText(const Message& repliedTo)

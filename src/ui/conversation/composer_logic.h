@@ -2,6 +2,7 @@
 
 #include "model/message.h"
 
+#include <QColor>
 #include <QString>
 
 namespace vexora {
@@ -20,6 +21,16 @@ enum class ComposerKey { Send, PassToField };
 
 // The text that goes out: trimmed; empty means nothing is sent.
 [[nodiscard]] QString textToSend(const QString& fieldText);
+
+// The emoji button as the picker's state draws it: a closing cross in the accent colour on a
+// light blue-grey disc while the picker is open, a face on a white disc otherwise.
+struct EmojiButtonLook {
+    int icon; // an IconFont::Icon
+    QColor iconColor;
+    QColor ground;
+    QString label;
+};
+[[nodiscard]] EmojiButtonLook emojiButtonLook(bool pickerShown);
 
 // The line under the sender in the reply box.
 [[nodiscard]] QString replyPreviewText(const Message& repliedTo);

@@ -3,7 +3,7 @@
 #include "actions/message_info_rules.h"
 #include "actions/message_menu.h"
 #include "conversation/bubble_layout.h"
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 #include "conversation/message_marks.h"
 #include "media/file_bubble.h"
 #include "util/auto_link.h"
@@ -21,6 +21,45 @@ QVariantList menuEntriesOf(const Message& message)
         entries.append(QVariantMap { { u"label"_qs, entry.label }, { u"value"_qs, static_cast<int>(entry.action) } });
     }
     return entries;
+}
+
+using ItemKind = DetailPageLogic::ItemKind;
+
+bool isBubble(ItemKind kind)
+{
+    return kind == ItemKind::Received || kind == ItemKind::Sent;
+}
+
+bool isCard(ItemKind kind)
+{
+    return kind == ItemKind::UnreadRow || kind == ItemKind::Status;
+}
+
+// The unread divider is a white box with small corners on a band of white at 40 % across the
+// list; a status card is pale yellow or blue by its type, with rounder corners and no band.
+// Other rows have no card.
+struct CardLook {
+    QColor color;
+    qreal radius = 0;
+    QColor strip = QColor(Qt::transparent);
+};
+
+CardLook cardLook(const Message& message)
+{
+    switch (DetailPageLogic::itemKind(message)) {
+    case ItemKind::UnreadRow:
+        return { QColor(Qt::white), 4, QColor::fromRgbF(1, 1, 1, 0.4f) };
+    case ItemKind::Status:
+        return { QColor::fromRgba(statusCardColor(message.type)), 8, QColor(Qt::transparent) };
+    default:
+        return {};
+    }
+}
+
+// A withdrawn message's notice is grey; any other text near-black.
+QColor messageTextColor(bool withdrawn)
+{
+    return withdrawn ? QColor(0x80, 0x80, 0x80) : QColor(0x21, 0x21, 0x21);
 }
 
 } // namespace
@@ -63,7 +102,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         = message->isFile ? message->fileData.value_or(vexora::FileData {}).caption.value_or(QString()) : message->text;
     switch (role) {
     case KindRole:
-        return static_cast<int>(DetailPageController::itemKind(*message));
+        return static_cast<int>(DetailPageLogic::itemKind(*message));
     case TextRole:
         return textLayout(*message, text).shownText;
     case LinkedTextRole:
@@ -106,8 +145,18 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return message->quotedMessage ? getTextMessage(*message->quotedMessage) : QString();
     case QuoteWidthRole:
         return message->quotedMessage ? quoteBoxWidth(message->text, bubbleFont(), bubbleTextWidth_) : 0.0;
-    case StatusColorRole:
-        return statusCardColor(message->type);
+    case IsBubbleRole:
+        return isBubble(DetailPageLogic::itemKind(*message));
+    case IsCardRole:
+        return isCard(DetailPageLogic::itemKind(*message));
+    case CardColorRole:
+        return cardLook(*message).color;
+    case CardRadiusRole:
+        return cardLook(*message).radius;
+    case CardStripColorRole:
+        return cardLook(*message).strip;
+    case TextColorRole:
+        return messageTextColor(message->type == Message::WithdrawnType);
     case HighlightedRole:
         return index.row() == highlighted_;
     case HoverActionsRole:
@@ -166,7 +215,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { QuoteSenderRole, "quoteSender" },
         { QuoteTextRole, "quoteText" },
         { QuoteWidthRole, "quoteWidth" },
-        { StatusColorRole, "statusColor" },
+        { CardColorRole, "cardColor" },
         { HighlightedRole, "highlighted" },
         { HoverActionsRole, "hoverActions" },
         { GlobalIdRole, "globalId" },
@@ -187,6 +236,11 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { TextWidthRole, "textWidth" },
         { TimeAtLeftRole, "timeAtLeft" },
         { AccessibleTextRole, "accessibleText" },
+        { IsBubbleRole, "isBubble" },
+        { IsCardRole, "isCard" },
+        { CardRadiusRole, "cardRadius" },
+        { CardStripColorRole, "cardStripColor" },
+        { TextColorRole, "textColor" },
     };
 }
 

@@ -37,7 +37,7 @@ public:
         QuoteSenderRole,
         QuoteTextRole,
         QuoteWidthRole,
-        StatusColorRole,
+        CardColorRole,
         HighlightedRole,
         HoverActionsRole,
         GlobalIdRole,
@@ -59,6 +59,11 @@ public:
         TextWidthRole,
         TimeAtLeftRole,
         AccessibleTextRole,
+        IsBubbleRole,
+        IsCardRole,
+        CardRadiusRole,
+        CardStripColorRole,
+        TextColorRole,
     };
     Q_ENUM(Role)
 

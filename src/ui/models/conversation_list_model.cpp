@@ -44,6 +44,16 @@ QString fileGlyph(const QString& fileIcon)
     return IconFont::glyphFor(fileIcon == u"video"_qs ? IconFont::Video : IconFont::File);
 }
 
+bool isOpen(const Conversation& conversation, const Conversation* open)
+{
+    return open != nullptr && open->uid == conversation.uid;
+}
+
+display::RowLook rowLook(const Conversation& conversation, const Conversation* open)
+{
+    return display::conversationRowLook(isOpen(conversation, open), display::generateSubtitle(conversation).kind);
+}
+
 } // namespace
 
 ConversationListModel::ConversationListModel(QObject* parent)
@@ -100,6 +110,14 @@ QVariant ConversationListModel::rowData(const Conversation& conversation, int ro
         return markColor(tickMark(display::generateSubtitle(conversation).tick));
     case FileGlyphRole:
         return fileGlyph(display::generateSubtitle(conversation).fileIcon);
+    case SecondaryColorRole:
+        return rowLook(conversation, open).secondary;
+    case SubtitleWeightRole:
+        return rowLook(conversation, open).subtitleWeight;
+    case RowColorRole:
+        return rowLook(conversation, open).ground;
+    case HoverColorRole:
+        return rowLook(conversation, open).hoverGround;
     case IsMuteRole:
         return conversation.isMute;
     case UnreadCountRole:
@@ -107,7 +125,7 @@ QVariant ConversationListModel::rowData(const Conversation& conversation, int ro
     case UnreadVisibleRole:
         return display::unreadBadgeVisible(conversation, open);
     case IsSelectedRole:
-        return open != nullptr && open->uid == conversation.uid;
+        return isOpen(conversation, open);
     case AccessibleNameRole:
         return display::conversationAccessibleName(conversation, display::generateSubtitle(conversation).text,
             display::timestampToLastSeen(conversation.lastUpdateTime, ShellServices::instance().scheduler().nowMs()));
@@ -144,6 +162,10 @@ QHash<int, QByteArray> ConversationListModel::rowRoleNames()
         { TickGlyphRole, "tickGlyph" },
         { TickColorRole, "tickColor" },
         { FileGlyphRole, "fileGlyph" },
+        { SecondaryColorRole, "secondaryColor" },
+        { SubtitleWeightRole, "subtitleWeight" },
+        { RowColorRole, "rowColor" },
+        { HoverColorRole, "hoverColor" },
     };
 }
 
@@ -217,7 +239,9 @@ void ConversationListModel::show(const QList<ConversationPtr>& conversations)
 void ConversationListModel::refreshSelection()
 {
     if (!shown_.isEmpty()) {
-        emit dataChanged(index(0), index(rowCount() - 1), { UnreadVisibleRole, IsSelectedRole });
+        emit dataChanged(index(0), index(rowCount() - 1),
+            { UnreadVisibleRole, IsSelectedRole, SecondaryColorRole, SubtitleWeightRole, RowColorRole,
+                HoverColorRole });
     }
 }
 

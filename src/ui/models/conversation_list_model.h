@@ -39,6 +39,10 @@ public:
         TickGlyphRole,
         TickColorRole,
         FileGlyphRole,
+        SecondaryColorRole,
+        SubtitleWeightRole,
+        RowColorRole,
+        HoverColorRole,
     };
 
     explicit ConversationListModel(QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "conversation/message_marks.h"
 #include "model/conversation.h"
 #include "model/message.h"
+#include "platform/icon_font.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -166,6 +167,25 @@ Subtitle generateSubtitle(const Conversation& conversation)
     subtitle.text = shortenedMessageText(newest.text);
     subtitle.italic = newest.type == Message::WithdrawnType;
     return subtitle;
+}
+
+PeerLight peerLight(bool online)
+{
+    if (online) {
+        return { IconFont::PhoneConnected, 24, 16, QColor(0x43, 0xA0, 0x47) };
+    }
+    return { IconFont::PhoneNotConnected, 28, 20, QColor(0xE5, 0x39, 0x35) };
+}
+
+RowLook conversationRowLook(bool isSelected, Subtitle::Kind kind)
+{
+    constexpr int normal = 400;
+    constexpr int demiBold = 600;
+    if (isSelected) {
+        const QColor ground(0xE0, 0xE0, 0xE0);
+        return { QColor(Qt::black), kind == Subtitle::Kind::Text ? demiBold : normal, ground, ground };
+    }
+    return { QColor::fromRgbF(0, 0, 0, 0.54f), normal, QColor(0xFA, 0xFA, 0xFA), QColor(0xF0, 0xF0, 0xF0) };
 }
 
 QString subtitleKindName(Subtitle::Kind kind)

@@ -53,6 +53,25 @@ struct Subtitle {
 };
 [[nodiscard]] Subtitle generateSubtitle(const Conversation& conversation);
 [[nodiscard]] QString subtitleKindName(Subtitle::Kind kind);
+// How a conversation row marks the open conversation: its time and subtitle in black (a text
+// subtitle at weight 600) on a grey ground; other rows in 54 % black at weight 400 on near-white,
+// a shade darker under the pointer. The open row keeps its ground under the pointer.
+struct RowLook {
+    QColor secondary;
+    int subtitleWeight;
+    QColor ground;
+    QColor hoverGround;
+};
+[[nodiscard]] RowLook conversationRowLook(bool isSelected, Subtitle::Kind kind);
+// The peer-status light: offline a red circle of 28 points with a crossed-out icon of 20,
+// online a green one of 24 with a ticked icon of 16.
+struct PeerLight {
+    int icon; // an IconFont::Icon
+    qreal diameter;
+    qreal iconSize;
+    QColor color;
+};
+[[nodiscard]] PeerLight peerLight(bool online);
 // Texts up to 64 UTF-16 units show whole; longer ones only their first 30.
 [[nodiscard]] QString shortenedMessageText(const QString& text);
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "conversation_list_model.h"
+#include "display_rules.h"
 #include "router.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -18,6 +20,10 @@ class MasterPageController : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool peerOnline READ peerOnline NOTIFY peerOnlineChanged)
+    Q_PROPERTY(int peerLightIcon READ peerLightIcon NOTIFY peerOnlineChanged)
+    Q_PROPERTY(qreal peerLightDiameter READ peerLightDiameter NOTIFY peerOnlineChanged)
+    Q_PROPERTY(qreal peerLightIconSize READ peerLightIconSize NOTIFY peerOnlineChanged)
+    Q_PROPERTY(QColor peerLightColor READ peerLightColor NOTIFY peerOnlineChanged)
     Q_PROPERTY(bool updateAvailable READ updateAvailable CONSTANT)
     Q_PROPERTY(QStringList menuItems READ menuItems CONSTANT)
     Q_PROPERTY(vexora::Router* router READ router WRITE setRouter NOTIFY routerChanged)
@@ -27,6 +33,10 @@ public:
     explicit MasterPageController(QObject* parent = nullptr);
 
     [[nodiscard]] bool peerOnline() const { return peerOnline_; }
+    [[nodiscard]] int peerLightIcon() const { return display::peerLight(peerOnline_).icon; }
+    [[nodiscard]] qreal peerLightDiameter() const { return display::peerLight(peerOnline_).diameter; }
+    [[nodiscard]] qreal peerLightIconSize() const { return display::peerLight(peerOnline_).iconSize; }
+    [[nodiscard]] QColor peerLightColor() const { return display::peerLight(peerOnline_).color; }
     [[nodiscard]] bool updateAvailable() const;
     [[nodiscard]] QStringList menuItems() const { return menuItems_; }
     [[nodiscard]] Router* router() const { return router_; }

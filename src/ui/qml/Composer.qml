@@ -4,15 +4,14 @@ import QtQuick.Layouts
 import Vexora.Ui
 
 // The text field with the emoji picker and the send button. Enter sends; Shift+Enter and
-// Alt+Enter start a new line (the page decides). In a group, a word with "@" at the caret opens
+// Alt+Enter start a new line (the controller decides). In a group, a word with "@" at the caret opens
 // the participants above the field; while they are shown, Up/Down, Enter/Tab and Esc are theirs.
 ColumnLayout {
     id: composer
 
-    property ConversationPage page
+    property DetailPageController controller
     // The pane whose keys (Page Up/Down, Ctrl+End, Esc) the field passes on first.
     property Item pane
-    property bool emojiShown: false
     // The attachment menu the attach button opens and closes, and where pasted files go.
     property Attachment attachment
     property UploadDialogController uploads
@@ -21,7 +20,7 @@ ColumnLayout {
 
     MentionSuggestionModel {
         id: mentions
-        uid: composer.page ? composer.page.uid : ""
+        uid: composer.controller ? composer.controller.uid : ""
     }
 
     function updateMentions() {
@@ -31,9 +30,9 @@ ColumnLayout {
     EmojiPicker {
         Layout.preferredWidth: 600
         Layout.preferredHeight: 250
-        visible: composer.emojiShown
+        visible: composer.controller.emojiPickerShown
         onPicked: (emoji) => {
-            field.text = composer.page.withEmoji(field.text, emoji)
+            field.text = composer.controller.withEmoji(field.text, emoji)
             field.cursorPosition = field.length
         }
     }
@@ -59,17 +58,14 @@ ColumnLayout {
             anchors.margins: 6
             spacing: 6
 
-            RoundButton {
+            CircleIconButton {
                 objectName: "emojiButton"
-                text: IconFont.glyph(composer.emojiShown ? IconFont.Dismiss : IconFont.Emoji)
-                font.family: IconFont.family
-                font.pixelSize: 20
-                Accessible.name: composer.emojiShown ? "Close emoji" : IconFont.label(IconFont.Emoji)
-                onClicked: {
-                    composer.emojiShown = !composer.emojiShown
-                    if (!composer.emojiShown)
-                        field.forceActiveFocus()
-                }
+                Layout.alignment: Qt.AlignBottom
+                symbol: composer.controller.emojiButtonIcon
+                iconColor: composer.controller.emojiButtonIconColor
+                ground: composer.controller.emojiButtonGround
+                Accessible.name: composer.controller.emojiButtonLabel
+                onClicked: composer.controller.emojiButtonPressed()
             }
             ScrollView {
                 Layout.fillWidth: true
@@ -83,7 +79,7 @@ ColumnLayout {
                     background: null
                     focus: true
                     onTextChanged: {
-                        composer.page.textEdited(text)
+                        composer.controller.textEdited(text)
                         composer.updateMentions()
                     }
                     onCursorPositionChanged: composer.updateMentions()
@@ -96,29 +92,23 @@ ColumnLayout {
                             event.accepted = true
                         else if (composer.pane && composer.pane.paneKey(event))
                             event.accepted = true
-                        else if (composer.page.keyPressed(event.key, event.modifiers, text))
+                        else if (composer.controller.keyPressed(event.key, event.modifiers, text))
                             event.accepted = true
                     }
                 }
             }
-            RoundButton {
+            CircleIconButton {
                 objectName: "sendButton"
-                enabled: composer.page.canSend
-                text: IconFont.glyph(IconFont.Send)
-                font.family: IconFont.family
-                font.pixelSize: 20
-                palette.buttonText: "green"
-                Accessible.name: IconFont.label(IconFont.Send)
-                onClicked: composer.page.send(field.text)
+                Layout.alignment: Qt.AlignBottom
+                enabled: composer.controller.canSend
+                symbol: IconFont.Send
+                iconColor: "#2E7D32"
+                onClicked: composer.controller.send(field.text)
             }
-            RoundButton {
+            CircleIconButton {
                 objectName: "attachButton"
-                text: IconFont.glyph(IconFont.AttachFile)
-                font.family: IconFont.family
-                font.pixelSize: 20
-                palette.button: "white"
-                palette.buttonText: "#616161"
-                Accessible.name: IconFont.label(IconFont.AttachFile)
+                Layout.alignment: Qt.AlignBottom
+                symbol: IconFont.AttachFile
                 onClicked: {
                     if (composer.attachment.isClosed) {
                         composer.attachment.opened = true
@@ -132,11 +122,8 @@ ColumnLayout {
     }
 
     Connections {
-        target: composer.page
-        function onComposerCleared() {
-            field.clear()
-            composer.emojiShown = false
-        }
+        target: composer.controller
+        function onComposerCleared() { field.clear() }
         function onFocusRequested() { field.forceActiveFocus() }
     }
     Connections {

@@ -10,6 +10,10 @@ Item {
     property bool isGroup: false
     property string profileUrl: ""
     property real fontSize: 0
+    // Rows of a list model hand in the initials and colour their model decided; other screens
+    // let the rules make them from the name.
+    property string initials: DisplayRules.initials(name, isGroup)
+    property color avatarColor: DisplayRules.avatarColor(name)
 
     width: radius * 2
     height: radius * 2
@@ -17,12 +21,12 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: icon.radius
-        color: DisplayRules.avatarColor(icon.name)
+        color: icon.avatarColor
 
         Text {
             objectName: "initials"
             anchors.centerIn: parent
-            text: DisplayRules.initials(icon.name, icon.isGroup)
+            text: icon.initials
             color: "white"
             font.pixelSize: icon.fontSize > 0 ? icon.fontSize : 14
         }

@@ -11,7 +11,7 @@ InfoPanelFrame {
     Text {
         objectName: "contactPin"
         Layout.alignment: Qt.AlignHCenter
-        text: panel.info.pinText
+        text: panel.controller.pinText
         font.pixelSize: 20
         font.weight: Font.Medium
         color: Qt.rgba(0, 0, 0, 0.54)
@@ -22,7 +22,7 @@ InfoPanelFrame {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: panel.info.serverLine
+        text: panel.controller.serverLine
         font.pixelSize: 16
         font.weight: Font.Medium
         color: Qt.rgba(0, 0, 0, 0.54)

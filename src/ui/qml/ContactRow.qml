@@ -10,6 +10,8 @@ Rectangle {
     required property string name
     required property string pinText
     required property string profileUrl
+    required property string initials
+    required property color avatarColor
 
     signal clicked
 
@@ -27,6 +29,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         name: row.name
         profileUrl: row.profileUrl
+        initials: row.initials
+        avatarColor: row.avatarColor
     }
 
     ColumnLayout {

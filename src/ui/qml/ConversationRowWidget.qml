@@ -25,6 +25,12 @@ Rectangle {
     required property bool unreadVisible
     required property bool isSelected
     required property string accessibleName
+    required property string initials
+    required property color avatarColor
+    required property color secondaryColor
+    required property int subtitleWeight
+    required property color rowColor
+    required property color hoverColor
     // The row the keyboard is on while the list has the focus.
     property bool keyboardCurrent: false
 
@@ -34,10 +40,8 @@ Rectangle {
     Accessible.name: accessibleName
     Accessible.onPressAction: clicked()
 
-    readonly property color secondary: isSelected ? "black" : Qt.rgba(0, 0, 0, 0.54)
-
     implicitHeight: 72
-    color: isSelected ? "#E0E0E0" : (pointer.containsMouse ? "#F0F0F0" : "#FAFAFA")
+    color: pointer.containsMouse ? hoverColor : rowColor
 
     MouseArea {
         id: pointer
@@ -62,6 +66,8 @@ Rectangle {
         name: row.name
         isGroup: row.isGroup
         profileUrl: row.profileUrl
+        initials: row.initials
+        avatarColor: row.avatarColor
         fontSize: 18
     }
 
@@ -88,7 +94,7 @@ Rectangle {
                 objectName: "timeText"
                 text: row.timeText
                 font.pixelSize: 12
-                color: row.secondary
+                color: row.secondaryColor
             }
         }
 
@@ -108,7 +114,7 @@ Rectangle {
                 color: row.tickColor
             }
             Text {
-                visible: row.subtitleKind === "file"
+                visible: row.fileGlyph.length > 0
                 Layout.rightMargin: 4
                 font.family: IconFont.family
                 font.pixelSize: 14
@@ -121,8 +127,8 @@ Rectangle {
                 text: row.subtitleText
                 font.pixelSize: 14
                 font.italic: row.subtitleItalic
-                font.weight: row.isSelected && row.subtitleKind === "text" ? Font.DemiBold : Font.Normal
-                color: row.secondary
+                font.weight: row.subtitleWeight
+                color: row.secondaryColor
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

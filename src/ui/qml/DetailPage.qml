@@ -10,24 +10,21 @@ Rectangle {
 
     property string uid
     property real windowWidth: width + 350
-    readonly property alias conversationPage: detailPage
+    readonly property alias controller: pageController
 
     color: "#ECE5DD"
 
     // Keys of the whole pane: the composer's field asks first, any other control of the pane
-    // passes them on unhandled. The page decides; the list's scrolling and the picker are here.
+    // passes them on unhandled. The controller decides; the list's scrolling is here.
     function paneKey(event) {
-        switch (detailPage.paneKeyPressed(event.key, event.modifiers, composer.emojiShown)) {
-        case ConversationPage.NoAction:
+        switch (pageController.paneKeyPressed(event.key, event.modifiers)) {
+        case DetailPageController.NoAction:
             return false
-        case ConversationPage.OlderPage:
+        case DetailPageController.OlderPage:
             list.scrollPages(-1)
             return true
-        case ConversationPage.NewerPage:
+        case DetailPageController.NewerPage:
             list.scrollPages(1)
-            return true
-        case ConversationPage.CloseEmojiPicker:
-            composer.emojiShown = false
             return true
         default:
             return true
@@ -35,8 +32,8 @@ Rectangle {
     }
     Keys.onPressed: (event) => { event.accepted = paneKey(event) }
 
-    ConversationPage {
-        id: detailPage
+    DetailPageController {
+        id: pageController
         uid: detail.uid
     }
 
@@ -48,10 +45,10 @@ Rectangle {
     }
 
     Binding {
-        target: detailPage.messages
+        target: pageController.messages
         property: "windowWidth"
         value: detail.windowWidth
-        when: detailPage.messages !== null
+        when: pageController.messages !== null
     }
 
     ColumnLayout {
@@ -72,20 +69,20 @@ Rectangle {
 
                 ContactIcon {
                     radius: 18
-                    name: detailPage.title
-                    isGroup: detailPage.isGroup
-                    profileUrl: detailPage.profileUrl
+                    name: pageController.title
+                    isGroup: pageController.isGroup
+                    profileUrl: pageController.profileUrl
                     Accessible.role: Accessible.Button
-                    Accessible.name: detailPage.title
+                    Accessible.name: pageController.title
 
                     TapHandler {
-                        onTapped: detailPage.menuSelected(detailPage.isGroup ? 1 : 4)
+                        onTapped: pageController.avatarTapped()
                     }
                 }
                 Text {
                     objectName: "conversationTitle"
                     Layout.fillWidth: true
-                    text: detailPage.title
+                    text: pageController.title
                     color: "white"
                     font.pixelSize: 18
                     font.weight: Font.Medium
@@ -106,12 +103,12 @@ Rectangle {
                         y: parent.height
 
                         Repeater {
-                            model: detailPage.menuEntries
+                            model: pageController.menuEntries
                             delegate: MenuItem {
                                 required property var modelData
                                 text: modelData.label
                                 height: 32
-                                onTriggered: detailPage.menuSelected(modelData.value)
+                                onTriggered: pageController.menuSelected(modelData.value)
                             }
                         }
                     }
@@ -120,16 +117,17 @@ Rectangle {
         }
 
         Item {
+            objectName: "loadingRow"
             Layout.fillWidth: true
-            Layout.preferredHeight: detailPage.loading ? 30 : 0
+            Layout.preferredHeight: pageController.loadingRowHeight
 
             BusyIndicator {
                 palette.dark: "#235A71" // the accent colour
                 anchors.centerIn: parent
                 width: 24
                 height: 24
-                running: detailPage.loading
-                visible: detailPage.loading
+                running: pageController.loading
+                visible: pageController.loading
             }
         }
 
@@ -144,19 +142,19 @@ Rectangle {
             spacing: 4
             topMargin: 8
             bottomMargin: 8
-            model: detailPage.messages
+            model: pageController.messages
             delegate: MessageRow {
                 width: list.width
-                page: detailPage
+                controller: pageController
             }
 
             function scrollPages(pages) {
-                contentY = detailPage.pagedContentY(contentY, height, originY - topMargin, newestEndY, pages)
+                contentY = pageController.pagedContentY(contentY, height, originY - topMargin, newestEndY, pages)
             }
 
             // Distance from the newest end, as the page's scroll rules read it.
             readonly property real newestEndY: originY + contentHeight - height + bottomMargin
-            onContentYChanged: detailPage.scrolled(newestEndY - contentY,
+            onContentYChanged: pageController.scrolled(newestEndY - contentY,
                                              contentHeight + topMargin + bottomMargin - height)
         }
 
@@ -169,14 +167,14 @@ Rectangle {
         ReplyBox {
             objectName: "replyBox"
             Layout.fillWidth: true
-            visible: detailPage.hasReply
-            page: detailPage
+            visible: pageController.hasReply
+            controller: pageController
         }
 
         Composer {
             id: composer
             Layout.fillWidth: true
-            page: detailPage
+            controller: pageController
             pane: detail
             attachment: attachment
             uploads: uploads
@@ -285,10 +283,10 @@ Rectangle {
                 color: "white"
             }
         }
-        opacity: detailPage.scrollDownShown ? 1 : 0
+        opacity: pageController.scrollDownShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 300 } }
-        onClicked: detailPage.scrollDownTapped()
+        onClicked: pageController.scrollDownTapped()
     }
 
     Dialog {
@@ -304,18 +302,18 @@ Rectangle {
             Button {
                 objectName: "clearNo"
                 text: "No"
-                onClicked: { detailPage.confirmClear(false); confirmClear.close() }
+                onClicked: { pageController.confirmClear(false); confirmClear.close() }
             }
             Button {
                 objectName: "clearYes"
                 text: "Yes"
-                onClicked: { detailPage.confirmClear(true); confirmClear.close() }
+                onClicked: { pageController.confirmClear(true); confirmClear.close() }
             }
         }
     }
 
     Connections {
-        target: detailPage
+        target: pageController
         function onJumpRequested(index, alignment) { positioned.jumpTo(index, alignment) }
         function onClearConfirmationRequested() { confirmClear.open() }
     }
@@ -328,8 +326,8 @@ Rectangle {
         objectName: "infoPanelLoader"
         anchors.right: parent.right
         y: 56 // below the header
-        active: detailPage.infoPanelShown
-        sourceComponent: detailPage.isGroup ? groupInfoPanel : contactInfoPanel
+        active: pageController.infoPanelShown
+        sourceComponent: pageController.isGroup ? groupInfoPanel : contactInfoPanel
 
         Component {
             id: contactInfoPanel
@@ -337,7 +335,7 @@ Rectangle {
                 uid: detail.uid
                 router: detail.router
                 windowHeight: detail.height // the pane is as high as the window
-                onCloseRequested: detailPage.closeInfoPanel()
+                onCloseRequested: pageController.closeInfoPanel()
             }
         }
         Component {
@@ -346,7 +344,7 @@ Rectangle {
                 uid: detail.uid
                 router: detail.router
                 windowHeight: detail.height
-                onCloseRequested: detailPage.closeInfoPanel()
+                onCloseRequested: pageController.closeInfoPanel()
             }
         }
     }
@@ -362,6 +360,6 @@ Rectangle {
 
     MessageActionDialogs {
         anchors.fill: parent
-        actions: detailPage.actions
+        actions: pageController.actions
     }
 }

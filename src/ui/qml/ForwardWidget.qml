@@ -93,6 +93,14 @@ Rectangle {
                 required property int unreadCount
                 required property bool unreadVisible
                 required property bool ticked
+                required property string tickBoxGlyph
+                required property color tickBoxColor
+                required property string initials
+                required property color avatarColor
+                required property color secondaryColor
+                required property int subtitleWeight
+                required property color rowColor
+                required property color hoverColor
 
                 width: list.width
                 height: rowWidget.implicitHeight + 1
@@ -121,6 +129,12 @@ Rectangle {
                     unreadCount: entry.unreadCount
                     unreadVisible: entry.unreadVisible
                     isSelected: false
+                    initials: entry.initials
+                    avatarColor: entry.avatarColor
+                    secondaryColor: entry.secondaryColor
+                    subtitleWeight: entry.subtitleWeight
+                    rowColor: entry.rowColor
+                    hoverColor: entry.hoverColor
                     onClicked: choices.toggle(entry.index)
                 }
                 ToolButton {
@@ -128,10 +142,10 @@ Rectangle {
                     objectName: "tick_" + entry.name
                     anchors.right: parent.right
                     anchors.verticalCenter: rowWidget.verticalCenter
-                    text: IconFont.glyph(entry.ticked ? IconFont.CheckBox : IconFont.CheckBoxBlank)
+                    text: entry.tickBoxGlyph
                     font.family: IconFont.family
                     font.pixelSize: 22
-                    palette.buttonText: entry.ticked ? "#235A71" : "grey"
+                    palette.buttonText: entry.tickBoxColor
                     // Reached by Tab; a click leaves the keyboard in the search field.
                     focusPolicy: Qt.TabFocus
                     Accessible.role: Accessible.CheckBox

@@ -13,25 +13,25 @@ InfoPanelFrame {
         palette.dark: "#235A71" // the accent colour
         objectName: "participantsSpinner"
         Layout.alignment: Qt.AlignHCenter
-        visible: !panel.info.detailsLoaded
+        visible: !panel.controller.detailsLoaded
         running: visible
     }
     Text {
         objectName: "participantCount"
         Layout.margins: 8
         Layout.alignment: Qt.AlignLeft
-        visible: panel.info.detailsLoaded
-        text: panel.info.countText
+        visible: panel.controller.detailsLoaded
+        text: panel.controller.countText
         font.pixelSize: 12
         color: "#235A71"
     }
     // Not a list of its own: the panel scrolls.
     Repeater {
         objectName: "participantRows"
-        model: panel.info.participants
+        model: panel.controller.participants
         delegate: GroupParticipantRowWidget {
             Layout.fillWidth: true
-            onClicked: panel.info.openParticipant(index)
+            onClicked: panel.controller.openParticipant(index)
         }
     }
 }

@@ -11,7 +11,7 @@ Rectangle {
     property string uid
     property Router router
     property real windowHeight
-    readonly property InfoPanelModel info: InfoPanelModel {
+    readonly property InfoPanelController controller: InfoPanelController {
         uid: frame.uid
         router: frame.router
     }
@@ -22,6 +22,11 @@ Rectangle {
     width: 300
     height: Math.max(0, windowHeight - 105)
     color: "white"
+
+    PanelShadow {
+        anchors.fill: parent
+        z: -1
+    }
 
     Flickable {
         id: scroller
@@ -52,9 +57,9 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 radius: 75
                 fontSize: 50
-                name: frame.info.name
-                isGroup: frame.info.isGroup
-                profileUrl: frame.info.profileUrl
+                name: frame.controller.name
+                isGroup: frame.controller.isGroup
+                profileUrl: frame.controller.profileUrl
             }
             Item { Layout.preferredHeight: 20 }
         }

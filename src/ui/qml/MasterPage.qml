@@ -66,17 +66,17 @@ Rectangle {
                 Rectangle {
                     objectName: "peerLight"
                     readonly property bool online: controller.peerOnline
-                    readonly property int icon: online ? IconFont.PhoneConnected : IconFont.PhoneNotConnected
-                    Layout.preferredWidth: online ? 24 : 28
-                    Layout.preferredHeight: online ? 24 : 28
+                    readonly property int icon: controller.peerLightIcon
+                    Layout.preferredWidth: controller.peerLightDiameter
+                    Layout.preferredHeight: controller.peerLightDiameter
                     radius: width / 2
-                    color: online ? "#43A047" : "#E53935"
+                    color: controller.peerLightColor
 
                     Text {
                         anchors.centerIn: parent
                         text: IconFont.glyph(parent.icon)
                         font.family: IconFont.family
-                        font.pixelSize: parent.online ? 16 : 20
+                        font.pixelSize: controller.peerLightIconSize
                         color: "white"
                     }
 

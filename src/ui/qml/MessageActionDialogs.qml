@@ -48,6 +48,13 @@ Item {
         modal: true
         closePolicy: Popup.NoAutoClose
         padding: 0
+        background: Rectangle {
+            color: "white"
+            PanelShadow {
+                anchors.fill: parent
+                z: -1
+            }
+        }
 
         // Made afresh at every opening: all conversations, nothing chosen.
         contentItem: Loader {

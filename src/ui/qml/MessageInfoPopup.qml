@@ -16,6 +16,11 @@ Rectangle {
     height: windowHeight - 105
     color: "#F5F5F5"
 
+    PanelShadow {
+        anchors.fill: parent
+        z: -1
+    }
+
     MessageInfoPopupController {
         id: info
     }

@@ -33,44 +33,54 @@ Item {
     required property string quoteSender
     required property string quoteText
     required property real quoteWidth
-    required property var statusColor
+    required property bool isBubble
+    required property bool isCard
+    required property color cardColor
+    required property color cardStripColor
+    required property real cardRadius
+    required property color textColor
     required property bool highlighted
     required property bool hoverActions
     required property bool showsTile
     required property bool showsText
     required property bool timeRow
     required property bool timeHidden
-    property ConversationPage page
+    property DetailPageController controller
 
-    // Item kinds: 0 received, 1 sent, 2 unread divider, 3 hidden, 4 status card.
-    readonly property bool isBubble: kind === 0 || kind === 1
-
-    height: kind === 3 ? 0 : (isBubble ? bubble.height : card.height + 8)
+    // A row is a bubble, a card (the unread divider or a status line), or takes no room.
+    height: isBubble ? bubble.height : (isCard ? card.height : 0)
     Accessible.role: isBubble ? Accessible.ListItem : Accessible.StaticText
     Accessible.name: accessibleText
-    Accessible.ignored: kind === 3
+    Accessible.ignored: !isBubble && !isCard
     // Parts most rows lack are built only for the rows that have them: a list of many thousand
     // messages builds a screenful of rows at every step of a fast scroll.
-    Component.onCompleted: page.itemBuilt(index)
-    ListView.onReused: page.itemBuilt(index)
+    Component.onCompleted: controller.itemBuilt(index)
+    ListView.onReused: controller.itemBuilt(index)
 
     Loader {
         id: card
-        active: row.kind === 2 || row.kind === 4
-        anchors.horizontalCenter: parent.horizontalCenter
+        active: row.isCard
+        width: row.width
+        // The strip across the list behind the card (the unread divider's is a pale band).
         sourceComponent: Rectangle {
-            width: cardLabel.implicitWidth + 24
-            height: cardLabel.implicitHeight + 12
-            radius: row.kind === 2 ? 4 : 8
-            color: row.kind === 2 ? "white" : Qt.rgba(((row.statusColor >> 16) & 255) / 255,
-                                                      ((row.statusColor >> 8) & 255) / 255,
-                                                      (row.statusColor & 255) / 255, 1)
-            Text {
-                id: cardLabel
+            width: card.width
+            height: box.height + 8
+            color: row.cardStripColor
+
+            Rectangle {
+                id: box
                 anchors.centerIn: parent
-                text: row.cardText
-                color: "#424242"
-                font.pixelSize: 12
+                width: cardLabel.implicitWidth + 24
+                height: cardLabel.implicitHeight + 12
+                radius: row.cardRadius
+                color: row.cardColor
+                Text {
+                    id: cardLabel
+                    anchors.centerIn: parent
+                    text: row.cardText
+                    color: "#424242"
+                    font.pixelSize: 12
+                }
             }
         }
     }
@@ -141,7 +151,7 @@ Item {
                             font.pixelSize: 13
                         }
                     }
-                    TapHandler { onTapped: row.page.quoteTapped(row.index) }
+                    TapHandler { onTapped: row.controller.quoteTapped(row.index) }
                 }
             }
 
@@ -150,7 +160,7 @@ Item {
                 objectName: "mediaTileLoader"
                 active: row.showsTile
                 sourceComponent: MultiMediaWidget {
-                    messages: row.page.messages
+                    messages: row.controller.messages
                     messageRow: row.index
                 }
             }
@@ -165,18 +175,18 @@ Item {
                 wrapMode: TextEdit.Wrap
                 // A caption shares the tile's 300 pixels.
                 width: Math.min(implicitWidth, row.textWidth)
-                text: row.linkedText
+                text: row.controller.withHoveredLink(row.linkedText, hoveredLink)
                 font.pixelSize: 14
                 font.italic: row.isWithdrawn
-                color: row.isWithdrawn ? "grey" : "#212121"
-                onLinkActivated: (link) => row.page.linkActivated(row.index, link)
+                color: row.textColor
+                onLinkActivated: (link) => row.controller.linkActivated(row.index, link)
 
                 // Watches presses without taking them from the selection: a link opens only
                 // after a short primary click.
                 PointHandler {
                     id: press
                     acceptedButtons: Qt.AllButtons
-                    onActiveChanged: if (active) row.page.textPressed(press.point.pressedButtons === Qt.LeftButton)
+                    onActiveChanged: if (active) row.controller.textPressed(press.point.pressedButtons === Qt.LeftButton)
                 }
 
                 HoverHandler {
@@ -238,7 +248,7 @@ Item {
             font.family: IconFont.family
             font.pixelSize: 16
             Accessible.name: IconFont.label(IconFont.Reply)
-            onClicked: row.page.replyTo(row.index)
+            onClicked: row.controller.replyTo(row.index)
         }
     }
 
@@ -257,7 +267,7 @@ Item {
         sourceComponent: ContextMenuButton {
             globalId: row.globalId
             entries: row.menuEntries
-            actions: row.page.actions
+            actions: row.controller.actions
             onMenuOpenChanged: row.menuOpen = menuOpen
         }
     }

@@ -6,7 +6,7 @@ import Vexora.Ui
 Rectangle {
     id: box
 
-    property ConversationPage page
+    property DetailPageController controller
 
     implicitHeight: visible ? 50 : 0
     color: "#F5F5F5"
@@ -14,16 +14,16 @@ Rectangle {
     Rectangle {
         width: 5
         height: parent.height
-        color: box.page.replySenderColor
+        color: box.controller.replySenderColor
     }
     Column {
         x: 13
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width - 60
-        Text { text: box.page.replySender; font.pixelSize: 12; color: box.page.replySenderColor }
+        Text { text: box.controller.replySender; font.pixelSize: 12; color: box.controller.replySenderColor }
         Text {
             width: parent.width
-            text: box.page.replyText
+            text: box.controller.replyText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.italic: true
@@ -38,6 +38,6 @@ Rectangle {
         font.family: IconFont.family
         font.pixelSize: 20
         Accessible.name: "Cancel reply"
-        onClicked: box.page.closeReply()
+        onClicked: box.controller.closeReply()
     }
 }

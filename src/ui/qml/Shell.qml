@@ -33,7 +33,6 @@ Item {
             width: shell.width - 350
             height: shell.height
             uid: modelData
-            title: shell.router.paneTitle
             router: shell.router
         }
     }

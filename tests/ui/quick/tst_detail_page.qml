@@ -38,8 +38,8 @@ TestCase {
         return page
     }
 
-    function pageObject(page) {
-        return page.conversationPage
+    function controllerOf(page) {
+        return page.controller
     }
 
     function count(values, wanted) {
@@ -56,7 +56,7 @@ TestCase {
         compare(field.text, "hi\nyo")
         keyClick(Qt.Key_Return)
         compare(field.text, "")
-        compare(TestDriver.messageCount(pageObject(page).uid), 4)
+        compare(TestDriver.messageCount(controllerOf(page).uid), 4)
         // Sent after the delivery delay, not before.
         compare(count(TestDriver.sentTypes(), newMessageType), 0)
         TestDriver.advanceSeconds(4)
@@ -68,12 +68,12 @@ TestCase {
         const field = findChild(page, "composerField")
         field.forceActiveFocus()
         keyClick(Qt.Key_Space); keyClick(Qt.Key_Space)
-        compare(pageObject(page).canSend, false)
+        compare(controllerOf(page).canSend, false)
         compare(findChild(page, "sendButton").enabled, false)
         keyClick(Qt.Key_Return)
-        compare(TestDriver.messageCount(pageObject(page).uid), 3)
+        compare(TestDriver.messageCount(controllerOf(page).uid), 3)
         keyClick("a")
-        compare(pageObject(page).canSend, true)
+        compare(controllerOf(page).canSend, true)
     }
 
     function test_emojiIsAppendedWithABlankAndThePickerStaysOpen() {
@@ -90,11 +90,22 @@ TestCase {
         mouseClick(first)
         compare(field.text, "ok" + first.modelData + " ")
         compare(field.cursorPosition, field.length)
-        compare(pageObject(page).canSend, true)
+        compare(controllerOf(page).canSend, true)
         compare(grid.visible, true)
-        mouseClick(findChild(page, "emojiButton"))
+        const button = findChild(page, "emojiButton")
+        compare([button.symbol, button.Accessible.name], [IconFont.Dismiss, "Close emoji"])
+        mouseClick(button)
         tryCompare(grid, "visible", false)
+        compare(button.symbol, IconFont.Emoji)
         verify(field.activeFocus)
+
+        // Sending closes an open picker.
+        mouseClick(button)
+        tryCompare(grid, "visible", true)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(grid, "visible", false)
+        compare(field.text, "")
     }
 
     function test_replyFromTheHoverButton() {
@@ -107,7 +118,7 @@ TestCase {
         mouseClick(findChild(row, "replyButton"))
         const box = findChild(page, "replyBox")
         tryCompare(box, "visible", true)
-        compare(pageObject(page).replyText, "Ann says 2")
+        compare(controllerOf(page).replyText, "Ann says 2")
         mouseClick(findChild(page, "closeReply"))
         tryCompare(box, "visible", false)
     }
@@ -116,9 +127,9 @@ TestCase {
     // composer or any other control of the pane, and with nothing open does nothing at all.
     function test_escClosesTheTopmostAndNothingMore() {
         const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
-        pageObject(page).menuSelected(4) // contact info
-        tryCompare(pageObject(page), "infoPanelShown", true)
-        pageObject(page).replyTo(0)
+        controllerOf(page).menuSelected(4) // contact info
+        tryCompare(controllerOf(page), "infoPanelShown", true)
+        controllerOf(page).replyTo(0)
         const box = findChild(page, "replyBox")
         tryCompare(box, "visible", true)
         mouseClick(findChild(page, "emojiButton"))
@@ -132,10 +143,10 @@ TestCase {
         findChild(page, "messageList").forceActiveFocus()
         keyClick(Qt.Key_Escape)
         tryCompare(box, "visible", false)
-        compare(pageObject(page).infoPanelShown, true)
+        compare(controllerOf(page).infoPanelShown, true)
         keyClick(Qt.Key_Escape)
-        tryCompare(pageObject(page), "infoPanelShown", false)
-        compare(pageObject(page).paneKeyPressed(Qt.Key_Escape, Qt.NoModifier, false), ConversationPage.NoAction)
+        tryCompare(controllerOf(page), "infoPanelShown", false)
+        compare(controllerOf(page).paneKeyPressed(Qt.Key_Escape, Qt.NoModifier), DetailPageController.NoAction)
     }
 
     function test_pageKeysScrollAndCtrlEndGoesToTheNewest() {
@@ -161,13 +172,13 @@ TestCase {
     function test_aReplyChosenBeforeLeavingComesBackWithItsBox() {
         const uid = TestDriver.addConversation("Ann", false, 3, 0)
         let page = openPage(uid)
-        pageObject(page).replyTo(1)
+        controllerOf(page).replyTo(1)
         tryCompare(findChild(page, "replyBox"), "visible", true)
         page.destroy()
         wait(0)
         page = openPage(uid)
         tryCompare(findChild(page, "replyBox"), "visible", true)
-        compare(pageObject(page).replyText, "Ann says 1")
+        compare(controllerOf(page).replyText, "Ann says 1")
     }
 
     function test_bubblesAreNamedForScreenReaders() {
@@ -196,9 +207,12 @@ TestCase {
         compare(down.visible, false)
         list.contentY -= 30 // a first step up shows the button but loads nothing
         tryCompare(down, "visible", true)
-        compare(pageObject(page).loading, false)
+        compare(controllerOf(page).loading, false)
+        const loadingRow = findChild(page, "loadingRow")
+        compare(loadingRow.height, 0)
         list.contentY = list.originY - list.topMargin // the oldest end, in one move of the bar
-        tryCompare(pageObject(page), "loading", true)
+        tryCompare(controllerOf(page), "loading", true)
+        tryCompare(loadingRow, "height", 30)
         compare(count(TestDriver.sentTypes(), messageRequestType), requestsAtOpen + 1)
         tryCompare(down, "visible", true)
         mouseClick(down)
@@ -213,8 +227,8 @@ TestCase {
         const page = openPage(TestDriver.addConversation("Ann", false, 2, 0))
         const requestsAtOpen = count(TestDriver.sentTypes(), messageRequestType)
         // A transient outside the range while rows settle is no scroll of the user's.
-        pageObject(page).scrolled(20, 0)
-        compare(pageObject(page).loading, false)
+        controllerOf(page).scrolled(20, 0)
+        compare(controllerOf(page).loading, false)
         compare(count(TestDriver.sentTypes(), messageRequestType), requestsAtOpen)
     }
 
@@ -280,18 +294,18 @@ TestCase {
     }
     function test_menuEntries(data) {
         const page = openPage(TestDriver.addConversation("Team", data.group, 3, 0))
-        compare(pageObject(page).menuEntries.map(e => e.label), data.entries)
+        compare(controllerOf(page).menuEntries.map(e => e.label), data.entries)
     }
 
     function test_muteLabelFollowsThePhone() {
         const uid = TestDriver.addConversation("Ann", false, 3, 0)
         const page = openPage(uid)
         const before = count(TestDriver.sentTypes(), actionType)
-        pageObject(page).menuSelected(3)
+        controllerOf(page).menuSelected(3)
         compare(count(TestDriver.sentTypes(), actionType), before + 1)
-        compare(pageObject(page).menuEntries[2].label, "Mute Chat") // until the phone says so
+        compare(controllerOf(page).menuEntries[2].label, "Mute Chat") // until the phone says so
         TestDriver.setMuted(uid, true)
-        tryVerify(() => pageObject(page).menuEntries[2].label === "UnMute Chat")
+        tryVerify(() => controllerOf(page).menuEntries[2].label === "UnMute Chat")
     }
 
     // Where the link of a message text lies, as a point inside the text item.
@@ -323,6 +337,22 @@ TestCase {
         compare(TestDriver.openedUrls, data.opened)
     }
 
+    // Links are not underlined, except the one under the pointer.
+    function test_linkIsUnderlinedOnlyWhileHovered() {
+        const uid = TestDriver.addConversation("Ann", false, 2, 0)
+        TestDriver.addReceivedMessage(uid, "see example.org/a and example.org/b")
+        const page = openPage(uid)
+        const text = findChild(findChild(page, "messageList").itemAtIndex(0), "messageText")
+        const at = linkPoint(text)
+        verify(at !== null)
+        verify(!text.text.includes("underline"))
+        mouseMove(text, at.x, at.y)
+        tryVerify(() => text.hoveredLink !== "")
+        tryVerify(() => (text.text.match(/underline/g) || []).length === 1, 5000, text.text)
+        mouseMove(text, 1, 1)
+        tryVerify(() => !text.text.includes("underline"), 5000, text.text)
+    }
+
     function test_clearConfirmation_data() {
         return [
             { tag: "No", answer: "clearNo", actions: 0 },
@@ -333,7 +363,7 @@ TestCase {
         const uid = TestDriver.addConversation("Ann", false, 3, 0)
         const page = openPage(uid)
         const before = count(TestDriver.sentTypes(), actionType)
-        pageObject(page).menuSelected(2)
+        controllerOf(page).menuSelected(2)
         const dialog = findChild(page, "clearDialog")
         tryCompare(dialog, "opened", true)
         mouseClick(findChild(page, data.answer))

@@ -145,7 +145,7 @@ TestCase {
         tryCompare(dialog, "opened", false)
         TestDriver.advanceSeconds(60)
         compare(TestDriver.sentTypes().filter(t => t === 4).length, 0)
-        compare(TestDriver.messageCount(page.conversationPage.uid), 1)
+        compare(TestDriver.messageCount(page.controller.uid), 1)
     }
 
     function test_tooLargeFileShowsTheAlert() {

@@ -85,7 +85,7 @@ TestCase {
         compare(field.cursorPosition, 9)
         compare(box.visible, false)
         verify(field.activeFocus)
-        compare(page.conversationPage.canSend, true)
+        compare(page.controller.canSend, true)
         compare(TestDriver.messageCount(page.uid), 2)
     }
 
@@ -115,7 +115,7 @@ TestCase {
         const page = openChat("Team", true, true)
         const field = findChild(page, "composerField")
         type("@b")
-        canSendSpy.target = page.conversationPage
+        canSendSpy.target = page.controller
         canSendSpy.clear()
         keyClick(Qt.Key_Tab)
         compare(field.text, "@Bruno ")

@@ -145,7 +145,7 @@ TestCase {
         compare(findChild(findChild(popup, "recipient1"), "recipientDelivered").time, "15 Jan 24:35")
         compare(popup.visible, true)
         // Asked again with the list known: no second request. (The panel now covers the bubble.)
-        page.conversationPage.actions.choose(id, 1)
+        page.controller.actions.choose(id, 1)
         compare(actionsNumbered(4).length, 1)
         mouseClick(findChild(popup, "messageInfoClose"))
         tryCompare(popup, "visible", false)
@@ -169,7 +169,7 @@ TestCase {
         compare(findChild(popup, "deliveredTime").time, "-")
         // Another message replaces the content; leaving the conversation closes the panel.
         const older = ActionsDriver.addSentMessage(ann, "earlier", 1000)
-        page.conversationPage.actions.choose(older, 1)
+        page.controller.actions.choose(older, 1)
         tryCompare(findChild(popup, "messageInfoText"), "text", "earlier")
         page.uid = bob
         tryCompare(popup, "visible", false)

@@ -14,7 +14,7 @@ namespace vexora {
 // What the contact and group information panels show of one conversation. It keeps nothing of
 // its own: every list event redraws it from the conversation, so the group's participants
 // replace the spinner as soon as the phone's details arrive.
-class InfoPanelModel : public QObject {
+class InfoPanelController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString uid READ uid WRITE setUid NOTIFY changed)
@@ -28,7 +28,7 @@ class InfoPanelModel : public QObject {
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(vexora::GroupParticipantListModel* participants READ participants CONSTANT)
 public:
-    explicit InfoPanelModel(QObject* parent = nullptr);
+    explicit InfoPanelController(QObject* parent = nullptr);
 
     [[nodiscard]] QString uid() const;
     void setUid(const QString& uid);

@@ -1,4 +1,4 @@
-#include "conversation/detail_page_controller.h"
+#include "conversation/detail_page_logic.h"
 #include "fakes/session_fixture.h"
 
 #include <QSignalSpy>
@@ -29,7 +29,7 @@ MessagePtr message(qint64 time, const QString& uuid = {})
 
 } // namespace
 
-class TestDetailPageController : public QObject {
+class TestDetailPageLogic : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SessionFixture> session_;
@@ -60,7 +60,7 @@ private slots:
     void openingWithUnreadMarksReadAndRemovesTheDividerLater()
     {
         auto conversation = openContact(3);
-        DetailPageController page(conversation, *session_->controller);
+        DetailPageLogic page(conversation, *session_->controller);
         page.open();
         QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8 }));
         const auto request = SessionFixture::parse<MessageRequest>(session_->sent()[0].command);
@@ -92,7 +92,7 @@ private slots:
         if (detailsKnown) {
             group->groupDetail = GroupDetail {};
         }
-        DetailPageController page(group, *session_->controller);
+        DetailPageLogic page(group, *session_->controller);
         page.open();
         QCOMPARE(types(session_->sent()), sent);
         if (!detailsKnown) {
@@ -106,25 +106,48 @@ private slots:
         auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
         group->unreadCount = 2;
         session_->controller->currentConversation = group;
-        DetailPageController page(group, *session_->controller);
+        DetailPageLogic page(group, *session_->controller);
         page.open();
         QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8 })); // the newest messages, the read mark
-        page.menuSelected(DetailPageController::GroupInfo);
+        page.menuSelected(DetailPageLogic::GroupInfo);
         QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8, 8 }));
         QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent()[2].command).action(), 1u);
         QVERIFY(page.isInfoPanelShown());
 
         group->groupDetail = GroupDetail {};
         page.closeInfoPanel();
-        page.menuSelected(DetailPageController::GroupInfo);
+        page.menuSelected(DetailPageLogic::GroupInfo);
         QCOMPARE(session_->sent().size(), 3);
+    }
+
+    // The header's avatar opens the panel of the conversation's kind; a group's asks for its
+    // missing details, as the menu's "Group Info" does.
+    void theAvatarShowsThePanelOfItsKind()
+    {
+        auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
+        group->unreadCount = 1; // so opening asks for no details
+        session_->controller->currentConversation = group;
+        DetailPageLogic groupPage(group, *session_->controller);
+        groupPage.open();
+        const qsizetype opened = session_->sent().size();
+        groupPage.avatarTapped();
+        QVERIFY(groupPage.isInfoPanelShown());
+        QCOMPARE(session_->sent().size(), opened + 1);
+        QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent().last().command).action(), 1u);
+
+        DetailPageLogic contactPage(openContact(0), *session_->controller);
+        contactPage.open();
+        const qsizetype contactOpened = session_->sent().size();
+        contactPage.avatarTapped();
+        QVERIFY(contactPage.isInfoPanelShown());
+        QCOMPARE(session_->sent().size(), contactOpened);
     }
 
     void theIntegrityCheckStopsWithThePage()
     {
         auto conversation = openContact(0);
         {
-            DetailPageController page(conversation, *session_->controller);
+            DetailPageLogic page(conversation, *session_->controller);
             page.open();
             session_->clock.advance(60s);
         }
@@ -136,19 +159,19 @@ private slots:
     {
         auto status = Message::create(u"s"_qs, 1);
         status->isStatus = true;
-        QCOMPARE(DetailPageController::itemKind(*status), DetailPageController::ItemKind::Status);
+        QCOMPARE(DetailPageLogic::itemKind(*status), DetailPageLogic::ItemKind::Status);
         status->type = -14;
-        QCOMPARE(DetailPageController::itemKind(*status), DetailPageController::ItemKind::Hidden);
+        QCOMPARE(DetailPageLogic::itemKind(*status), DetailPageLogic::ItemKind::Hidden);
         status->type = 500;
-        QCOMPARE(DetailPageController::itemKind(*status), DetailPageController::ItemKind::UnreadRow);
-        QCOMPARE(DetailPageController::itemKind(*message(1)), DetailPageController::ItemKind::Received);
-        QCOMPARE(DetailPageController::itemKind(*Message::create(u"x"_qs, 1)), DetailPageController::ItemKind::Sent);
+        QCOMPARE(DetailPageLogic::itemKind(*status), DetailPageLogic::ItemKind::UnreadRow);
+        QCOMPARE(DetailPageLogic::itemKind(*message(1)), DetailPageLogic::ItemKind::Received);
+        QCOMPARE(DetailPageLogic::itemKind(*Message::create(u"x"_qs, 1)), DetailPageLogic::ItemKind::Sent);
     }
 
     void buildingAnItemMarksAnUnreadConversationRead()
     {
         auto conversation = openContact(0);
-        DetailPageController page(conversation, *session_->controller);
+        DetailPageLogic page(conversation, *session_->controller);
         conversation->unreadCount = 2;
         page.buildItem(0);
         page.buildItem(1);
@@ -159,7 +182,7 @@ private slots:
     void scrollingToTheOldestEndLoadsOnceUntilTheAnswer()
     {
         auto conversation = openContact(0);
-        DetailPageController page(conversation, *session_->controller);
+        DetailPageLogic page(conversation, *session_->controller);
         QSignalSpy changes(conversation.get(), &Conversation::stream);
         page.onScroll(100, 100);
         QVERIFY(page.isLoading());
@@ -180,7 +203,7 @@ private slots:
     void aShortLastMoveToTheOldestEndLoads()
     {
         auto conversation = openContact(0);
-        DetailPageController page(conversation, *session_->controller);
+        DetailPageLogic page(conversation, *session_->controller);
         page.onScroll(40, 145);
         page.onScroll(80, 145);
         page.onScroll(120, 145);
@@ -197,7 +220,7 @@ private slots:
     void scrollDownButtonFollowsTheRecordedOffset()
     {
         auto conversation = openContact(0);
-        DetailPageController page(conversation, *session_->controller);
+        DetailPageLogic page(conversation, *session_->controller);
         page.onScroll(11, 1000);
         QVERIFY(page.isScrollDownShown());
         QCOMPARE(page.lastScrollOffset(), 0.0); // below 20: not recorded
@@ -213,8 +236,8 @@ private slots:
     void quotesJumpAndHighlightOrLoad()
     {
         auto conversation = openContact(0);
-        DetailPageController page(conversation, *session_->controller);
-        QSignalSpy jumps(&page, &DetailPageController::jumpRequested);
+        DetailPageLogic page(conversation, *session_->controller);
+        QSignalSpy jumps(&page, &DetailPageLogic::jumpRequested);
         page.moveToMessage(*message(0, u"u2"_qs));
         QCOMPARE(jumps.count(), 1);
         QCOMPARE(jumps.first().at(0).toInt(), 3);
@@ -235,17 +258,17 @@ private slots:
     void menuEntriesAndActions()
     {
         auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
-        DetailPageController page(group, *session_->controller);
-        using Entry = DetailPageController::MenuEntry;
+        DetailPageLogic page(group, *session_->controller);
+        using Entry = DetailPageLogic::MenuEntry;
         QCOMPARE(page.menuEntries(),
             (QList<Entry> { { u"Group Info"_qs, 1 }, { u"Clear Messages"_qs, 2 }, { u"Mute Chat"_qs, 3 } }));
         group->isMute = true;
         QCOMPARE(page.menuEntries().at(2).label, u"UnMute Chat"_qs);
         auto contact = openContact(0);
-        QCOMPARE(DetailPageController(contact, *session_->controller).menuEntries().at(0),
-            (Entry { u"Contact Info"_qs, 4 }));
+        QCOMPARE(
+            DetailPageLogic(contact, *session_->controller).menuEntries().at(0), (Entry { u"Contact Info"_qs, 4 }));
 
-        QSignalSpy confirm(&page, &DetailPageController::clearConfirmationRequested);
+        QSignalSpy confirm(&page, &DetailPageLogic::clearConfirmationRequested);
         page.menuSelected(2);
         QCOMPARE(confirm.count(), 1);
         page.confirmClear(false);
@@ -261,5 +284,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDetailPageController)
-#include "tst_detail_page_controller.moc"
+QTEST_GUILESS_MAIN(TestDetailPageLogic)
+#include "tst_detail_page_logic.moc"

@@ -1,4 +1,4 @@
-#include "conversation/info_panel_model.h"
+#include "conversation/info_panel_controller.h"
 
 #include "conversation/info_panel_rules.h"
 
@@ -6,19 +6,19 @@
 
 namespace vexora {
 
-InfoPanelModel::InfoPanelModel(QObject* parent)
+InfoPanelController::InfoPanelController(QObject* parent)
     : QObject(parent)
     , participants_(new GroupParticipantListModel(this))
 {
-    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, &InfoPanelModel::refresh);
+    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, &InfoPanelController::refresh);
 }
 
-QString InfoPanelModel::uid() const
+QString InfoPanelController::uid() const
 {
     return conversation_ ? conversation_->uid : QString();
 }
 
-void InfoPanelModel::setUid(const QString& uid)
+void InfoPanelController::setUid(const QString& uid)
 {
     if (conversation_ && conversation_->uid == uid) {
         return;
@@ -27,7 +27,7 @@ void InfoPanelModel::setUid(const QString& uid)
     refresh();
 }
 
-void InfoPanelModel::setRouter(Router* router)
+void InfoPanelController::setRouter(Router* router)
 {
     if (router_ != router) {
         router_ = router;
@@ -35,43 +35,43 @@ void InfoPanelModel::setRouter(Router* router)
     }
 }
 
-QString InfoPanelModel::name() const
+QString InfoPanelController::name() const
 {
     return conversation_ ? conversation_->name : QString();
 }
 
-bool InfoPanelModel::isGroup() const
+bool InfoPanelController::isGroup() const
 {
     return conversation_ && conversation_->isGroup;
 }
 
-QString InfoPanelModel::profileUrl() const
+QString InfoPanelController::profileUrl() const
 {
     return conversation_ ? conversation_->profileUrl.value_or(QString()) : QString();
 }
 
-QString InfoPanelModel::pinText() const
+QString InfoPanelController::pinText() const
 {
     return conversation_ && conversation_->vxPin ? QString::number(*conversation_->vxPin) : QString();
 }
 
-QString InfoPanelModel::serverLine() const
+QString InfoPanelController::serverLine() const
 {
     return conversation_ ? display::serverLine(conversation_->serverName, conversation_->orgName) : QString();
 }
 
-bool InfoPanelModel::detailsLoaded() const
+bool InfoPanelController::detailsLoaded() const
 {
     return conversation_ && conversation_->groupDetail.has_value();
 }
 
-QString InfoPanelModel::countText() const
+QString InfoPanelController::countText() const
 {
     return detailsLoaded() ? display::participantCountText(conversation_->groupDetail->groupParticipant.size())
                            : QString();
 }
 
-void InfoPanelModel::openParticipant(int row)
+void InfoPanelController::openParticipant(int row)
 {
     const GroupParticipant* chosen = participants_->participantAt(row);
     if (!chosen || !chosen->inRoster || !router_) {
@@ -87,7 +87,7 @@ void InfoPanelModel::openParticipant(int row)
     router_->openConversation(Conversation::findOrCreateContactBy(*pin, participant.name, participant.profileUrl));
 }
 
-void InfoPanelModel::refresh()
+void InfoPanelController::refresh()
 {
     participants_->show(detailsLoaded() ? conversation_->groupDetail->groupParticipant : QList<GroupParticipant>());
     emit changed();
