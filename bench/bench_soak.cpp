@@ -188,6 +188,16 @@ public:
     int finish();
 
 private:
+    struct Tally {
+        int phoneSent = 0;
+        int phoneCounted = 0;
+        int lost = 0;
+        int duplicated = 0;
+        int desktopEchoed = 0;
+        int desktopMissing = 0;
+    };
+
+    Tally checkMessages();
     QJsonObject command(const QString& name, QJsonObject fields = {}, int timeoutMs = 30'000);
     void sendFromDesktop();
     void restartBroker();
@@ -364,52 +374,62 @@ int Soak::finish()
     spin(inFlightMs);
     sample();
     const qsizetype fdsAfter = openDescriptors();
-    const QJsonObject report = command(u"load"_qs, { { u"action"_qs, u"report"_qs } }, 120'000);
-    tallyPhoneEvents();
-
-    const QHash<QString, int> counts = globalIdCounts();
-    int phoneSent = 0, lost = 0, duplicated = 0;
-    const QJsonObject sent = report.value(u"conversations"_qs).toObject();
-    for (auto chat = sent.begin(); chat != sent.end(); ++chat) {
-        const ConversationPtr conversation = Conversation::findByUID(chat.key());
-        for (const QJsonValue& id : chat.value().toArray()) {
-            ++phoneSent;
-            const MessagePtr held = conversation ? conversation->findMessageByGlobalID(id.toString()) : nullptr;
-            lost += held ? 0 : 1;
-        }
-    }
-    for (const int count : counts) {
-        duplicated += count > 1 ? count - 1 : 0;
-    }
-    int desktopEchoed = 0, desktopLost = 0;
-    for (const MessagePtr& message : desktopMessages_) {
-        const bool settledByEcho = !message->isPending && !message->isFailed && echoed_.contains(message->globalID);
-        desktopEchoed += settledByEcho ? 1 : 0;
-        desktopLost += counts.value(message->globalID) == 1 ? 0 : 1;
-    }
+    const Tally tally = checkMessages();
 
     reportGrowth();
     std::printf("file descriptors             before %lld  after %lld\n", static_cast<long long>(fdsBefore_),
         static_cast<long long>(fdsAfter));
-    std::printf("phone messages               sent %d  lost %d  (phone-sim counted %d)\n", phoneSent, lost,
-        report.value(u"sent"_qs).toInt());
+    std::printf("phone messages               sent %d  lost %d  (phone-sim counted %d)\n", tally.phoneSent, tally.lost,
+        tally.phoneCounted);
     std::printf("desktop messages             sent %lld  echoed %d  missing or not once in the model %d  "
                 "(%d send attempts, %d reached the phone)\n",
-        static_cast<long long>(desktopMessages_.size()), desktopEchoed, desktopLost, LogTally::sendAttempts,
-        desktopPackets_);
-    std::printf("duplicated in the model      %d\n", duplicated);
+        static_cast<long long>(desktopMessages_.size()), tally.desktopEchoed, tally.desktopMissing,
+        LogTally::sendAttempts, desktopPackets_);
+    std::printf("duplicated in the model      %d\n", tally.duplicated);
     std::printf("rosters received             %d   packets dropped %d\n", LogTally::rosters, LogTally::dropped);
 
+    const qsizetype desktopSent = desktopMessages_.size();
     logout();
     std::printf("after logout                 heap %ld KiB (at the start %ld)  fds %lld (before pairing %lld)\n",
         heapInUseKiB(), samples_.front().heapKiB, static_cast<long long>(openDescriptors()),
         static_cast<long long>(fdsBeforePairing_));
 
-    const bool failed = lost > 0 || duplicated > 0 || desktopLost > 0 || desktopEchoed < desktopMessages_.size()
-        || fdsAfter > fdsBefore_ || failedRestarts_ > 0 || phoneSent != report.value(u"sent"_qs).toInt()
-        || phoneSent == 0;
+    const bool failed = tally.lost > 0 || tally.duplicated > 0 || tally.desktopMissing > 0
+        || tally.desktopEchoed < desktopSent || fdsAfter > fdsBefore_ || failedRestarts_ > 0
+        || tally.phoneSent != tally.phoneCounted || tally.phoneSent == 0;
     std::printf("%s\n", failed ? "FAILED" : "passed");
     return failed ? 1 : 0;
+}
+
+// Every globalID phone-sim sent against the model. The look-up tables die here, and the long
+// report line is forgotten, so the heap after logout counts none of them.
+Soak::Tally Soak::checkMessages()
+{
+    const QJsonObject report = command(u"load"_qs, { { u"action"_qs, u"report"_qs } }, 120'000);
+    tallyPhoneEvents();
+    sim_.forgetEvents();
+
+    Tally tally;
+    tally.phoneCounted = report.value(u"sent"_qs).toInt();
+    const QHash<QString, int> counts = globalIdCounts();
+    const QJsonObject sent = report.value(u"conversations"_qs).toObject();
+    for (auto chat = sent.begin(); chat != sent.end(); ++chat) {
+        const ConversationPtr conversation = Conversation::findByUID(chat.key());
+        for (const QJsonValue& id : chat.value().toArray()) {
+            ++tally.phoneSent;
+            const MessagePtr held = conversation ? conversation->findMessageByGlobalID(id.toString()) : nullptr;
+            tally.lost += held ? 0 : 1;
+        }
+    }
+    for (const int count : counts) {
+        tally.duplicated += count > 1 ? count - 1 : 0;
+    }
+    for (const MessagePtr& message : desktopMessages_) {
+        const bool settledByEcho = !message->isPending && !message->isFailed && echoed_.contains(message->globalID);
+        tally.desktopEchoed += settledByEcho ? 1 : 0;
+        tally.desktopMissing += counts.value(message->globalID) == 1 ? 0 : 1;
+    }
+    return tally;
 }
 
 // The model keeps every message until logout, so the heap grows with the messages held. The
@@ -447,6 +467,7 @@ void Soak::logout()
     pairing_.reset();
     controller_->closeConnection();
     desktopMessages_.clear();
+    echoed_.clear();
     Conversation::clear();
     MasterController::install(nullptr);
     controller_ = nullptr;
