@@ -23,8 +23,10 @@ ApplicationWindow {
         id: windowTitle
     }
 
+    // One sequence only: where the platform's Quit key is Ctrl+Q too, listing both made the
+    // shortcut ambiguous with itself and it never fired.
     Shortcut {
-        sequences: [StandardKey.Quit, "Ctrl+Q"]
+        sequence: "Ctrl+Q"
         onActivated: Qt.quit()
     }
 
