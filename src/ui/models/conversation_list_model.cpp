@@ -1,6 +1,7 @@
 #include "conversation_list_model.h"
 
 #include "actions/message_info_rules.h"
+#include "conversation/message_marks.h"
 #include "display_rules.h"
 #include "session/master_controller.h"
 #include "shell_services.h"
@@ -13,6 +14,18 @@
 namespace vexora {
 
 namespace {
+
+// Everything a row draws except what a conversation never changes (its uid and kind).
+const QList<int> kSummaryRoles { Qt::DisplayRole, ConversationListModel::NameRole,
+    ConversationListModel::ProfileUrlRole, ConversationListModel::InitialsRole, ConversationListModel::AvatarColorRole,
+    ConversationListModel::TimeTextRole, ConversationListModel::SubtitleKindRole,
+    ConversationListModel::SubtitleTextRole, ConversationListModel::SubtitleItalicRole,
+    ConversationListModel::FileIconRole, ConversationListModel::TickKindRole, ConversationListModel::IsMuteRole,
+    ConversationListModel::UnreadCountRole, ConversationListModel::UnreadVisibleRole,
+    ConversationListModel::IsSelectedRole, ConversationListModel::AccessibleNameRole,
+    ConversationListModel::TickGlyphRole, ConversationListModel::TickColorRole, ConversationListModel::FileGlyphRole,
+    ConversationListModel::SecondaryColorRole, ConversationListModel::SubtitleWeightRole,
+    ConversationListModel::RowColorRole, ConversationListModel::HoverColorRole };
 
 MessageMark tickMark(display::TickKind kind)
 {
@@ -58,9 +71,10 @@ display::RowLook rowLook(const Conversation& conversation, const Conversation* o
 
 ConversationListModel::ConversationListModel(QObject* parent)
     : SyncedListModel(parent)
-    , shown_(Conversation::all())
+    , shown_(rowsOf(Conversation::all()))
 {
-    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, [this] { show(Conversation::all()); });
+    connect(
+        &Conversation::registry(), &ConversationRegistry::convStream, this, &ConversationListModel::scheduleRefresh);
 }
 
 int ConversationListModel::rowCount(const QModelIndex& parent) const
@@ -73,7 +87,7 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    return rowData(*shown_.at(index.row()), role, MasterController::instance().currentConversation.get());
+    return rowData(*shown_.at(index.row()).conversation, role, MasterController::instance().currentConversation.get());
 }
 
 QVariant ConversationListModel::rowData(const Conversation& conversation, int role, const Conversation* open)
@@ -186,7 +200,7 @@ void ConversationListModel::setRouter(Router* router)
 
 ConversationPtr ConversationListModel::conversationAt(int row) const
 {
-    return row >= 0 && row < shown_.size() ? shown_.at(row) : nullptr;
+    return row >= 0 && row < shown_.size() ? shown_.at(row).conversation : nullptr;
 }
 
 void ConversationListModel::search(const QString& text)
@@ -210,7 +224,7 @@ void ConversationListModel::openNeighbour(int step)
     }
     const Conversation* open = MasterController::instance().currentConversation.get();
     const auto current = std::find_if(
-        shown_.cbegin(), shown_.cend(), [open](const ConversationPtr& row) { return row.get() == open; });
+        shown_.cbegin(), shown_.cend(), [open](const Row& row) { return row.conversation.get() == open; });
     if (current == shown_.cend()) {
         openConversation(0);
         return;
@@ -229,11 +243,69 @@ void ConversationListModel::clear()
 
 void ConversationListModel::show(const QList<ConversationPtr>& conversations)
 {
+    refreshPending_ = false; // what is shown now supersedes a refresh still queued
     const bool countChanges = conversations.size() != shown_.size();
-    syncRows(shown_, conversations, [](const ConversationPtr& conversation) { return conversation.get(); });
+    syncRows(
+        shown_, rowsOf(conversations), [](const Row& row) { return row.conversation.get(); },
+        [](const Row& before, const Row& now) { return before.stamp == now.stamp; }, kSummaryRoles);
     if (countChanges) {
         emit countChanged();
     }
+}
+
+void ConversationListModel::scheduleRefresh()
+{
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPending_) {
+                show(Conversation::all());
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+ConversationListModel::RowStamp ConversationListModel::stampOf(
+    const Conversation& conversation, qint64 nowMs, const Conversation* open)
+{
+    constexpr qint64 dayMs = 24LL * 60 * 60 * 1000;
+    constexpr qint64 lastNamedDay = 7; // from then on the time text is a date
+    const qint64 elapsed = nowMs - conversation.lastUpdateTime;
+    RowStamp stamp;
+    stamp.lastUpdateTime = conversation.lastUpdateTime;
+    stamp.daysAgo = elapsed < dayMs ? 0 : std::min(elapsed / dayMs, lastNamedDay);
+    stamp.name = conversation.name;
+    stamp.profileUrl = conversation.profileUrl;
+    stamp.isMute = conversation.isMute;
+    stamp.unreadCount = conversation.unreadCount;
+    stamp.isOpen = isOpen(conversation, open);
+    if (conversation.messageCount() > 0) {
+        const Message& newest = *conversation.messageAt(0);
+        stamp.newest = &newest;
+        stamp.newestIsStatus = newest.isStatus;
+        stamp.newestIsFile = newest.isFile;
+        stamp.newestFileType = newest.fileData ? newest.fileData->fileType : -1;
+        stamp.newestType = newest.type;
+        stamp.newestText = newest.text;
+        stamp.newestMark = static_cast<int>(summaryMark(newest));
+    }
+    return stamp;
+}
+
+QList<ConversationListModel::Row> ConversationListModel::rowsOf(const QList<ConversationPtr>& conversations)
+{
+    const qint64 nowMs = ShellServices::instance().scheduler().nowMs();
+    const Conversation* open = MasterController::instance().currentConversation.get();
+    QList<Row> rows;
+    rows.reserve(conversations.size());
+    for (const ConversationPtr& conversation : conversations) {
+        rows.append({ conversation, stampOf(*conversation, nowMs, open) });
+    }
+    return rows;
 }
 
 void ConversationListModel::refreshSelection()

@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
+#include <utility>
+
 namespace vexora {
 
 // A list model that follows a changing list by removing, moving and inserting rows instead of
@@ -18,6 +21,43 @@ protected:
     // its content may have changed although its identity did not.
     template <typename T, typename KeyOf> void syncRows(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
     {
+        placeRows(shown, wanted, keyOf);
+        shown = wanted; // the same rows; values may carry new content
+        if (!shown.isEmpty()) {
+            emit dataChanged(index(0), index(static_cast<int>(shown.size()) - 1));
+        }
+    }
+
+    // As above, for rows that carry what they show: only the rows whose content differs from the
+    // one shown before (`sameContent` false) are reported changed, under `roles`. A moved row
+    // keeps its delegate, so it too is reported only when its content changed.
+    template <typename T, typename KeyOf, typename SameContent>
+    void syncRows(
+        QList<T>& shown, const QList<T>& wanted, KeyOf keyOf, SameContent sameContent, const QList<int>& roles)
+    {
+        placeRows(shown, wanted, keyOf);
+        const QList<T> before = std::exchange(shown, wanted);
+        for (qsizetype first = 0; first < shown.size(); ++first) {
+            if (sameContent(before[first], shown[first])) {
+                continue;
+            }
+            qsizetype last = first;
+            while (last + 1 < shown.size() && !sameContent(before[last + 1], shown[last + 1])) {
+                ++last;
+            }
+            emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), roles);
+            first = last;
+        }
+    }
+
+private:
+    // Brings `shown` to `wanted`'s keys in `wanted`'s order with row signals; the values of rows
+    // left in place are still the old ones.
+    template <typename T, typename KeyOf> void placeRows(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
+    {
+        if (sameKeys(shown, wanted, keyOf) || moveOne(shown, wanted, keyOf)) {
+            return; // the common cases, a list event that moves nothing or one row, without a hash
+        }
         removeUnwanted(shown, wanted, keyOf);
         placeWanted(shown, wanted, keyOf);
         if (shown.size() > wanted.size()) {
@@ -25,13 +65,59 @@ protected:
             shown.resize(wanted.size());
             endRemoveRows();
         }
-        shown = wanted; // the same rows; values may carry new content
-        if (!shown.isEmpty()) {
-            emit dataChanged(index(0), index(static_cast<int>(shown.size()) - 1));
-        }
     }
 
-private:
+    template <typename T, typename KeyOf> static bool sameKeys(const QList<T>& a, const QList<T>& b, KeyOf keyOf)
+    {
+        return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), [&](const T& x, const T& y) {
+            return keyOf(x) == keyOf(y);
+        });
+    }
+
+    // One row moved up or down and everything else kept its order: one move signal.
+    template <typename T, typename KeyOf> bool moveOne(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
+    {
+        if (shown.size() != wanted.size()) {
+            return false;
+        }
+        const auto same = [&](qsizetype a, qsizetype b) { return keyOf(shown[a]) == keyOf(wanted[b]); };
+        qsizetype first = 0;
+        while (first < shown.size() && same(first, first)) {
+            ++first;
+        }
+        qsizetype last = shown.size() - 1;
+        while (last > first && same(last, last)) {
+            --last;
+        }
+        if (first >= last) {
+            return false;
+        }
+        const auto shifted = [&](qsizetype from, qsizetype to, qsizetype offset) {
+            for (qsizetype i = from; i < to; ++i) {
+                if (!same(i, i + offset)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        qsizetype from = -1;
+        qsizetype to = -1;
+        if (same(last, first) && shifted(first, last, 1)) {
+            from = last; // up: the rows between slide down by one
+            to = first;
+        } else if (same(first, last) && shifted(first + 1, last + 1, -1)) {
+            from = first; // down: the rows between slide up by one
+            to = last;
+        } else {
+            return false;
+        }
+        beginMoveRows(
+            {}, static_cast<int>(from), static_cast<int>(from), {}, static_cast<int>(from < to ? to + 1 : to));
+        shown.move(from, to);
+        endMoveRows();
+        return true;
+    }
+
     template <typename T, typename KeyOf> void removeUnwanted(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
     {
         QHash<decltype(keyOf(wanted.value(0))), int> wantedKeys;
