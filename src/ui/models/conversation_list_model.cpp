@@ -1,7 +1,6 @@
 #include "conversation_list_model.h"
 
 #include "actions/message_info_rules.h"
-#include "conversation/message_marks.h"
 #include "display_rules.h"
 #include "session/master_controller.h"
 #include "shell_services.h"
@@ -71,7 +70,7 @@ display::RowLook rowLook(const Conversation& conversation, const Conversation* o
 
 ConversationListModel::ConversationListModel(QObject* parent)
     : SyncedListModel(parent)
-    , shown_(rowsOf(Conversation::all()))
+    , shown_(Conversation::all())
 {
     connect(
         &Conversation::registry(), &ConversationRegistry::convStream, this, &ConversationListModel::scheduleRefresh);
@@ -87,7 +86,7 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
-    return rowData(*shown_.at(index.row()).conversation, role, MasterController::instance().currentConversation.get());
+    return rowData(*shown_.at(index.row()), role, MasterController::instance().currentConversation.get());
 }
 
 QVariant ConversationListModel::rowData(const Conversation& conversation, int role, const Conversation* open)
@@ -200,7 +199,7 @@ void ConversationListModel::setRouter(Router* router)
 
 ConversationPtr ConversationListModel::conversationAt(int row) const
 {
-    return row >= 0 && row < shown_.size() ? shown_.at(row).conversation : nullptr;
+    return row >= 0 && row < shown_.size() ? shown_.at(row) : nullptr;
 }
 
 void ConversationListModel::search(const QString& text)
@@ -224,7 +223,7 @@ void ConversationListModel::openNeighbour(int step)
     }
     const Conversation* open = MasterController::instance().currentConversation.get();
     const auto current = std::find_if(
-        shown_.cbegin(), shown_.cend(), [open](const Row& row) { return row.conversation.get() == open; });
+        shown_.cbegin(), shown_.cend(), [open](const ConversationPtr& row) { return row.get() == open; });
     if (current == shown_.cend()) {
         openConversation(0);
         return;
@@ -246,8 +245,7 @@ void ConversationListModel::show(const QList<ConversationPtr>& conversations)
     refreshPending_ = false; // what is shown now supersedes a refresh still queued
     const bool countChanges = conversations.size() != shown_.size();
     syncRows(
-        shown_, rowsOf(conversations), [](const Row& row) { return row.conversation.get(); },
-        [](const Row& before, const Row& now) { return before.stamp == now.stamp; }, kSummaryRoles);
+        shown_, conversations, [](const ConversationPtr& conversation) { return conversation.get(); }, kSummaryRoles);
     if (countChanges) {
         emit countChanged();
     }
@@ -267,45 +265,6 @@ void ConversationListModel::scheduleRefresh()
             }
         },
         Qt::QueuedConnection);
-}
-
-ConversationListModel::RowStamp ConversationListModel::stampOf(
-    const Conversation& conversation, qint64 nowMs, const Conversation* open)
-{
-    constexpr qint64 dayMs = 24LL * 60 * 60 * 1000;
-    constexpr qint64 lastNamedDay = 7; // from then on the time text is a date
-    const qint64 elapsed = nowMs - conversation.lastUpdateTime;
-    RowStamp stamp;
-    stamp.lastUpdateTime = conversation.lastUpdateTime;
-    stamp.daysAgo = elapsed < dayMs ? 0 : std::min(elapsed / dayMs, lastNamedDay);
-    stamp.name = conversation.name;
-    stamp.profileUrl = conversation.profileUrl;
-    stamp.isMute = conversation.isMute;
-    stamp.unreadCount = conversation.unreadCount;
-    stamp.isOpen = isOpen(conversation, open);
-    if (conversation.messageCount() > 0) {
-        const Message& newest = *conversation.messageAt(0);
-        stamp.newest = &newest;
-        stamp.newestIsStatus = newest.isStatus;
-        stamp.newestIsFile = newest.isFile;
-        stamp.newestFileType = newest.fileData ? newest.fileData->fileType : -1;
-        stamp.newestType = newest.type;
-        stamp.newestText = newest.text;
-        stamp.newestMark = static_cast<int>(summaryMark(newest));
-    }
-    return stamp;
-}
-
-QList<ConversationListModel::Row> ConversationListModel::rowsOf(const QList<ConversationPtr>& conversations)
-{
-    const qint64 nowMs = ShellServices::instance().scheduler().nowMs();
-    const Conversation* open = MasterController::instance().currentConversation.get();
-    QList<Row> rows;
-    rows.reserve(conversations.size());
-    for (const ConversationPtr& conversation : conversations) {
-        rows.append({ conversation, stampOf(*conversation, nowMs, open) });
-    }
-    return rows;
 }
 
 void ConversationListModel::refreshSelection()

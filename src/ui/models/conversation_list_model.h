@@ -72,38 +72,12 @@ signals:
     void routerChanged();
 
 private:
-    // What a row shows, reduced to the inputs it is drawn from, so a list event reports changed
-    // only the rows that draw differently.
-    struct RowStamp {
-        qint64 lastUpdateTime = 0;
-        qint64 daysAgo = 0; // the time text changes as the days pass
-        QString name;
-        std::optional<QString> profileUrl;
-        bool isMute = false;
-        int unreadCount = 0;
-        bool isOpen = false;
-        const Message* newest = nullptr;
-        bool newestIsStatus = false;
-        bool newestIsFile = false;
-        int newestFileType = -1;
-        int newestType = 0;
-        QString newestText;
-        int newestMark = 0;
-        bool operator==(const RowStamp&) const = default;
-    };
-    struct Row {
-        ConversationPtr conversation;
-        RowStamp stamp;
-    };
-
     void show(const QList<ConversationPtr>& conversations);
     // List events come one per changed chat; a burst of them is followed by one refresh.
     void scheduleRefresh();
     void refreshSelection();
-    [[nodiscard]] static RowStamp stampOf(const Conversation& conversation, qint64 nowMs, const Conversation* open);
-    [[nodiscard]] static QList<Row> rowsOf(const QList<ConversationPtr>& conversations);
 
-    QList<Row> shown_;
+    QList<ConversationPtr> shown_;
     bool refreshPending_ = false;
     QPointer<Router> router_;
 };

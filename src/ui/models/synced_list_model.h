@@ -17,36 +17,15 @@ public:
 
 protected:
     // Makes `shown` equal to `wanted`. Rows are matched by `keyOf` (which should be unique; a
-    // repeated key still ends in the right rows). Every row left in place is reported changed:
-    // its content may have changed although its identity did not.
-    template <typename T, typename KeyOf> void syncRows(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
+    // repeated key still ends in the right rows). Every row is reported changed under `roles` (all
+    // roles when empty) in one signal: its content may have changed although its identity did not.
+    template <typename T, typename KeyOf>
+    void syncRows(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf, const QList<int>& roles = {})
     {
         placeRows(shown, wanted, keyOf);
         shown = wanted; // the same rows; values may carry new content
         if (!shown.isEmpty()) {
-            emit dataChanged(index(0), index(static_cast<int>(shown.size()) - 1));
-        }
-    }
-
-    // As above, for rows that carry what they show: only the rows whose content differs from the
-    // one shown before (`sameContent` false) are reported changed, under `roles`. A moved row
-    // keeps its delegate, so it too is reported only when its content changed.
-    template <typename T, typename KeyOf, typename SameContent>
-    void syncRows(
-        QList<T>& shown, const QList<T>& wanted, KeyOf keyOf, SameContent sameContent, const QList<int>& roles)
-    {
-        placeRows(shown, wanted, keyOf);
-        const QList<T> before = std::exchange(shown, wanted);
-        for (qsizetype first = 0; first < shown.size(); ++first) {
-            if (sameContent(before[first], shown[first])) {
-                continue;
-            }
-            qsizetype last = first;
-            while (last + 1 < shown.size() && !sameContent(before[last + 1], shown[last + 1])) {
-                ++last;
-            }
-            emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), roles);
-            first = last;
+            emit dataChanged(index(0), index(static_cast<int>(shown.size()) - 1), roles);
         }
     }
 
