@@ -143,6 +143,7 @@ private slots:
         QTest::addColumn<int>("removals");
         QTest::newRow("same") << u"abcd"_qs << u"abcd"_qs << 0 << 0 << 0;
         QTest::newRow("a chat moves to the top") << u"abcdef"_qs << u"eabcdf"_qs << 1 << 0 << 0;
+        QTest::newRow("a chat moves down") << u"abcdef"_qs << u"abdecf"_qs << 1 << 0 << 0;
         QTest::newRow("first load") << QString() << u"abcdef"_qs << 0 << 1 << 0;
         QTest::newRow("logout") << u"abcdef"_qs << QString() << 0 << 0 << 1;
         QTest::newRow("a new chat on top") << u"abc"_qs << u"xabc"_qs << 0 << 1 << 0;
@@ -173,6 +174,37 @@ private slots:
         QCOMPARE(moved.count(), moves);
         QCOMPARE(inserted.count(), insertions);
         QCOMPARE(removed.count(), removals);
+    }
+
+    // A burst of list events is taken in one refresh, which moves the chat the messages went to
+    // and reports the rows changed in one signal, under the roles a row can change.
+    void aBurstOfListEventsIsOneRefresh()
+    {
+        ConversationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const auto takeQueuedEvents = [] {
+            QCoreApplication::sendPostedEvents(); // the list events
+            QCoreApplication::sendPostedEvents(); // the refresh they asked for
+        };
+        const ConversationPtr team = Conversation::findByUID(u"g1"_qs);
+        for (int i = 0; i < 5; ++i) {
+            addMessages(team, 1, session_->clock.nowMs() + i);
+            Conversation::sortByRecent();
+            Conversation::notifyConversationListChanged();
+        }
+        takeQueuedEvents();
+        QCOMPARE(names(model), QStringList({ u"Team"_qs, u"Ann"_qs }));
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
+        const auto roles = changed.at(0).at(2).value<QList<int>>();
+        QVERIFY(roles.contains(ConversationListModel::SubtitleTextRole));
+        QVERIFY(!roles.contains(ConversationListModel::UidRole));
+
+        QCOMPARE(role(model, 0, "subtitleText").toString(), u"message 0"_qs);
     }
 
     // A message moves its conversation to the top; a roster refresh changes no row.

@@ -14,6 +14,18 @@ namespace vexora {
 
 namespace {
 
+// Everything a row draws except what a conversation never changes (its uid and kind).
+const QList<int> kSummaryRoles { Qt::DisplayRole, ConversationListModel::NameRole,
+    ConversationListModel::ProfileUrlRole, ConversationListModel::InitialsRole, ConversationListModel::AvatarColorRole,
+    ConversationListModel::TimeTextRole, ConversationListModel::SubtitleKindRole,
+    ConversationListModel::SubtitleTextRole, ConversationListModel::SubtitleItalicRole,
+    ConversationListModel::FileIconRole, ConversationListModel::TickKindRole, ConversationListModel::IsMuteRole,
+    ConversationListModel::UnreadCountRole, ConversationListModel::UnreadVisibleRole,
+    ConversationListModel::IsSelectedRole, ConversationListModel::AccessibleNameRole,
+    ConversationListModel::TickGlyphRole, ConversationListModel::TickColorRole, ConversationListModel::FileGlyphRole,
+    ConversationListModel::SecondaryColorRole, ConversationListModel::SubtitleWeightRole,
+    ConversationListModel::RowColorRole, ConversationListModel::HoverColorRole };
+
 MessageMark tickMark(display::TickKind kind)
 {
     switch (kind) {
@@ -60,7 +72,8 @@ ConversationListModel::ConversationListModel(QObject* parent)
     : SyncedListModel(parent)
     , shown_(Conversation::all())
 {
-    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, [this] { show(Conversation::all()); });
+    connect(
+        &Conversation::registry(), &ConversationRegistry::convStream, this, &ConversationListModel::scheduleRefresh);
 }
 
 int ConversationListModel::rowCount(const QModelIndex& parent) const
@@ -229,11 +242,29 @@ void ConversationListModel::clear()
 
 void ConversationListModel::show(const QList<ConversationPtr>& conversations)
 {
+    refreshPending_ = false; // what is shown now supersedes a refresh still queued
     const bool countChanges = conversations.size() != shown_.size();
-    syncRows(shown_, conversations, [](const ConversationPtr& conversation) { return conversation.get(); });
+    syncRows(
+        shown_, conversations, [](const ConversationPtr& conversation) { return conversation.get(); }, kSummaryRoles);
     if (countChanges) {
         emit countChanged();
     }
+}
+
+void ConversationListModel::scheduleRefresh()
+{
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPending_) {
+                show(Conversation::all());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ConversationListModel::refreshSelection()

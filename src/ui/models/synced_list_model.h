@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
+#include <utility>
+
 namespace vexora {
 
 // A list model that follows a changing list by removing, moving and inserting rows instead of
@@ -14,10 +17,26 @@ public:
 
 protected:
     // Makes `shown` equal to `wanted`. Rows are matched by `keyOf` (which should be unique; a
-    // repeated key still ends in the right rows). Every row left in place is reported changed:
-    // its content may have changed although its identity did not.
-    template <typename T, typename KeyOf> void syncRows(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
+    // repeated key still ends in the right rows). Every row is reported changed under `roles` (all
+    // roles when empty) in one signal: its content may have changed although its identity did not.
+    template <typename T, typename KeyOf>
+    void syncRows(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf, const QList<int>& roles = {})
     {
+        placeRows(shown, wanted, keyOf);
+        shown = wanted; // the same rows; values may carry new content
+        if (!shown.isEmpty()) {
+            emit dataChanged(index(0), index(static_cast<int>(shown.size()) - 1), roles);
+        }
+    }
+
+private:
+    // Brings `shown` to `wanted`'s keys in `wanted`'s order with row signals; the values of rows
+    // left in place are still the old ones.
+    template <typename T, typename KeyOf> void placeRows(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
+    {
+        if (sameKeys(shown, wanted, keyOf) || moveOne(shown, wanted, keyOf)) {
+            return; // the common cases, a list event that moves nothing or one row, without a hash
+        }
         removeUnwanted(shown, wanted, keyOf);
         placeWanted(shown, wanted, keyOf);
         if (shown.size() > wanted.size()) {
@@ -25,13 +44,59 @@ protected:
             shown.resize(wanted.size());
             endRemoveRows();
         }
-        shown = wanted; // the same rows; values may carry new content
-        if (!shown.isEmpty()) {
-            emit dataChanged(index(0), index(static_cast<int>(shown.size()) - 1));
-        }
     }
 
-private:
+    template <typename T, typename KeyOf> static bool sameKeys(const QList<T>& a, const QList<T>& b, KeyOf keyOf)
+    {
+        return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), [&](const T& x, const T& y) {
+            return keyOf(x) == keyOf(y);
+        });
+    }
+
+    // One row moved up or down and everything else kept its order: one move signal.
+    template <typename T, typename KeyOf> bool moveOne(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
+    {
+        if (shown.size() != wanted.size()) {
+            return false;
+        }
+        const auto same = [&](qsizetype a, qsizetype b) { return keyOf(shown[a]) == keyOf(wanted[b]); };
+        qsizetype first = 0;
+        while (first < shown.size() && same(first, first)) {
+            ++first;
+        }
+        qsizetype last = shown.size() - 1;
+        while (last > first && same(last, last)) {
+            --last;
+        }
+        if (first >= last) {
+            return false;
+        }
+        const auto shifted = [&](qsizetype from, qsizetype to, qsizetype offset) {
+            for (qsizetype i = from; i < to; ++i) {
+                if (!same(i, i + offset)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        qsizetype from = -1;
+        qsizetype to = -1;
+        if (same(last, first) && shifted(first, last, 1)) {
+            from = last; // up: the rows between slide down by one
+            to = first;
+        } else if (same(first, last) && shifted(first + 1, last + 1, -1)) {
+            from = first; // down: the rows between slide up by one
+            to = last;
+        } else {
+            return false;
+        }
+        beginMoveRows(
+            {}, static_cast<int>(from), static_cast<int>(from), {}, static_cast<int>(from < to ? to + 1 : to));
+        shown.move(from, to);
+        endMoveRows();
+        return true;
+    }
+
     template <typename T, typename KeyOf> void removeUnwanted(QList<T>& shown, const QList<T>& wanted, KeyOf keyOf)
     {
         QHash<decltype(keyOf(wanted.value(0))), int> wantedKeys;
