@@ -124,6 +124,7 @@ Rectangle {
             Text {
                 objectName: "subtitle"
                 Layout.fillWidth: true
+                Layout.rightMargin: 4 // a text that just fits must not touch the mute mark or the badge
                 text: row.subtitleText
                 font.pixelSize: 14
                 font.italic: row.subtitleItalic
