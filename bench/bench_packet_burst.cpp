@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -129,14 +130,15 @@ struct BurstRun {
     double stallMs = 0;
 };
 
-// Hands the packets over one per turn of the event loop and returns once the last packet's
-// change streams have reached the models.
-BurstRun handleBurst(MasterController& controller, const std::vector<QByteArray>& packets, Scheduler& scheduler)
+// Hands the packets to `handle` one per turn of the event loop and returns once the last packet's
+// change streams have been delivered.
+BurstRun runBurst(
+    const std::vector<QByteArray>& packets, Scheduler& scheduler, const std::function<void(const QByteArray&)>& handle)
 {
     QEventLoop loop;
     std::size_t next = 0;
     std::function<void()> feed = [&] {
-        controller.onReceive(MQTTMessage { packets[next++] });
+        handle(packets[next++]);
         if (next < packets.size()) {
             QMetaObject::invokeMethod(&loop, feed, Qt::QueuedConnection);
         } else {
@@ -153,6 +155,19 @@ BurstRun handleBurst(MasterController& controller, const std::vector<QByteArray>
     run.ns = timer.nsecsElapsed();
     run.stallMs = stall.longestMs();
     return run;
+}
+
+BurstRun handleBurst(MasterController& controller, const std::vector<QByteArray>& packets, Scheduler& scheduler)
+{
+    return runBurst(
+        packets, scheduler, [&controller](const QByteArray& packet) { controller.onReceive(MQTTMessage { packet }); });
+}
+
+// What the handling can never undercut here: one turn of the event loop per packet, with nothing
+// handled in it.
+qint64 emptyTurnsNs(const std::vector<QByteArray>& packets, Scheduler& scheduler)
+{
+    return runBurst(packets, scheduler, [](const QByteArray&) {}).ns;
 }
 
 } // namespace
@@ -181,6 +196,7 @@ int main(int argc, char** argv)
     qint64 bestHandleNs = std::numeric_limits<qint64>::max();
     qint64 bestCoreNs = std::numeric_limits<qint64>::max();
     qint64 bestParseNs = std::numeric_limits<qint64>::max();
+    qint64 bestTurnsNs = std::numeric_limits<qint64>::max();
     double stallMs = 0;
     for (int round = 0; round < rounds; ++round) {
         // The core alone: nobody listens to the change streams.
@@ -198,6 +214,7 @@ int main(int argc, char** argv)
 
         const std::vector<QByteArray> packets = burst(2 * round + 1);
         const qint64 parseNs = parseOnlyNs(packets);
+        bestTurnsNs = std::min(bestTurnsNs, emptyTurnsNs(packets, scheduler));
         const BurstRun run = handleBurst(controller, packets, scheduler);
         if (parseNs < 0 || list.rowCount() != listRows || messages.rowCount() != openRows + burstPackets / chats) {
             std::fprintf(stderr, "the burst did not reach the models (list %d rows, open chat %d rows)\n",
@@ -223,8 +240,11 @@ int main(int argc, char** argv)
     std::printf("  the same burst handled by the core alone (no model attached)                 %8.1f ms  "
                 "%6.2f us/packet\n",
         ms(bestCoreNs), ms(bestCoreNs) * 1000.0 / burstPackets);
-    std::printf("  handling / parse  %.2f  (goal <= 3.00); core alone / parse  %.2f\n",
-        ms(bestHandleNs) / ms(bestParseNs), ms(bestCoreNs) / ms(bestParseNs));
+    std::printf("  one empty turn of the event loop per packet, nothing handled                  %8.1f ms  "
+                "%6.2f us/packet\n",
+        ms(bestTurnsNs), ms(bestTurnsNs) * 1000.0 / burstPackets);
+    std::printf("  handling / parse  %.2f  (goal <= 3.00); core alone / parse  %.2f; empty turns / parse  %.2f\n",
+        ms(bestHandleNs) / ms(bestParseNs), ms(bestCoreNs) / ms(bestParseNs), ms(bestTurnsNs) / ms(bestParseNs));
     std::printf("  longest event-loop stall during the burst  %.1f ms  (goal <= %.1f ms)\n", stallMs, frameMs);
     std::printf("  memory per held message  %.0f bytes (resident growth of the first fill, over %d messages)\n",
         bytesPerMessage, heldMessages);

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "util/heap_optional.h"
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -83,7 +85,7 @@ public:
     bool isFile = false;
     int type = DesktopType;
     QString uuid;
-    std::optional<FileData> fileData;
+    HeapOptional<FileData> fileData; // most messages carry no file
     int status = 0;
     QString senderName = QStringLiteral("You");
     MessagePtr quotedMessage;

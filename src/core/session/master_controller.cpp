@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QMetaMethod>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vexora {
@@ -58,9 +59,21 @@ void MasterController::install(std::unique_ptr<MasterController> controller)
     installed() = std::move(controller);
 }
 
-int MasterController::peerStatusListeners() const
+void MasterController::connectNotify(const QMetaMethod& signal)
 {
-    return receivers(SIGNAL(peerStatusStream(int)));
+    if (signal == QMetaMethod::fromSignal(&MasterController::peerStatusStream)) {
+        ++peerStatusListeners_;
+    }
+}
+
+void MasterController::disconnectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&MasterController::peerStatusStream)) {
+        peerStatusListeners_ = std::max(0, peerStatusListeners_ - 1);
+    } else if (!signal.isValid()) {
+        // Everything was disconnected at once.
+        peerStatusListeners_ = receivers(SIGNAL(peerStatusStream(int)));
+    }
 }
 
 void MasterController::onRequestingQR()

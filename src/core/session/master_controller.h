@@ -58,7 +58,7 @@ public:
     [[nodiscard]] RequestMaker& requestMaker() { return *requestMaker_; }
     [[nodiscard]] Scheduler& scheduler() { return scheduler_; }
     [[nodiscard]] const PacketBox* packetBox() const { return packetBox_.get(); }
-    [[nodiscard]] int peerStatusListeners() const;
+    [[nodiscard]] int peerStatusListeners() const { return peerStatusListeners_; }
     [[nodiscard]] bool contactsTimerActive() const { return contactsTimer_.isActive(); }
     [[nodiscard]] bool peerCheckTimerActive() const { return peerCheckTimer_.isActive(); }
     // The randomness of message back-off; tests fix it.
@@ -87,6 +87,10 @@ signals:
     void lifeCycleStream(int value);
     void peerStatusStream(int value);
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     void emitLifeCycle(int value);
     void emitPeerStatus(int value);
@@ -101,6 +105,8 @@ private:
     ScopedTimer contactsTimer_;
     ScopedTimer peerCheckTimer_;
     RandomUnit randomUnit_;
+    // Kept as connections come and go: every received packet asks for it.
+    int peerStatusListeners_ = 0;
 };
 
 } // namespace vexora

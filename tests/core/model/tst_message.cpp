@@ -180,6 +180,29 @@ private slots:
         rich.set_isfile(false);
         QVERIFY(!Message::fromRichProto(rich)->fileData);
     }
+
+    // The descriptor lives outside the message, yet a copy is a copy: changing one message's file
+    // data never shows in another's.
+    void copiedFileDataIsItsOwn()
+    {
+        const MessagePtr original = Message::create(QString(), 1);
+        original->fileData = vexora::FileData::from_values(
+            u"https://o/3"_qs, u"a.pdf"_qs, 9, 3, "c", "k", "n", u"first"_qs, std::nullopt);
+        const MessagePtr held = Message::create(QString(), 2);
+        held->copy(*original);
+        held->fileData->caption = u"second"_qs;
+        QCOMPARE(original->fileData->caption.value(), u"first"_qs);
+
+        const std::optional<vexora::FileData> asOptional = original->fileData;
+        QCOMPARE(asOptional->fileName, u"a.pdf"_qs);
+        original->fileData = std::nullopt;
+        QVERIFY(!original->fileData);
+        QCOMPARE(original->fileData.value_or(vexora::FileData {}).fileName, QString());
+        QVERIFY_THROWS_EXCEPTION(std::bad_optional_access, (void)original->fileData.value());
+        held->copy(*original);
+        QVERIFY(!held->fileData);
+        QVERIFY(asOptional.has_value()); // taken out before: a value of its own
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMessage)

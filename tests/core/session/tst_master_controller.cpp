@@ -166,13 +166,23 @@ private slots:
         session_->receive(2, ContactsList {});
         controller().checkPeerConnectionStatus();
         QCOMPARE(controller().lastReceiveTime, session_->clock.nowMs());
-        QSignalSpy peer(&controller(), &MasterController::peerStatusStream);
-        QCoreApplication::processEvents();
-        QCOMPARE(peer.count(), 0); // no replay
+        {
+            QSignalSpy peer(&controller(), &MasterController::peerStatusStream);
+            QCoreApplication::processEvents();
+            QCOMPARE(peer.count(), 0); // no replay
+            QCOMPARE(controller().peerStatusListeners(), 1);
+            controller().checkPeerConnectionStatus();
+            QCoreApplication::processEvents();
+            QCOMPARE(values(peer), QList<int> { 0 });
+            QSignalSpy second(&controller(), &MasterController::peerStatusStream);
+            QCOMPARE(controller().peerStatusListeners(), 2);
+        }
+        QCOMPARE(controller().peerStatusListeners(), 0); // the listeners are gone with their objects
+        QObject listener;
+        connect(&controller(), &MasterController::peerStatusStream, &listener, [] {});
         QCOMPARE(controller().peerStatusListeners(), 1);
-        controller().checkPeerConnectionStatus();
-        QCoreApplication::processEvents();
-        QCOMPARE(values(peer), QList<int> { 0 });
+        controller().disconnect(&listener);
+        QCOMPARE(controller().peerStatusListeners(), 0);
     }
 
     void badPacketsAreDroppedWithOneLine_data()
