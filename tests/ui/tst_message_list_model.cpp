@@ -46,8 +46,11 @@ private slots:
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         group->addOrUpdateMessage(received(2000, u"second"_qs));
         group->notifyConversationChanged();
+        // Until the change is announced, views read the rows they were told of.
+        QVERIFY(model.data(model.index(0), MessageListModel::TextRole).toString().startsWith(u"first"_qs));
         QCoreApplication::processEvents();
         QCOMPARE(model.rowCount(), 2);
+        QVERIFY(model.data(model.index(0), MessageListModel::TextRole).toString().startsWith(u"second"_qs));
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(reset.count(), 0);
 

@@ -67,14 +67,14 @@ QColor messageTextColor(bool withdrawn)
 MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent)
     : QAbstractListModel(parent)
     , conversation_(std::move(conversation))
-    , shownIds_(currentIds())
+    , shown_(currentRows())
 {
     connect(conversation_.get(), &Conversation::stream, this, &MessageListModel::refresh);
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(shownIds_.size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_.ids.size());
 }
 
 QFont MessageListModel::bubbleFont()
@@ -86,10 +86,7 @@ QFont MessageListModel::bubbleFont()
 
 MessagePtr MessageListModel::messageAt(int row) const
 {
-    if (row < 0 || row >= conversation_->messageCount()) {
-        return nullptr;
-    }
-    return conversation_->messageAt(row);
+    return shown_.messages.value(row);
 }
 
 QVariant MessageListModel::data(const QModelIndex& index, int role) const
@@ -300,7 +297,7 @@ void MessageListModel::setBubbleTextWidth(qreal width)
     }
     bubbleTextWidth_ = width;
     emit bubbleTextWidthChanged();
-    if (!shownIds_.isEmpty()) {
+    if (!shown_.ids.isEmpty()) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }
 }
@@ -329,23 +326,25 @@ void MessageListModel::setHighlightedIndex(int row)
     emit highlightedIndexChanged();
 }
 
-QStringList MessageListModel::currentIds() const
+MessageListModel::Rows MessageListModel::currentRows() const
 {
-    QStringList ids;
-    ids.reserve(conversation_->messageCount());
+    Rows rows;
+    rows.ids.reserve(conversation_->messageCount());
+    rows.messages.reserve(conversation_->messageCount());
     for (qsizetype i = 0; i < conversation_->messageCount(); ++i) {
-        ids.append(conversation_->messageAt(i)->globalID);
+        const MessagePtr& message = conversation_->messageAt(i);
+        rows.ids.append(message->globalID);
+        rows.messages.append(message);
     }
-    return ids;
+    return rows;
 }
 
 void MessageListModel::refresh()
 {
-    QStringList ids = currentIds();
-    if (!applyStructuralChange(std::move(ids))) {
+    if (!applyStructuralChange(currentRows())) {
         return;
     }
-    if (!shownIds_.isEmpty()) {
+    if (!shown_.ids.isEmpty()) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }
 }
@@ -353,42 +352,46 @@ void MessageListModel::refresh()
 // Newer messages arrive at the front, older ones at the back, a divider or a message leaves
 // alone: each moves only its rows, so the list keeps its place and its built rows. Anything else
 // resets the rows. False when the model had to reset (the rows are new, nothing else to tell).
-bool MessageListModel::applyStructuralChange(QStringList ids)
+bool MessageListModel::applyStructuralChange(Rows rows)
 {
-    const auto shown = static_cast<int>(shownIds_.size());
+    const QStringList& ids = rows.ids;
+    const QStringList& shownIds = shown_.ids;
+    const auto shown = static_cast<int>(shownIds.size());
     const auto now = static_cast<int>(ids.size());
     const auto sameRun = [](const QStringList& a, int from, const QStringList& b, int bFrom, int count) {
         return std::equal(a.cbegin() + from, a.cbegin() + from + count, b.cbegin() + bFrom);
     };
-    if (now > shown && sameRun(ids, now - shown, shownIds_, 0, shown)) {
+    if (now > shown && sameRun(ids, now - shown, shownIds, 0, shown)) {
         beginInsertRows({}, 0, now - shown - 1);
-        shownIds_ = std::move(ids);
+        shown_ = std::move(rows);
         endInsertRows();
-    } else if (now > shown && sameRun(ids, 0, shownIds_, 0, shown)) {
+    } else if (now > shown && sameRun(ids, 0, shownIds, 0, shown)) {
         beginInsertRows({}, shown, now - 1);
-        shownIds_ = std::move(ids);
+        shown_ = std::move(rows);
         endInsertRows();
     } else if (now == shown - 1) {
         const int removed
-            = static_cast<int>(std::mismatch(ids.cbegin(), ids.cend(), shownIds_.cbegin()).first - ids.cbegin());
-        if (!sameRun(ids, removed, shownIds_, removed + 1, now - removed)) {
-            resetTo(std::move(ids));
+            = static_cast<int>(std::mismatch(ids.cbegin(), ids.cend(), shownIds.cbegin()).first - ids.cbegin());
+        if (!sameRun(ids, removed, shownIds, removed + 1, now - removed)) {
+            resetTo(std::move(rows));
             return false;
         }
         beginRemoveRows({}, removed, removed);
-        shownIds_ = std::move(ids);
+        shown_ = std::move(rows);
         endRemoveRows();
-    } else if (ids != shownIds_) {
-        resetTo(std::move(ids));
+    } else if (ids != shownIds) {
+        resetTo(std::move(rows));
         return false;
+    } else {
+        shown_ = std::move(rows); // the same rows; one may hold a new object under its old id
     }
     return true;
 }
 
-void MessageListModel::resetTo(QStringList ids)
+void MessageListModel::resetTo(Rows rows)
 {
     beginResetModel();
-    shownIds_ = std::move(ids);
+    shown_ = std::move(rows);
     endResetModel();
 }
 

@@ -97,15 +97,21 @@ signals:
     void highlightedIndexChanged();
 
 private:
-    [[nodiscard]] QStringList currentIds() const;
+    // The rows as last announced to views: what data() reads until the next change is announced.
+    struct Rows {
+        QStringList ids;
+        QList<MessagePtr> messages;
+    };
+
+    [[nodiscard]] Rows currentRows() const;
     [[nodiscard]] qreal textWidth(const Message& message) const;
     // The text with its trailer (wide enough for this message's time row) or its line break.
     [[nodiscard]] TextTimeLayout textLayout(const Message& message, const QString& text) const;
-    bool applyStructuralChange(QStringList ids);
-    void resetTo(QStringList ids);
+    bool applyStructuralChange(Rows rows);
+    void resetTo(Rows rows);
 
     ConversationPtr conversation_;
-    QStringList shownIds_;
+    Rows shown_;
     qreal bubbleTextWidth_ = 300;
     qreal windowWidth_ = 0;
     int highlighted_ = -1;
