@@ -309,7 +309,8 @@ void printDownloadBound(const Side& ours, const Side& curl, double unsealSeconds
                 "server %.3f s; wall ours %.3f s, curl %.3f s\n",
         ours.bestProcessor.self, ours.bestProcessor.server, curl.bestProcessor.children, curl.bestProcessor.server,
         static_cast<double>(ours.bestNs) / 1e9, static_cast<double>(curl.bestNs) / 1e9);
-    std::printf("  processor time of reading, unsealing and digesting the 150 MiB alone on one thread: %.3f s\n", unsealSeconds);
+    std::printf("  processor time of reading, unsealing and digesting the 150 MiB alone on one thread: %.3f s\n",
+        unsealSeconds);
 }
 
 } // namespace
