@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <sodium.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <limits>
@@ -92,28 +94,85 @@ QStringList tlsArguments(const TransferPki& pki)
 
 constexpr int rounds = 3;
 
+double seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// Processor time so far, user and system, of this process, of its waited-for children (curl) and
+// of the object server: on a machine with few cores it tells what a transfer's speed is bound by.
+struct ProcessorTime {
+    double self = 0;
+    double children = 0;
+    double server = 0;
+
+    static ProcessorTime now(qint64 serverPid)
+    {
+        ProcessorTime time;
+        rusage usage {};
+        if (getrusage(RUSAGE_SELF, &usage) == 0) {
+            time.self = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        }
+        if (getrusage(RUSAGE_CHILDREN, &usage) == 0) {
+            time.children = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        }
+        time.server = serverSeconds(serverPid);
+        return time;
+    }
+
+    // utime and stime of /proc/<pid>/stat, the 14th and 15th fields (after the parenthesised name).
+    static double serverSeconds(qint64 pid)
+    {
+        QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) {
+            return 0;
+        }
+        const auto ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+        return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+    }
+
+    ProcessorTime operator-(const ProcessorTime& before) const
+    {
+        return { self - before.self, children - before.children, server - before.server };
+    }
+};
+
 // The best of several runs of one side of a comparison.
 struct Side {
     qint64 bestNs = std::numeric_limits<qint64>::max();
     long aboveKib = 0; // the most a run lifted our resident memory above what it was before
     double stallMs = 0; // longest gap of our event loop during a run
+    ProcessorTime bestProcessor; // spent during the best run
 
-    void add(qint64 ns) { bestNs = std::min(bestNs, ns); }
+    void add(qint64 ns, const ProcessorTime& spent = {})
+    {
+        if (ns < bestNs) {
+            bestNs = ns;
+            bestProcessor = spent;
+        }
+    }
     [[nodiscard]] double mbPerSecond() const { return ::mbPerSecond(fileBytes, bestNs); }
 };
 
 // Runs one of our transfers on this thread's event loop until `done` quits it, measuring time,
 // the event loop's longest stall and the peak resident memory above the start.
-template <typename Start> void measure(Side& side, Scheduler& scheduler, QEventLoop& loop, Start start)
+template <typename Start>
+void measure(Side& side, Scheduler& scheduler, const ObjectServerProcess& server, QEventLoop& loop, Start start)
 {
     const bool peakReset = resetPeakResident();
     const long beforeKib = statusKib(u"self"_qs, u"VmRSS"_qs);
     StallMeter stall(scheduler);
+    const ProcessorTime before = ProcessorTime::now(server.processId());
     QElapsedTimer timer;
     timer.start();
     start();
     loop.exec();
-    side.add(timer.nsecsElapsed());
+    side.add(timer.nsecsElapsed(), ProcessorTime::now(server.processId()) - before);
     side.stallMs = std::max(side.stallMs, stall.longestMs());
     if (peakReset) {
         side.aboveKib = std::max(side.aboveKib, statusKib(u"self"_qs, u"VmHWM"_qs) - beforeKib);
@@ -131,7 +190,7 @@ bool uploadOurs(const QString& file, const ObjectServerProcess& server, const Tr
         loop.quit();
     });
     QObject::connect(&client, &CustomTusClient::failed, &loop, &QEventLoop::quit);
-    measure(side, scheduler, loop, [&] { client.upload(); });
+    measure(side, scheduler, server, loop, [&] { client.upload(); });
     objectId = CustomTusClient::lastPathSegment(client.uploadUrl());
     if (!uploaded) {
         std::fprintf(stderr, "our upload failed\n");
@@ -207,17 +266,17 @@ QByteArray unsealedChecksum(const QString& path)
 }
 
 // Downloads and unseals into the transfer folder; each round is an entry of its own.
-bool downloadOurs(
-    const QString& objectId, const QByteArray& checksum, const QUrl& server, Scheduler& scheduler, Side& side)
+bool downloadOurs(const QString& objectId, const QByteArray& checksum, const ObjectServerProcess& server,
+    Scheduler& scheduler, Side& side)
 {
     DownloadRegister::resetForTests();
-    DownloadRegister::instance().setObjectServerUrl(server);
+    DownloadRegister::instance().setObjectServerUrl(server.baseUrl());
     DownloadRegisterEntry* entry
         = DownloadRegister::instance().getFile(objectId, u"downloaded.bin"_qs, checksum, downloadKey, downloadNonce);
     QEventLoop loop;
     QObject::connect(entry, &DownloadRegisterEntry::ready, &loop, &QEventLoop::quit);
     QObject::connect(entry, &DownloadRegisterEntry::error, &loop, &QEventLoop::quit);
-    measure(side, scheduler, loop, [&] { entry->startDownload(); });
+    measure(side, scheduler, server, loop, [&] { entry->startDownload(); });
     if (!entry->isReady || QFileInfo(entry->filePath).size() != fileBytes) {
         std::fprintf(stderr, "our download failed\n");
         return false;
@@ -229,9 +288,10 @@ bool downloadOurs(
 bool downloadWithCurl(const QString& objectId, const QString& target, const ObjectServerProcess& server,
     const TransferPki& pki, Side& side)
 {
+    const ProcessorTime before = ProcessorTime::now(server.processId());
     const CurlRun get
         = runCurl(tlsArguments(pki) + QStringList { u"-o"_qs, target, server.baseUrl().toString() + objectId });
-    side.add(get.ns);
+    side.add(get.ns, ProcessorTime::now(server.processId()) - before);
     return get.ok;
 }
 
@@ -239,6 +299,18 @@ void report(const char* what, const Side& ours, const Side& curl, const char* re
 {
     std::printf("  %-9s ours %6.1f MB/s  curl %6.1f MB/s  ratio %.2f  (%s)\n", what, ours.mbPerSecond(),
         curl.mbPerSecond(), ours.mbPerSecond() / curl.mbPerSecond(), reference);
+}
+
+// What a download costs the processors beside curl's GET of the same object, and the unsealing and
+// digest alone: with the object server on the same machine, the cores are shared three ways.
+void printDownloadBound(const Side& ours, const Side& curl, double unsealSeconds)
+{
+    std::printf("  download processor time in the fastest round: ours %.3f s, server %.3f s; curl %.3f s, "
+                "server %.3f s; wall ours %.3f s, curl %.3f s\n",
+        ours.bestProcessor.self, ours.bestProcessor.server, curl.bestProcessor.children, curl.bestProcessor.server,
+        static_cast<double>(ours.bestNs) / 1e9, static_cast<double>(curl.bestNs) / 1e9);
+    std::printf("  processor time of reading, unsealing and digesting the 150 MiB alone on one thread: %.3f s\n",
+        unsealSeconds);
 }
 
 } // namespace
@@ -266,7 +338,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the test file\n");
         return 1;
     }
+    const ProcessorTime beforeUnsealing = ProcessorTime::now(0);
     const QByteArray checksum = unsealedChecksum(file);
+    const double unsealSeconds = (ProcessorTime::now(0) - beforeUnsealing).self;
     QtScheduler scheduler;
     MasterController::instance().tlsInfo = pki.client();
 
@@ -281,7 +355,7 @@ int main(int argc, char** argv)
         if (!uploadOurs(file, server, pki, scheduler, upload, objectId)
             || !uploadWithCurl(chunks, server, pki, false, curlPerPatch)
             || !uploadWithCurl(chunks, server, pki, true, curlOneConnection)
-            || !downloadOurs(objectId, checksum, server.baseUrl(), scheduler, download)
+            || !downloadOurs(objectId, checksum, server, scheduler, download)
             || !downloadWithCurl(objectId, work.filePath(u"curl.bin"_qs), server, pki, curlDownload)) {
             return 1;
         }
@@ -290,6 +364,7 @@ int main(int argc, char** argv)
     report("upload", upload, curlPerPatch, "goal >= 1.20; curl: one process per 10 MiB PATCH");
     report("upload", upload, curlOneConnection, "curl: one process, one connection for all PATCHes");
     report("download", download, curlDownload, "goal >= 1.00; download + unseal + SHA-256 against curl GET");
+    printDownloadBound(download, curlDownload, unsealSeconds);
     std::printf("  our event loop's longest stall: upload %.1f ms, download %.1f ms  (goal <= 16.7 ms)\n",
         upload.stallMs, download.stallMs);
     std::printf("  peak memory our side adds: upload %ld KiB, download %ld KiB\n", upload.aboveKib, download.aboveKib);

@@ -5,6 +5,7 @@
 #include "pairing/qr_manager.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "support/network_threads.h"
 #include "support/phone_sim.h"
 
 #include <QJsonArray>
@@ -99,6 +100,7 @@ class TestActionsEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
+        awaitNetworkThreadsAtExit();
         sim_ = std::make_unique<PhoneSim>();
         clock_ = std::make_unique<QtScheduler>();
         auto owned = std::make_unique<MasterController>(*clock_, makeMosquittoLinkFactory());

@@ -9,6 +9,7 @@
 #include "pairing/qr_manager.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "support/network_threads.h"
 #include "support/phone_sim.h"
 #include "transfer/download_register.h"
 #include "transfer/upload_register_entry.h"
@@ -125,6 +126,7 @@ class TestMediaEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
+        awaitNetworkThreadsAtExit();
         QVERIFY(temp_.isValid());
         forwardedHandler() = qInstallMessageHandler(keepAndForward);
         qputenv("TMPDIR", temp_.path().toLocal8Bit());

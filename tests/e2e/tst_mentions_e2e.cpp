@@ -6,6 +6,7 @@
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "support/network_threads.h"
 #include "support/phone_sim.h"
 
 #include <QJsonArray>
@@ -89,6 +90,7 @@ class TestMentionsEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
+        awaitNetworkThreadsAtExit();
         QQuickStyle::setStyle(u"Basic"_qs);
         sim_ = std::make_unique<PhoneSim>();
         auto owned = std::make_unique<MasterController>(clock_, makeMosquittoLinkFactory());

@@ -5,6 +5,7 @@
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
 #include "session/request_maker.h"
+#include "support/network_threads.h"
 #include "support/phone_sim.h"
 
 #include <QDeadlineTimer>
@@ -92,6 +93,7 @@ class TestSessionEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
+        awaitNetworkThreadsAtExit();
         sim_ = std::make_unique<PhoneSim>();
         client_ = std::make_unique<Client>(*sim_);
     }

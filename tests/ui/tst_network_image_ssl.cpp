@@ -1,6 +1,7 @@
 #include "models/display_rules_qml.h"
 #include "platform/network_image_ssl.h"
 #include "session/master_controller.h"
+#include "support/network_threads.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -178,6 +179,7 @@ class TestNetworkImageSsl : public QObject {
 private slots:
     void initTestCase()
     {
+        test::awaitNetworkThreadsAtExit();
         QVERIFY2(pki_.make(), "openssl could not make the test certificates");
         server_ = std::make_unique<PictureServer>(pki_, redSquarePng());
         QVERIFY(server_->listen());

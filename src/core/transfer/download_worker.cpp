@@ -4,6 +4,8 @@
 #include <QDebug>
 #include <QMetaObject>
 
+#include <openssl/crypto.h>
+
 #include <exception>
 
 namespace vexora {
@@ -20,6 +22,9 @@ void downloadInBackground(VXDownloader job, DownloadChannel& channel)
         qInfo().noquote() << u"Download failed: "_qs + QString::fromStdString(error.what());
         channel.send(DownloadFailed {});
     }
+    // Freed here, not by the thread's exit: stop() returns from its wait before a thread's own
+    // clean-up has run, and at the end of the process OpenSSL may clean up first.
+    OPENSSL_thread_stop();
 }
 
 } // namespace

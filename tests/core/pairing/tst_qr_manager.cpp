@@ -2,6 +2,7 @@
 #include "pairing/qr_manager.h"
 #include "session/master_controller.h"
 #include "support/https_test_server.h"
+#include "support/network_threads.h"
 #include "support/test_pki.h"
 
 #include <QJsonArray>
@@ -94,6 +95,8 @@ class TestQrManager : public QObject {
     [[nodiscard]] QList<QSslCertificate> ourCa() const { return QSslCertificate::fromData(pki_.caCertificate()); }
 
 private slots:
+    void initTestCase() { awaitNetworkThreadsAtExit(); }
+
     // Every try hangs: each is abandoned after 15 s and the next one follows the table's
     // back-off, until the tries run out.
     void triesFollowTheBackoffTable_data()
