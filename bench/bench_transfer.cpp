@@ -265,10 +265,16 @@ QByteArray unsealedChecksum(const QString& path)
     return digest.finish();
 }
 
-// Downloads and unseals into the transfer folder; each round is an entry of its own.
+// Downloads and unseals into the transfer folder; each round is an entry of its own. The previous
+// round's file goes first, as curl's output file is cut to nothing when it opens it: otherwise our
+// round alone writes into memory the kernel has not handed out lately, which on this virtual
+// machine costs ~0.4 s of processor time per 150 MiB the first time a page is touched.
 bool downloadOurs(const QString& objectId, const QByteArray& checksum, const ObjectServerProcess& server,
-    Scheduler& scheduler, Side& side)
+    Scheduler& scheduler, Side& side, QString& downloaded)
 {
+    if (!downloaded.isEmpty()) {
+        QFile::remove(downloaded);
+    }
     DownloadRegister::resetForTests();
     DownloadRegister::instance().setObjectServerUrl(server.baseUrl());
     DownloadRegisterEntry* entry
@@ -281,6 +287,7 @@ bool downloadOurs(const QString& objectId, const QByteArray& checksum, const Obj
         std::fprintf(stderr, "our download failed\n");
         return false;
     }
+    downloaded = entry->filePath;
     return true;
 }
 
@@ -351,11 +358,12 @@ int main(int argc, char** argv)
     Side download;
     Side curlDownload;
     QString objectId;
+    QString downloaded;
     for (int round = 0; round < rounds; ++round) {
         if (!uploadOurs(file, server, pki, scheduler, upload, objectId)
             || !uploadWithCurl(chunks, server, pki, false, curlPerPatch)
             || !uploadWithCurl(chunks, server, pki, true, curlOneConnection)
-            || !downloadOurs(objectId, checksum, server, scheduler, download)
+            || !downloadOurs(objectId, checksum, server, scheduler, download, downloaded)
             || !downloadWithCurl(objectId, work.filePath(u"curl.bin"_qs), server, pki, curlDownload)) {
             return 1;
         }
