@@ -148,6 +148,23 @@ private slots:
         QCOMPARE(model.data(model.index(0), MessageListModel::TextWidthRole).toReal(), 484.0);
     }
 
+    // A text's layout is kept for the next ask, and a new width or time row lays it out anew.
+    void theTextFollowsTheWidthItIsLaidOutFor()
+    {
+        auto chat = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        const QString text = u"see you at the station at nine tomorrow wwwwwwwwwwwwwwwwww"_qs;
+        chat->addOrUpdateMessage(received(1000, text));
+        MessageListModel model(chat);
+        const auto onOwnLine = [&model] { return model.data(model.index(0), MessageListModel::TimeOnOwnLineRole); };
+        model.setWindowWidth(1000);
+        QCOMPARE(onOwnLine(), QVariant(false));
+        model.setWindowWidth(300);
+        QCOMPARE(onOwnLine(), QVariant(true));
+        QVERIFY(model.data(model.index(0), MessageListModel::TextRole).toString().startsWith(text + u"\n"_qs));
+        model.setWindowWidth(1000);
+        QCOMPARE(onOwnLine(), QVariant(false));
+    }
+
     void accessibleTexts_data()
     {
         QTest::addColumn<MessagePtr>("message");

@@ -282,7 +282,13 @@ TextTimeLayout MessageListModel::textLayout(const Message& message, const QStrin
     const int marks
         = (pendingMark(message) != MessageMark::None ? 1 : 0) + (deliveryTick(message) != MessageMark::None ? 1 : 0);
     const qreal room = timeRowRoom(bubbleTimeText(message.creationTime), timeFont(), marks);
-    return layoutTextWithTime(text, message.isReceived, bubbleFont(), textWidth(message), room);
+    LayoutKey key { text, message.isReceived, textWidth(message), room };
+    if (const TextTimeLayout* known = layouts_.object(key)) {
+        return *known;
+    }
+    const TextTimeLayout layout = layoutTextWithTime(text, message.isReceived, bubbleFont(), key.maxWidth, room);
+    layouts_.insert(std::move(key), new TextTimeLayout(layout));
+    return layout;
 }
 
 qreal MessageListModel::textWidth(const Message& message) const

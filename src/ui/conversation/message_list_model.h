@@ -4,6 +4,7 @@
 #include "model/conversation.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QFont>
 #include <QStringList>
 
@@ -103,6 +104,21 @@ private:
         QList<MessagePtr> messages;
     };
 
+    // What a text's layout depends on: shaping it (emoji faces decode a bitmap for every glyph
+    // measured) is the dearest part of drawing a row, and a row asks for it in several roles.
+    struct LayoutKey {
+        QString text;
+        bool isReceived = false;
+        qreal maxWidth = 0;
+        qreal room = 0;
+        friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+        friend size_t qHash(const LayoutKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.isReceived, key.maxWidth, key.room);
+        }
+    };
+    static constexpr int keptLayouts = 1000;
+
     [[nodiscard]] Rows currentRows() const;
     [[nodiscard]] qreal textWidth(const Message& message) const;
     // The text with its trailer (wide enough for this message's time row) or its line break.
@@ -112,6 +128,7 @@ private:
 
     ConversationPtr conversation_;
     Rows shown_;
+    mutable QCache<LayoutKey, TextTimeLayout> layouts_ { keptLayouts };
     qreal bubbleTextWidth_ = 300;
     qreal windowWidth_ = 0;
     int highlighted_ = -1;
