@@ -47,15 +47,6 @@ struct Best {
     }
 };
 
-// Processor time (user and system, all threads) of this process or of its waited-for children.
-qint64 cpuNs(int who)
-{
-    rusage usage {};
-    getrusage(who, &usage);
-    const auto ns = [](const timeval& t) { return qint64 { t.tv_sec } * 1'000'000'000 + qint64 { t.tv_usec } * 1000; };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
-
 struct SealRun {
     bool ok = false;
     qint64 ns = 0;

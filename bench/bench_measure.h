@@ -11,6 +11,7 @@
 #include <sodium.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 
@@ -38,6 +39,15 @@ private:
     qint64 longestNs_ = 0;
     ScopedTimer timer_;
 };
+
+// Processor time (user and system, all threads) of this process or of its waited-for children.
+inline qint64 cpuNs(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto ns = [](const timeval& t) { return qint64 { t.tv_sec } * 1'000'000'000 + qint64 { t.tv_usec } * 1000; };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
 
 // A "VmRSS" or "VmHWM" figure of /proc/<pid>/status in KiB ("self" for this process), 0 if unknown.
 inline long statusKib(const QString& pid, const QString& field)

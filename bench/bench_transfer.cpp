@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 
 #include <sodium.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -94,11 +93,6 @@ QStringList tlsArguments(const TransferPki& pki)
 
 constexpr int rounds = 3;
 
-double seconds(const timeval& time)
-{
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
 // Processor time so far, user and system, of this process, of its waited-for children (curl) and
 // of the object server: on a machine with few cores it tells what a transfer's speed is bound by.
 struct ProcessorTime {
@@ -109,13 +103,8 @@ struct ProcessorTime {
     static ProcessorTime now(qint64 serverPid)
     {
         ProcessorTime time;
-        rusage usage {};
-        if (getrusage(RUSAGE_SELF, &usage) == 0) {
-            time.self = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-        }
-        if (getrusage(RUSAGE_CHILDREN, &usage) == 0) {
-            time.children = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-        }
+        time.self = static_cast<double>(cpuNs(RUSAGE_SELF)) / 1e9;
+        time.children = static_cast<double>(cpuNs(RUSAGE_CHILDREN)) / 1e9;
         time.server = serverSeconds(serverPid);
         return time;
     }
