@@ -135,8 +135,10 @@ bool measureSlowLookup(ConnectionInfo info)
     link.connect();
     const bool up = waitFor(
         listener, [&] { return listener.connected == 1; }, lookupMs + 10'000);
-    std::printf("host-name lookup of %d s      connected after %.0f ms, longest UI stall %.1f ms (a frame is 16.7)\n",
-        lookupMs / 1000, static_cast<double>(elapsed.nsecsElapsed()) / 1e6, stalls.longestMs());
+    std::printf("host-name lookup of %d s      connected after %.0f ms, longest UI stall %.1f ms (a frame is 16.7), "
+                "of it %.1f ms running and %.1f ms waiting for a core\n",
+        lookupMs / 1000, static_cast<double>(elapsed.nsecsElapsed()) / 1e6, stalls.longestMs(),
+        stalls.longestRunningMs(), stalls.longestWaitingForCoreMs());
     link.shutdown();
     return up;
 }
