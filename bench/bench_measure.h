@@ -10,33 +10,81 @@
 
 #include <sodium.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 namespace vexora::bench {
 
 // The longest gap between ticks of a 1 ms timer on the event loop while this object lives: how
 // long the thread that runs it was kept from drawing a frame. On a shared machine it also counts
-// the times the scheduler gave our thread's core to another process.
+// the times the scheduler gave our thread's core to another process; the kernel's account of
+// the thread (/proc/thread-self/schedstat) tells that part from the work done on the loop.
 class StallMeter {
 public:
     explicit StallMeter(Scheduler& scheduler)
+        : schedstat_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
     {
         clock_.start();
+        last_ = threadTimes();
         timer_.startPeriodic(scheduler, Millis(1), [this] {
             const qint64 now = clock_.nsecsElapsed();
-            longestNs_ = std::max(longestNs_, now - lastNs_);
+            const ThreadTimes times = threadTimes();
+            if (now - lastNs_ > longestNs_) {
+                longestNs_ = now - lastNs_;
+                longest_ = { times.runningNs - last_.runningNs, times.waitingNs - last_.waitingNs };
+            }
             lastNs_ = now;
+            last_ = times;
         });
     }
+    ~StallMeter()
+    {
+        if (schedstat_ >= 0) {
+            ::close(schedstat_);
+        }
+    }
+    StallMeter(const StallMeter&) = delete;
+    StallMeter& operator=(const StallMeter&) = delete;
+
     [[nodiscard]] double longestMs() const { return static_cast<double>(longestNs_) / 1e6; }
+    // Of the longest stall: the time the thread ran on a processor, and the time it was ready
+    // but waited for a core. What is left it slept or was blocked.
+    [[nodiscard]] double longestRunningMs() const { return static_cast<double>(longest_.runningNs) / 1e6; }
+    [[nodiscard]] double longestWaitingForCoreMs() const { return static_cast<double>(longest_.waitingNs) / 1e6; }
 
 private:
+    struct ThreadTimes {
+        qint64 runningNs = 0;
+        qint64 waitingNs = 0;
+    };
+
+    [[nodiscard]] ThreadTimes threadTimes() const
+    {
+        // The kernel's own running total lags by up to a scheduler tick; the thread clock does not.
+        timespec running {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &running);
+        const qint64 runningNs = qint64 { running.tv_sec } * 1'000'000'000 + running.tv_nsec;
+        char text[96] = {};
+        if (schedstat_ < 0 || ::pread(schedstat_, text, sizeof text - 1, 0) <= 0) {
+            return { runningNs, 0 };
+        }
+        char* waiting = nullptr;
+        std::strtoll(text, &waiting, 10);
+        return { runningNs, std::strtoll(waiting, nullptr, 10) };
+    }
+
+    int schedstat_;
     QElapsedTimer clock_;
     qint64 lastNs_ = 0;
     qint64 longestNs_ = 0;
+    ThreadTimes last_;
+    ThreadTimes longest_;
     ScopedTimer timer_;
 };
 

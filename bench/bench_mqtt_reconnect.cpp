@@ -2,7 +2,8 @@
 // timers. Every few cycles the broker stays away long enough for attempts to fail first.
 // Prints the reconnect time after the broker is back, descriptors, RSS and the CPU time the
 // process used while the link waited. Then one connection whose host-name lookup takes 10 s:
-// the event loop's longest stall meanwhile. Exits non-zero when the link does not come back.
+// the event loop's longest stall meanwhile, beside an idle event loop's over as long. Exits
+// non-zero when the link does not come back.
 #include "bench_measure.h"
 #include "session/mqtt_manager.h"
 #include "support/mosquitto_broker.h"
@@ -115,8 +116,17 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&)
 {
 }
 
+// The longest gap of an event loop with nothing to do over `ms`: what the machine alone costs a
+// waiting thread (timer wake-ups, a core taken by others), the reference for the stall below.
+double idleLoopStallMs(Scheduler& scheduler, int ms)
+{
+    const bench::StallMeter stalls(scheduler);
+    wait(ms);
+    return stalls.longestMs();
+}
+
 // Connects by the host name "localhost" through a lookup that takes 10 s and reports the event
-// loop's longest stall from connect() until the link is up.
+// loop's longest stall from connect() until the link is up, beside an idle loop's over as long.
 bool measureSlowLookup(ConnectionInfo info)
 {
     constexpr int lookupMs = 10'000;
@@ -127,6 +137,7 @@ bool measureSlowLookup(ConnectionInfo info)
         return QList<QHostAddress> { QHostAddress(QHostAddress::LocalHost) };
     };
     QtScheduler scheduler;
+    const double idleMs = idleLoopStallMs(scheduler, lookupMs);
     CountingListener listener;
     MQTTManager link(info, listener, scheduler, slowLookup);
     QElapsedTimer elapsed;
@@ -137,6 +148,9 @@ bool measureSlowLookup(ConnectionInfo info)
         listener, [&] { return listener.connected == 1; }, lookupMs + 10'000);
     std::printf("host-name lookup of %d s      connected after %.0f ms, longest UI stall %.1f ms (a frame is 16.7)\n",
         lookupMs / 1000, static_cast<double>(elapsed.nsecsElapsed()) / 1e6, stalls.longestMs());
+    std::printf(
+        "  of it running %.1f ms, waiting for a core %.1f ms; an idle event loop's longest over %d s: %.1f ms\n",
+        stalls.longestRunningMs(), stalls.longestWaitingForCoreMs(), lookupMs / 1000, idleMs);
     link.shutdown();
     return up;
 }

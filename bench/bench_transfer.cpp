@@ -200,6 +200,7 @@ QStringList patchArguments(const TransferPki& pki, qsizetype index, const QStrin
 bool uploadWithCurl(const QStringList& chunks, const ObjectServerProcess& server, const TransferPki& pki,
     bool oneConnection, Side& side)
 {
+    const ProcessorTime before = ProcessorTime::now(server.processId());
     const CurlRun create = runCurl(tlsArguments(pki)
         + QStringList { u"-o"_qs, u"/dev/null"_qs, u"-D"_qs, u"-"_qs, u"-X"_qs, u"POST"_qs, u"-H"_qs,
             u"Tus-Resumable: 1.0.0"_qs, u"-H"_qs, u"Upload-Length: %1"_qs.arg(fileBytes), u"-H"_qs,
@@ -231,7 +232,7 @@ bool uploadWithCurl(const QStringList& chunks, const ObjectServerProcess& server
         }
         ns += run.ns;
     }
-    side.add(ns);
+    side.add(ns, ProcessorTime::now(server.processId()) - before);
     return true;
 }
 
@@ -297,16 +298,14 @@ void report(const char* what, const Side& ours, const Side& curl, const char* re
         curl.mbPerSecond(), ours.mbPerSecond() / curl.mbPerSecond(), reference);
 }
 
-// What a download costs the processors beside curl's GET of the same object, and the unsealing and
-// digest alone: with the object server on the same machine, the cores are shared three ways.
-void printDownloadBound(const Side& ours, const Side& curl, double unsealSeconds)
+// What a transfer costs the processors beside curl's: with the object server on the same machine,
+// the cores are shared three ways.
+void printProcessorTimes(const char* what, const Side& ours, const Side& curl)
 {
-    std::printf("  download processor time in the fastest round: ours %.3f s, server %.3f s; curl %.3f s, "
+    std::printf("  %s processor time in the fastest round: ours %.3f s, server %.3f s; curl %.3f s, "
                 "server %.3f s; wall ours %.3f s, curl %.3f s\n",
-        ours.bestProcessor.self, ours.bestProcessor.server, curl.bestProcessor.children, curl.bestProcessor.server,
-        static_cast<double>(ours.bestNs) / 1e9, static_cast<double>(curl.bestNs) / 1e9);
-    std::printf("  processor time of reading, unsealing and digesting the 150 MiB alone on one thread: %.3f s\n",
-        unsealSeconds);
+        what, ours.bestProcessor.self, ours.bestProcessor.server, curl.bestProcessor.children,
+        curl.bestProcessor.server, static_cast<double>(ours.bestNs) / 1e9, static_cast<double>(curl.bestNs) / 1e9);
 }
 
 } // namespace
@@ -361,7 +360,10 @@ int main(int argc, char** argv)
     report("upload", upload, curlPerPatch, "goal >= 1.20; curl: one process per 10 MiB PATCH");
     report("upload", upload, curlOneConnection, "curl: one process, one connection for all PATCHes");
     report("download", download, curlDownload, "goal >= 1.00; download + unseal + SHA-256 against curl GET");
-    printDownloadBound(download, curlDownload, unsealSeconds);
+    printProcessorTimes("upload", upload, curlOneConnection);
+    printProcessorTimes("download", download, curlDownload);
+    std::printf("  processor time of reading, unsealing and digesting the 150 MiB alone on one thread: %.3f s\n",
+        unsealSeconds);
     std::printf("  our event loop's longest stall: upload %.1f ms, download %.1f ms  (goal <= 16.7 ms)\n",
         upload.stallMs, download.stallMs);
     std::printf("  peak memory our side adds: upload %ld KiB, download %ld KiB\n", upload.aboveKib, download.aboveKib);
