@@ -182,6 +182,42 @@ private slots:
         QCOMPARE(message->text, u"oops"_qs);
     }
 
+    // A message the phone never acknowledged has no phone id: nothing can be asked of the phone, so
+    // it is taken back here, and its delivery must not send it afterwards.
+    void deletingAMessageThePhoneNeverGotTakesItBack_data()
+    {
+        QTest::addColumn<int>("msBefore");
+        QTest::addColumn<int>("sendsBefore");
+        QTest::newRow("pending, within its first 4 s") << 2000 << 0;
+        QTest::newRow("pending, between two sends") << 4500 << 1;
+        QTest::newRow("failed after five sends") << 180'000 << 5;
+    }
+    void deletingAMessageThePhoneNeverGotTakesItBack()
+    {
+        QFETCH(int, msBefore);
+        QFETCH(int, sendsBefore);
+        const MessagePtr kept = addSettled(ann_, u"earlier"_qs);
+        ann_->sendTextMessage(u"oops"_qs);
+        const MessagePtr unsent = ann_->messageAt(0);
+        ann_->setReplyMessage(unsent);
+        session_->clock.advance(std::chrono::milliseconds(msBefore));
+        QCOMPARE(sentMessages().size(), sendsBefore);
+        QCOMPARE(unsent->isFailed, sendsBefore == 5);
+        QSignalSpy changed(ann_.get(), &Conversation::stream);
+
+        MessageActions actions(ann_, *session_->controller);
+        actions.choose(unsent->globalID, static_cast<int>(MessageAction::Delete));
+        actions.confirm(true);
+
+        QVERIFY(!ann_->findMessageByGlobalID(unsent->globalID));
+        QCOMPARE(ann_->messageAt(0), kept);
+        QVERIFY(!ann_->replyMessage);
+        QTRY_VERIFY(!changed.isEmpty());
+        session_->clock.advance(std::chrono::minutes(5));
+        QCOMPARE(sentMessages().size(), sendsBefore);
+        QVERIFY(sentActions().isEmpty());
+    }
+
     void messageInfoAsksForRecipientsOnlyWhenTheListIsEmpty()
     {
         const MessagePtr single = addSettled(ann_, u"to Ann"_qs);

@@ -131,6 +131,9 @@ public:
     void sendTextMessage(const QString& text);
     void sendFileMessage(const FileData& fileData);
     void sendMessage(const MessagePtr& message);
+    // Takes back a message the phone has not acknowledged (it has no phone id yet): its delivery
+    // stops, so it is never sent, and it leaves the conversation. Nothing goes to the phone.
+    void discardUnsentMessage(const MessagePtr& message);
 
 signals:
     void stream(int code);

@@ -38,6 +38,28 @@ void Conversation::sendMessage(const MessagePtr& message)
     notifyConversationListChanged();
 }
 
+void Conversation::discardUnsentMessage(const MessagePtr& message)
+{
+    // A retried message may have had more than one delivery; none of them may send it again.
+    deliveries_.remove_if([&message](const std::unique_ptr<Delivery>& delivery) {
+        if (delivery->message != message) {
+            return false;
+        }
+        if (delivery->run) {
+            delivery->run->cancel();
+        }
+        return true;
+    });
+    if (replyMessage == message) {
+        setReplyMessage(nullptr);
+    }
+    remove(message);
+    updateLastUpdateTime();
+    notifyConversationChanged();
+    sortByRecent();
+    notifyConversationListChanged();
+}
+
 void Conversation::runDeliveryJob(Delivery& delivery)
 {
     qInfo().noquote() << u"Message sending: delayed attempt"_qs;

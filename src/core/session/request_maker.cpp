@@ -102,6 +102,11 @@ void RequestMaker::sendReadConversationAction(const Conversation& conversation)
 void RequestMaker::actionFromDesktop(Conversation& conversation, const Message* message, ConversationAction action)
 {
     const auto number = static_cast<int>(action);
+    if (message != nullptr && message->uuid.isEmpty()) {
+        // The phone names its messages by its own id; without one it could only guess which is meant.
+        qInfo().noquote() << QStringLiteral("Action %1 not sent: the message has no uuid yet").arg(number);
+        return;
+    }
     qInfo().noquote() << QStringLiteral("Conversation Id %1 action: %2").arg(conversation.name).arg(number);
     ActionFromDesktop command;
     command.set_conversationid(utf8(conversation.uid));

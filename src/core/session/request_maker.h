@@ -29,6 +29,8 @@ public:
     void requestInitialData();
     void requestIntegrityCheck(const Conversation& conversation);
     void sendReadConversationAction(const Conversation& conversation);
+    // Sends nothing for a message that has no phone id (uuid) yet: the phone could not tell which
+    // message is meant.
     void actionFromDesktop(Conversation& conversation, const Message* message, ConversationAction action);
 
     [[nodiscard]] static QByteArray getBuilderFor();

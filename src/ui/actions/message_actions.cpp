@@ -53,6 +53,12 @@ void MessageActions::confirm(bool yes)
         conversation_->setTextFieldFocus();
         return;
     }
+    if (!isKnownToPhone(*message)) {
+        // The phone has no copy to act on: taking it back here is all there is to do.
+        conversation_->discardUnsentMessage(message);
+        conversation_->setTextFieldFocus();
+        return;
+    }
     const auto action = pendingAction_ == MessageAction::Retract ? ConversationAction::RetractMessage
                                                                  : ConversationAction::DeleteMessage;
     controller_.requestMaker().actionFromDesktop(*conversation_, message.get(), action);

@@ -27,6 +27,11 @@ bool messageMenuEnabled(const Message& message)
     return message.type != Message::WithdrawnType && !message.isStatus;
 }
 
+bool isKnownToPhone(const Message& message)
+{
+    return !message.uuid.isEmpty();
+}
+
 QString confirmationQuestion(MessageAction action)
 {
     switch (action) {

@@ -21,6 +21,9 @@ struct MessageMenuEntry {
 [[nodiscard]] QList<MessageMenuEntry> messageMenu(const Message& message);
 // Whether the bubble's drop-down button reacts at all: never for a withdrawn message.
 [[nodiscard]] bool messageMenuEnabled(const Message& message);
+// Whether the phone holds the message: only then does it have the phone's id, which every action
+// the phone carries out on a message names. A message still on its way has none.
+[[nodiscard]] bool isKnownToPhone(const Message& message);
 // The question a destructive action asks first; empty for the actions that ask nothing.
 [[nodiscard]] QString confirmationQuestion(MessageAction action);
 

@@ -253,6 +253,18 @@ private slots:
         QTest::newRow("delete message") << 2 << true;
     }
 
+    // The phone names a message by its own id; a message without one yet gets no action at all.
+    void aMessageWithoutItsPhoneIdGetsNoAction()
+    {
+        const auto conversation = Conversation::findOrCreateGroupBy(u"g7"_qs, u"Team"_qs);
+        const auto before = session_->sent().size();
+        for (const auto action : { ConversationAction::DeleteMessage, ConversationAction::RetractMessage,
+                 ConversationAction::GroupMessageRecipient }) {
+            maker().actionFromDesktop(*conversation, Message::create(u"x"_qs, 1).get(), action);
+        }
+        QCOMPARE(session_->sent().size(), before);
+    }
+
     void conversationActions()
     {
         QFETCH(int, action);
