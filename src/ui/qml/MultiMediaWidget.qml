@@ -198,36 +198,43 @@ Item {
     Dialog {
         id: runWarning
         objectName: "runWarning"
-        parent: Overlay.overlay
         anchors.centerIn: parent
         width: 360
         modal: true
+        focus: true
         title: "Open this file?"
 
-        PlainText {
-            objectName: "runWarningText"
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: controller.runRiskText
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
+        // Its own row of buttons: a button box's list would hand the focus to its first entry.
+        contentItem: Column {
+            spacing: 16
+
+            PlainText {
+                objectName: "runWarningText"
+                width: runWarning.availableWidth
+                wrapMode: Text.Wrap
+                text: controller.runRiskText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                Button {
+                    id: keepClosed
+                    objectName: "runWarningCancel"
+                    text: "Cancel"
+                    focus: true
+                    onClicked: runWarning.reject()
+                }
+                Button {
+                    objectName: "runWarningOpen"
+                    text: "Open anyway"
+                    onClicked: runWarning.accept()
+                }
+            }
         }
 
-        footer: DialogButtonBox {
-            Button {
-                id: keepClosed
-                objectName: "runWarningCancel"
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                objectName: "runWarningOpen"
-                text: "Open anyway"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-
-        // Enter on the focused Cancel keeps the file closed; Tab reaches "Open anyway".
+        // The keyboard starts on Cancel, which keeps the file closed; Tab reaches "Open anyway".
         onOpened: keepClosed.forceActiveFocus()
         onAccepted: controller.openAnyway()
         onClosed: controller.cancelOpen()

@@ -238,7 +238,7 @@ TestCase {
         tryCompare(loader, "status", Loader.Ready)
         const rows = findChild(loader.item, "participantRows")
         tryCompare(rows, "count", 2)
-        tryVerify(() => rows.itemAtIndex(1) !== null)
+        tryVerify(() => rows.itemAt(1) !== null)
         verifyLiteral(shell, data.value, [data.value, "~" + data.value])
         verifyNothingFetched(shell)
     }
