@@ -243,6 +243,23 @@ TestCase {
         verifyNothingFetched(shell)
     }
 
+    function test_contactPanel_data() { return hostileRows() }
+
+    function test_contactPanel(data) {
+        TestDriver.addConversation(data.value, false, 1, 0)
+        TestDriver.setServer(data.value, data.value, data.value)
+        const shell = makeHome()
+        TestDriver.openConversation(shell.router, data.value)
+        const pane = findChild(shell, "conversationScreen")
+        tryVerify(() => pane !== null && pane.uid === TestDriver.currentUid())
+        mouseClick(pane, 16 + 18, 28)
+        const loader = findChild(pane, "infoPanelLoader")
+        tryCompare(loader, "status", Loader.Ready)
+        compare(findChild(loader.item, "contactServerLine").text, data.value + " | " + data.value)
+        verifyLiteral(shell, data.value, [data.value, data.value + " | " + data.value])
+        verifyNothingFetched(shell)
+    }
+
     function test_contactsPage_data() { return hostileRows() }
 
     function test_contactsPage(data) {
