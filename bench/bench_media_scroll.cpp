@@ -219,6 +219,7 @@ int main(int argc, char* argv[])
 
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/qt/qml"_qs);
+    restrictNetworkAccess(engine);
     registerImageProviders(engine);
 
     std::printf("%d messages, %d of them photo tiles with previews, against the same without photos "

@@ -96,6 +96,7 @@ int main(int argc, char* argv[])
         MasterController::install(std::make_unique<MasterController>(scheduler, MqttLinkFactory {}));
         ShellServices::install(std::make_unique<ShellServices>(
             scheduler, [] {}, [](const QUrl&) { return false; }));
+        restrictNetworkAccess(engine);
         registerImageProviders(engine);
         engine.load(QUrl(u"qrc:/qt/qml/Vexora/Ui/qml/Main.qml"_qs));
     }

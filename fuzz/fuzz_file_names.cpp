@@ -69,5 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool plain = std::none_of(stored.cbegin(), stored.cend(),
         [](QChar c) { return c.unicode() < 0x20 || QStringView(u"/\\:<>\"|?*").contains(c); });
     fuzz::require(plain, "download name leaves the folder or is refused by Windows");
+    fuzz::require(withoutFormatCharacters(stored) == stored, "download name keeps a format character");
+    fuzz::require(!stored.endsWith(u'.') && !stored.back().isSpace(), "download name ends in a dot or blank");
+    fuzz::require(downloadFileName(stored, QByteArrayLiteral("\xab\x01")) == stored, "cleaning is not stable");
     return 0;
 }

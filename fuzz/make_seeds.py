@@ -163,7 +163,8 @@ def mention_seeds():
 def file_name_seeds():
     for i, name in enumerate(["report.PDF", "archive.tar.gz", "README", "notes.", "clip.mpeg4", "  song.mp3  ",
                               "letter.docx", "abcdefghijklmnopqrstu", "../../x", "a/b\\c",
-                              "C:\\Users\\me\\..\\doc.pdf", "..", "a/.", "dir/", "..hidden", "evil\u202egnp.exe"]):
+                              "C:\\Users\\me\\..\\doc.pdf", "..", "a/.", "dir/", "..hidden", "evil\u202egnp.exe",
+                              "COM\u00b9", "conin$ .log", "a.exe. . ", "\u2066x\u200b.sh\u2069"]):
         write("file_names", f"case-{i:02}", bytes([20 << 1]) + name.encode())
     write("file_names", "utf16-surrogates", bytes([(20 << 1) | 1]) + "a\U0001f600b.txt".encode("utf-16-le")
           + b"\x00\xd8")

@@ -72,6 +72,7 @@ int main(int argc, char* argv[])
     Conversation::registry().setNotifier(&notifier);
 
     QQmlApplicationEngine engine;
+    restrictNetworkAccess(engine);
     registerImageProviders(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

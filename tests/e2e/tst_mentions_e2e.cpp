@@ -129,6 +129,7 @@ private slots:
         controller_->currentConversation = group;
         QQmlEngine engine;
         engine.addImportPath(u"qrc:/qt/qml"_qs);
+        restrictNetworkAccess(engine);
         registerImageProviders(engine);
         QQmlComponent component(&engine);
         component.setData(QByteArrayLiteral("import QtQuick\nimport Vexora.Ui\n"

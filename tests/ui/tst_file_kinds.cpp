@@ -126,8 +126,8 @@ private slots:
         QTest::newRow("path") << u"../../etc/passwd"_qs << u"passwd"_qs;
         QTest::newRow("windows path") << u"C:\\Users\\a\\b.pdf"_qs << u"b.pdf"_qs;
         QTest::newRow("control characters") << u"a\nb\tc\u0007.pdf"_qs << u"a\uFFFDb\uFFFDc\uFFFD.pdf"_qs;
-        QTest::newRow("direction override") << u"abc\u202Efdp.exe"_qs << u"abc\uFFFDfdp.exe"_qs;
-        QTest::newRow("tag character beyond one unit") << u"a\U000E0001b.txt"_qs << u"a\uFFFDb.txt"_qs;
+        QTest::newRow("direction override") << u"abc\u202Efdp.exe"_qs << u"abcfdp.exe"_qs;
+        QTest::newRow("tag character beyond one unit") << u"a\U000E0001b.txt"_qs << u"ab.txt"_qs;
         QTest::newRow("long") << QString(300, u'x') << (QString(20, u'x') + u"..."_qs);
         QTest::newRow("only a slash") << u"a/"_qs << u"a\uFFFD"_qs;
     }

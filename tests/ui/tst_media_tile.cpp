@@ -6,10 +6,12 @@
 #include "transfer/download_register.h"
 #include "transfer/file_keystream.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +34,18 @@ QByteArray randomBytes(qsizetype size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     randombytes_buf(bytes.data(), static_cast<size_t>(size));
+    return bytes;
+}
+
+// A PNG of random pixels: as large as its pixels, since noise does not compress.
+QByteArray noisePicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    randombytes_buf(image.bits(), static_cast<size_t>(image.sizeInBytes()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
     return bytes;
 }
 
@@ -97,7 +111,9 @@ private slots:
         using C = TileClick;
         const DownloadSnapshot idle;
         const DownloadSnapshot downloading { false, true, 42.9, {} };
-        const DownloadSnapshot ready { true, false, 100, u"/tmp/x"_qs };
+        const DownloadSnapshot ready { true, false, 100, u"/tmp/x"_qs, VisualContent::Matches };
+        const DownloadSnapshot unchecked { true, false, 100, u"/tmp/x"_qs, VisualContent::Unchecked };
+        const DownloadSnapshot notAPicture { true, false, 100, u"/tmp/x"_qs, VisualContent::Mismatch };
         QTest::newRow("photo, idle") << descriptor(0, u"cat.jpg"_qs, 1572864) << idle << true << false
                                      << int(IconFont::Download) << u"JPG 1.50 MB"_qs << u"1.50 MB  JPG"_qs
                                      << int(C::StartDownload);
@@ -109,6 +125,18 @@ private slots:
                                         << int(C::StopDownload);
         QTest::newRow("photo, ready") << descriptor(0, u"cat.jpg"_qs, 1024) << ready << true << true
                                       << int(IconFont::Download) << QString() << u"1 KB  JPG"_qs << int(C::Open);
+        QTest::newRow("photo on disk, bytes not yet checked")
+            << descriptor(0, u"cat.jpg"_qs, 1024) << unchecked << true << false << int(IconFont::Download)
+            << u"JPG 1 KB"_qs << u"1 KB  JPG"_qs << int(C::None);
+        QTest::newRow("photo whose bytes are no picture")
+            << descriptor(0, u"cat.jpg"_qs, 1024) << notAPicture << false << true << int(IconFont::Download)
+            << QString() << u"1 KB  JPG"_qs << int(C::Open);
+        QTest::newRow("video whose bytes are no video")
+            << descriptor(1, u"clip.mp4"_qs, 1024) << notAPicture << false << true << int(IconFont::Download)
+            << QString() << u"1 KB  MP4"_qs << int(C::Open);
+        QTest::newRow("document needs no check")
+            << descriptor(4, u"notes.txt"_qs, 2048) << unchecked << false << true << int(IconFont::Download)
+            << QString() << u"2 KB  TXT"_qs << int(C::Open);
         QTest::newRow("ready without a file is not ready")
             << descriptor(0, u"cat.jpg"_qs, 1024) << DownloadSnapshot { true, false, 100, {} } << true << false
             << int(IconFont::Download) << u"JPG 1 KB"_qs << u"1 KB  JPG"_qs << int(C::StartDownload);
@@ -137,7 +165,7 @@ private slots:
 
     void readyFormsAndNames()
     {
-        const DownloadSnapshot ready { true, false, 100, u"/tmp/x"_qs };
+        const DownloadSnapshot ready { true, false, 100, u"/tmp/x"_qs, VisualContent::Matches };
         vexora::FileData video = descriptor(1, u"clip.mp4"_qs, 10);
         QCOMPARE(decideTile(video, ready).playColor, QColor(0xFFEEEEEE)); // no preview: very light grey
         video.thumbnail = QByteArray("png");
@@ -145,9 +173,14 @@ private slots:
         QVERIFY(withPreview.showsPlay && !withPreview.showsImage);
         QCOMPARE(withPreview.playColor, QColor(0xFF9E9E9E));
         QVERIFY(decideTile(descriptor(0, u"a.png"_qs, 1), ready).showsImage);
+        // Bytes of another kind: a plain file row, with neither picture nor play mark.
+        const TileView mismatch
+            = decideTile(descriptor(0, u"a.png"_qs, 1), { true, false, 100, u"/tmp/x"_qs, VisualContent::Mismatch });
+        QVERIFY(!mismatch.visual && !mismatch.showsImage && !mismatch.showsPlay);
+        QCOMPARE(mismatch.kindIcon.icon, IconFont::File);
         // A hostile name is shown shortened and without its path or control characters.
         const TileView row = decideTile(descriptor(4, u"../../x/\u202Eevil\nname-that-goes-on-and-on.mov"_qs, 1), {});
-        QCOMPARE(row.nameText, u"\uFFFDevil\uFFFDname-that-goes..."_qs);
+        QCOMPARE(row.nameText, u"evil\uFFFDname-that-goes-..."_qs);
         QCOMPARE(row.kindIcon.icon, IconFont::PlayCircle);
     }
 
@@ -184,7 +217,8 @@ private slots:
 
     void photoDownloadsWhenShownAndOutlivesItsTile()
     {
-        const QByteArray plain = randomBytes(2 * 1024 * 1024 + 7);
+        const QByteArray plain = noisePicture(1000, 800);
+        QVERIFY(plain.size() > 2 * 1024 * 1024);
         const vexora::FileData photo = onServer(0, u"holiday.jpg"_qs, plain);
         QVERIFY(!photo.mediaUrl.isEmpty());
 
@@ -209,6 +243,46 @@ private slots:
         OpenedFiles opened;
         second.activate();
         QCOMPARE(opened.urls, QList<QUrl> { QUrl::fromLocalFile(entry->filePath) });
+    }
+
+    void photoThatIsNoPictureBecomesAFileRow()
+    {
+        const QByteArray errorPage = "<html><body>404 Not Found" + QByteArray(20 * 1024, ' ') + "</body></html>";
+        const vexora::FileData photo = onServer(0, u"cat.jpg"_qs, errorPage);
+        MediaTileController tile;
+        tile.setFileData(photo);
+        QSignalSpy ready(tile.entry(), &DownloadRegisterEntry::ready);
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QTRY_VERIFY(tile.ready());
+        QVERIFY(!tile.visual() && !tile.showsImage());
+        QVERIFY(tile.imageSource().isEmpty());
+        QCOMPARE(tile.view().kindIcon.icon, IconFont::File);
+    }
+
+    void runnableFileOpensOnlyAfterTheWarning()
+    {
+        const vexora::FileData script = onServer(4, u"notes.txt"_qs, "#!/bin/sh\necho hello\n");
+        MediaTileController tile;
+        tile.setFileData(script);
+        tile.activate();
+        QSignalSpy ready(tile.entry(), &DownloadRegisterEntry::ready);
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QTRY_VERIFY(tile.ready());
+
+        OpenedFiles opened;
+        QSignalSpy asking(&tile, &MediaTileController::confirmingOpenChanged);
+        tile.activate();
+        QVERIFY(tile.confirmingOpen());
+        QCOMPARE(tile.runRiskText(), u"This file can run programs on your computer"_qs);
+        tile.cancelOpen();
+        QVERIFY(!tile.confirmingOpen());
+        QVERIFY(opened.urls.isEmpty());
+
+        tile.activate();
+        tile.openAnyway();
+        QVERIFY(!tile.confirmingOpen());
+        QCOMPARE(asking.size(), 4);
+        QCOMPARE(opened.urls, QList<QUrl> { QUrl::fromLocalFile(tile.entry()->filePath) });
     }
 
     void deletedFileGoesBackToNotReadyAndDownloadsAgain()

@@ -336,6 +336,7 @@ int main(int argc, char* argv[])
         [](const QUrl&) { return false; }));
 
     QQmlApplicationEngine engine;
+    restrictNetworkAccess(engine);
     registerImageProviders(engine);
     engine.load(QUrl(u"qrc:/qt/qml/Vexora/Ui/qml/Main.qml"_qs));
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());

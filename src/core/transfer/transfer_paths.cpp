@@ -25,14 +25,29 @@ bool isRefusedByWindows(QChar c)
     return c.unicode() < 0x20 || QStringView(u"<>\"|?*").contains(c);
 }
 
-// "NUL", "con.txt", "COM1": names that open a device on Windows whatever folder they are in.
+// "NUL", "con.txt", "COM1", "lpt¹", "CONIN$": names that open a device on Windows whatever folder
+// they are in, whatever their case and extension, and with the blanks and dots Windows drops.
 bool isWindowsDeviceName(const QString& name)
 {
     const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
-    static const QStringList devices { u"CON"_qs, u"PRN"_qs, u"AUX"_qs, u"NUL"_qs };
+    static const QStringList devices { u"CON"_qs, u"PRN"_qs, u"AUX"_qs, u"NUL"_qs, u"CONIN$"_qs, u"CONOUT$"_qs,
+        u"CLOCK$"_qs };
+    // Windows takes the superscript digits one, two and three as port numbers too.
+    static const QString portDigits = u"0123456789\u00b9\u00b2\u00b3"_qs;
     const bool numbered = stem.size() == 4 && (stem.startsWith(u"COM"_qs) || stem.startsWith(u"LPT"_qs))
-        && stem.back() >= u'1' && stem.back() <= u'9';
+        && portDigits.contains(stem.back());
     return numbered || devices.contains(stem);
+}
+
+// Windows drops trailing dots and blanks, so "a.exe. " would be stored as another name there.
+QString withoutTrailingDotsAndBlanks(QString name)
+{
+    qsizetype end = name.size();
+    while (end > 0 && (name.at(end - 1) == u'.' || name.at(end - 1).isSpace())) {
+        --end;
+    }
+    name.truncate(end);
+    return name;
 }
 
 QString folderName()
@@ -169,6 +184,22 @@ QUrl objectDownloadUrl(const QUrl& base, const QString& mediaUrl)
     return QUrl(objectServerRoot(base).toString() + mediaUrl);
 }
 
+QString withoutFormatCharacters(QStringView text)
+{
+    // Walked by hand: a lone surrogate stays as it is, where decoding would replace it.
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        if (QChar::category(c) != QChar::Other_Format) {
+            kept += text.mid(i, pair ? 2 : 1);
+        }
+        i += pair ? 1 : 0;
+    }
+    return kept;
+}
+
 QString downloadFileName(const QString& fileName, const QByteArray& checksum)
 {
     // Found without a regular expression: one refuses text with a lone surrogate and would keep
@@ -176,13 +207,14 @@ QString downloadFileName(const QString& fileName, const QByteArray& checksum)
     // separates components too.
     const auto isSeparator = [](QChar c) { return c == u'/' || c == u'\\' || c == u':'; };
     const auto lastSeparator = std::find_if(fileName.crbegin(), fileName.crend(), isSeparator);
-    QString last = fileName.right(std::distance(fileName.crbegin(), lastSeparator));
+    QString last = withoutFormatCharacters(fileName.right(std::distance(fileName.crbegin(), lastSeparator)));
     for (QChar& c : last) {
         if (isRefusedByWindows(c)) {
             c = u'_';
         }
     }
-    const bool usable = !last.isEmpty() && last != u"."_qs && last != u".."_qs && !isWindowsDeviceName(last);
+    last = withoutTrailingDotsAndBlanks(last);
+    const bool usable = !last.isEmpty() && !isWindowsDeviceName(last);
     return usable ? last : QString::fromLatin1(checksum.toHex());
 }
 

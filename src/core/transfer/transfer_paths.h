@@ -33,10 +33,17 @@ void removeTransferFolder();
 // Where an object is downloaded from: the root URL followed directly by its identifier.
 [[nodiscard]] QUrl objectDownloadUrl(const QUrl& base, const QString& mediaUrl);
 
+// `text` without its invisible format characters (Unicode category Cf: direction overrides and
+// isolates, zero-width characters, tags), which can make a name read as another ("abc\u202Efdp.exe"
+// reads as "abcexe.pdf").
+[[nodiscard]] QString withoutFormatCharacters(QStringView text);
+
 // The name a downloaded file is stored under: the last component of the sender's name ("/", "\"
-// and ":" separate), so that it always lands directly in the transfer folder, with the characters
-// Windows refuses in a name replaced by "_". A name with no usable last component ("", ".", "..",
-// "a/") or a Windows device name ("NUL", "con.txt") is replaced by the checksum in lower-case hex.
+// and ":" separate), so that it always lands directly in the transfer folder, without format
+// characters, with the characters Windows refuses in a name replaced by "_" and the trailing dots
+// and blanks it drops taken off. A name with no usable last component ("", ".", "..", "a/") or a
+// Windows device name in any spelling ("NUL", "con.txt", "COM¹", "CONIN$ .log") is replaced by
+// the checksum in lower-case hex.
 [[nodiscard]] QString downloadFileName(const QString& fileName, const QByteArray& checksum);
 
 } // namespace vexora

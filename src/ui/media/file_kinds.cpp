@@ -1,5 +1,7 @@
 #include "media/file_kinds.h"
 
+#include "transfer/transfer_paths.h"
+
 #include <QHash>
 
 #include <array>
@@ -110,14 +112,13 @@ QString displayFileName(const QString& name, int count)
     if (shown.isEmpty()) {
         shown = name;
     }
-    // Control characters, and the invisible ones that reorder or hide text (Cf), judged by code
-    // point: the tag characters (U+E0000 on) and other format characters lie beyond one UTF-16 unit.
+    // The invisible characters that reorder or hide text (Cf) go as they go from the stored name,
+    // so the tile reads as the file on disk; control characters are shown as replaced, judged by
+    // code point.
     QString drawable;
     drawable.reserve(shown.size());
-    for (const char32_t c : shown.toUcs4()) {
-        const auto category = QChar::category(c);
-        const bool hidden
-            = category == QChar::Other_Control || category == QChar::Other_Format || c == U'/' || c == U'\\';
+    for (const char32_t c : withoutFormatCharacters(shown).toUcs4()) {
+        const bool hidden = QChar::category(c) == QChar::Other_Control || c == U'/' || c == U'\\';
         drawable += hidden ? QString(QChar(0xFFFD)) : QString::fromUcs4(&c, 1);
     }
     return truncateWithEllipsis(count, drawable);

@@ -44,8 +44,8 @@ struct FileIcon {
 // "1023 B", "1 KB", "1.50 KB", "1.50 MB": two decimals unless the value is whole in its unit.
 [[nodiscard]] QString fileSizeText(qint64 bytes);
 
-// A name from outside as it may be drawn: its last path component, control and direction
-// characters replaced, cut to `count` characters with "...".
+// A name from outside as it may be drawn: its last path component, without format characters
+// (as the stored name), control characters replaced, cut to `count` characters with "...".
 [[nodiscard]] QString displayFileName(const QString& name, int count = 20);
 
 // Names on tiles and in the upload dialog are cut here.

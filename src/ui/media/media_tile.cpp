@@ -24,6 +24,9 @@ QString downloadPercentText(double progress)
 
 TileClick clickBeforeReady(const FileData& file, const DownloadSnapshot& download)
 {
+    if (download.ready && !download.filePath.isEmpty()) {
+        return TileClick::None; // on disk, its content still being checked
+    }
     if (download.downloading) {
         return TileClick::StopDownload;
     }
@@ -35,14 +38,17 @@ TileClick clickBeforeReady(const FileData& file, const DownloadSnapshot& downloa
 TileView decideTile(const FileData& file, const DownloadSnapshot& download)
 {
     TileView view;
-    view.visual = isVisualKind(file.fileType);
-    view.ready = download.ready && !download.filePath.isEmpty();
-    view.kindIcon = getIconForAttachment(file.fileType, file.fileName);
+    const bool onDisk = download.ready && !download.filePath.isEmpty();
+    const bool visualKind = isVisualKind(file.fileType);
+    const bool notVisual = onDisk && visualKind && download.content == VisualContent::Mismatch;
+    view.visual = visualKind && !notVisual;
+    view.ready = onDisk && (!visualKind || download.content != VisualContent::Unchecked);
+    view.kindIcon = notVisual ? iconFileIcon(OtherFileKind) : getIconForAttachment(file.fileType, file.fileName);
     view.nameText = displayFileName(file.fileName, shownNameLength);
     view.detailText = fileSizeText(file.fileTotalSize) + u"  "_qs + extensionText(file);
     if (view.ready) {
-        view.showsImage = file.fileType == PhotoKind;
-        view.showsPlay = file.fileType == VideoKind;
+        view.showsImage = view.visual && file.fileType == PhotoKind;
+        view.showsPlay = view.visual && file.fileType == VideoKind;
         view.playColor = file.thumbnail ? QColor(0xFF9E9E9E) : QColor(0xFFEEEEEE);
         view.ringFraction = 1;
         view.click = TileClick::Open;

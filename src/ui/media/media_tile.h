@@ -8,12 +8,16 @@
 
 namespace vexora {
 
+// What the downloaded bytes of a photo or video turned out to be.
+enum class VisualContent { Unchecked, Matches, Mismatch };
+
 // What the tile knows of its download when it decides its form.
 struct DownloadSnapshot {
     bool ready = false; // the entry is ready and its file is still on disk
     bool downloading = false;
     double progress = 0; // percent; negative while the size is unknown
     QString filePath;
+    VisualContent content = VisualContent::Unchecked; // of a ready photo or video
 };
 
 enum class TileClick { None, StartDownload, StopDownload, Open };
@@ -35,6 +39,8 @@ struct TileView {
     TileClick click = TileClick::None;
 };
 
+// A downloaded photo or video is shown and opened only once its bytes proved to be that kind;
+// bytes of another kind turn the tile into a plain file row.
 [[nodiscard]] TileView decideTile(const FileData& file, const DownloadSnapshot& download);
 
 // Photos and audio items download as soon as their tile is shown; other kinds wait for a click.

@@ -1,6 +1,9 @@
 #include "media/media_tile_controller.h"
 
 #include "conversation/message_list_model.h"
+#include "media/content_checks.h"
+#include "media/open_safety.h"
+#include "platform/show_in_folder.h"
 #include "platform/thumbnail_image_provider.h"
 #include "transfer/download_register.h"
 
@@ -13,6 +16,7 @@ namespace vexora {
 MediaTileController::MediaTileController(QObject* parent)
     : QObject(parent)
 {
+    connect(&ContentChecks::instance(), &ContentChecks::checked, this, &MediaTileController::redraw);
 }
 
 MediaTileController::~MediaTileController() = default;
@@ -90,7 +94,20 @@ DownloadSnapshot MediaTileController::snapshot() const
     if (!entry_) {
         return {};
     }
-    return { entry_->isReady, entry_->isDownloading, entry_->progress, entry_->filePath };
+    return { entry_->isReady, entry_->isDownloading, entry_->progress, entry_->filePath, visualContent() };
+}
+
+VisualContent MediaTileController::visualContent() const
+{
+    const bool visualKind = file_ && (file_->fileType == PhotoKind || file_->fileType == VideoKind);
+    if (!visualKind || !entry_->isReady || entry_->filePath.isEmpty()) {
+        return VisualContent::Unchecked;
+    }
+    const std::optional<bool> matches = ContentChecks::instance().matches(entry_->filePath, file_->fileType);
+    if (!matches) {
+        return VisualContent::Unchecked;
+    }
+    return *matches ? VisualContent::Matches : VisualContent::Mismatch;
 }
 
 void MediaTileController::redraw()
@@ -129,12 +146,57 @@ void MediaTileController::activate()
         entry_->stopDownload();
         break;
     case TileClick::Open:
-        QDesktopServices::openUrl(QUrl::fromLocalFile(entry_->filePath));
+        if (mayRunPrograms(entry_->filePath, file_->fileName)) {
+            setConfirmingOpen(true);
+        } else {
+            open();
+        }
         break;
     case TileClick::None:
         break;
     }
     redraw();
+}
+
+QString MediaTileController::runRiskText() const
+{
+    return runRiskWarning();
+}
+
+void MediaTileController::openAnyway()
+{
+    // The dialog may report its closing before its acceptance: the answer counts either way.
+    setConfirmingOpen(false);
+    redraw();
+    if (view_.click == TileClick::Open) {
+        open();
+    }
+}
+
+void MediaTileController::cancelOpen()
+{
+    setConfirmingOpen(false);
+}
+
+void MediaTileController::showInFolder()
+{
+    redraw();
+    if (view_.ready && entry_) {
+        vexora::showInFolder(entry_->filePath);
+    }
+}
+
+void MediaTileController::open()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(entry_->filePath));
+}
+
+void MediaTileController::setConfirmingOpen(bool confirming)
+{
+    if (confirmingOpen_ != confirming) {
+        confirmingOpen_ = confirming;
+        emit confirmingOpenChanged();
+    }
 }
 
 } // namespace vexora

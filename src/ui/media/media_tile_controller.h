@@ -39,6 +39,9 @@ class MediaTileController : public QObject {
     Q_PROPERTY(bool showsPlay READ showsPlay NOTIFY changed)
     Q_PROPERTY(QColor playColor READ playColor NOTIFY changed)
     Q_PROPERTY(QString thumbnailSource READ thumbnailSource NOTIFY changed)
+    // A click asked to open a file that can run programs: the tile asks the user first.
+    Q_PROPERTY(bool confirmingOpen READ confirmingOpen NOTIFY confirmingOpenChanged)
+    Q_PROPERTY(QString runRiskText READ runRiskText CONSTANT)
 public:
     explicit MediaTileController(QObject* parent = nullptr);
     ~MediaTileController() override;
@@ -68,19 +71,31 @@ public:
     [[nodiscard]] bool showsPlay() const { return view_.showsPlay; }
     [[nodiscard]] QColor playColor() const { return view_.playColor; }
     [[nodiscard]] QString thumbnailSource() const { return thumbnailSource_; }
+    [[nodiscard]] bool confirmingOpen() const { return confirmingOpen_; }
+    [[nodiscard]] QString runRiskText() const;
 
-    // A click on the ring, the picture or the row: stop, start, open, or nothing.
+    // A click on the ring, the picture or the row: stop, start, open, or nothing. A file that can
+    // run programs is not opened but waits for openAnyway or cancelOpen.
     Q_INVOKABLE void activate();
+    // The user's answer to the warning: open the ready file after all, or leave it.
+    Q_INVOKABLE void openAnyway();
+    Q_INVOKABLE void cancelOpen();
+    // The ready file in the desktop's file manager.
+    Q_INVOKABLE void showInFolder();
 
 signals:
     void sourceChanged();
     void changed();
+    void confirmingOpenChanged();
 
 private:
     void loadFromRow();
     void follow(DownloadRegisterEntry* entry);
     void redraw();
     [[nodiscard]] DownloadSnapshot snapshot() const;
+    [[nodiscard]] VisualContent visualContent() const;
+    void open();
+    void setConfirmingOpen(bool confirming);
 
     QPointer<MessageListModel> messages_;
     int row_ = -1;
@@ -88,6 +103,7 @@ private:
     QPointer<DownloadRegisterEntry> entry_;
     QString thumbnailSource_;
     TileView view_;
+    bool confirmingOpen_ = false;
 };
 
 } // namespace vexora

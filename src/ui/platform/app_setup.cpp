@@ -3,6 +3,7 @@
 #include "icon_font.h"
 #include "network_image_ssl.h"
 #include "qr_image_provider.h"
+#include "restricted_network_access.h"
 #include "thumbnail_image_provider.h"
 
 #include <QCursor>
@@ -33,6 +34,13 @@ void registerImageProviders(QQmlEngine& engine)
     engine.addImageProvider(u"qr"_qs, new QrImageProvider);
     engine.addImageProvider(u"avatar"_qs, new NetworkImageSSL(&NetworkImageSSL::pairingTls));
     engine.addImageProvider(u"thumbnail"_qs, new ThumbnailImageProvider);
+}
+
+const RestrictedNetworkAccessFactory& restrictNetworkAccess(QQmlEngine& engine)
+{
+    static RestrictedNetworkAccessFactory factory;
+    engine.setNetworkAccessManagerFactory(&factory);
+    return factory;
 }
 
 void placeWindow(QWindow& window)

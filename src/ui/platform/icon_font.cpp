@@ -61,6 +61,7 @@ constexpr std::array iconTable {
     IconEntry { IconFont::Back, 0xe5c4, "Back" }, // arrow_back
     IconEntry { IconFont::Image, 0xe3f4, "Image" }, // image
     IconEntry { IconFont::Video, 0xe038, "Video" }, // play_circle_filled
+    IconEntry { IconFont::ShowInFolder, 0xe2c8, "Show in folder" }, // folder_open
 };
 
 const IconEntry* find(int icon)

@@ -60,6 +60,7 @@ public:
         Back,
         Image,
         Video,
+        ShowInFolder,
     };
     Q_ENUM(Icon)
 

@@ -18,7 +18,7 @@ Rectangle {
         radius: icon.size * 0.1
         color: "white"
 
-        Text {
+        PlainText {
             anchors.centerIn: parent
             text: "V"
             color: "#235A71"

@@ -57,7 +57,7 @@ Item {
                     radius: 4
                     color: "white"
                     border.color: "#1F000000"
-                    Text {
+                    PlainText {
                         id: label
                         anchors.centerIn: parent
                         text: entry.modelData.label

@@ -18,7 +18,7 @@ RoundButton {
     font.pixelSize: 22
     Accessible.name: IconFont.label(symbol)
 
-    contentItem: Text {
+    contentItem: PlainText {
         text: button.text
         font: button.font
         color: button.iconColor

@@ -23,7 +23,7 @@ Item {
         radius: icon.radius
         color: icon.avatarColor
 
-        Text {
+        PlainText {
             objectName: "initials"
             anchors.centerIn: parent
             text: icon.initials

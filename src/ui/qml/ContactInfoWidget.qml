@@ -8,7 +8,7 @@ InfoPanelFrame {
 
     objectName: "contactInfoWidget"
 
-    Text {
+    PlainText {
         objectName: "contactPin"
         Layout.alignment: Qt.AlignHCenter
         text: panel.controller.pinText
@@ -17,7 +17,7 @@ InfoPanelFrame {
         color: Qt.rgba(0, 0, 0, 0.54)
     }
     Item { Layout.preferredHeight: 8 }
-    Text {
+    PlainText {
         objectName: "contactServerLine"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter

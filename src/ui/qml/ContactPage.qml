@@ -41,7 +41,7 @@ Rectangle {
                     background: Item {}
                     onClicked: page.router.pop()
                 }
-                Text {
+                PlainText {
                     text: "New Chat"
                     color: "white"
                     font.pixelSize: 20
@@ -57,7 +57,7 @@ Rectangle {
             Layout.rightMargin: 12
             spacing: 8
 
-            Text {
+            PlainText {
                 text: IconFont.glyph(IconFont.Search)
                 font.family: IconFont.family
                 color: "grey"

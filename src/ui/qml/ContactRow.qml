@@ -41,7 +41,7 @@ Rectangle {
         anchors.rightMargin: 8
         spacing: 4
 
-        Text {
+        PlainText {
             Layout.fillWidth: true
             text: row.name
             font.pixelSize: 14
@@ -50,7 +50,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Text {
+        PlainText {
             Layout.fillWidth: true
             text: row.pinText
             font.pixelSize: 12

@@ -33,7 +33,7 @@ ToolButton {
 
         Repeater {
             model: button.entries
-            delegate: MenuItem {
+            delegate: PlainMenuItem {
                 required property var modelData
                 objectName: "menuEntry" + modelData.value
                 text: modelData.label

@@ -81,7 +81,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: row.name
                 font.pixelSize: 14
@@ -90,7 +90,7 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            Text {
+            PlainText {
                 objectName: "timeText"
                 text: row.timeText
                 font.pixelSize: 12
@@ -103,7 +103,7 @@ Rectangle {
             Layout.preferredHeight: 20
             spacing: 0
 
-            Text {
+            PlainText {
                 objectName: "tick"
                 visible: row.tickGlyph !== ""
                 Layout.leftMargin: 4
@@ -113,7 +113,7 @@ Rectangle {
                 text: row.tickGlyph
                 color: row.tickColor
             }
-            Text {
+            PlainText {
                 visible: row.fileGlyph.length > 0
                 Layout.rightMargin: 4
                 font.family: IconFont.family
@@ -121,7 +121,7 @@ Rectangle {
                 color: Qt.rgba(0, 0, 0, 0.54)
                 text: row.fileGlyph
             }
-            Text {
+            PlainText {
                 objectName: "subtitle"
                 Layout.fillWidth: true
                 Layout.rightMargin: 4 // a text that just fits must not touch the mute mark or the badge
@@ -133,7 +133,7 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            Text {
+            PlainText {
                 objectName: "muteMark"
                 visible: row.isMute
                 text: IconFont.glyph(IconFont.Muted)
@@ -154,7 +154,7 @@ Rectangle {
                 radius: 9
                 color: "#235A71"
 
-                Text {
+                PlainText {
                     id: badgeText
                     anchors.centerIn: parent
                     text: row.unreadCount

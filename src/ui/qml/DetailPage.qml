@@ -79,7 +79,7 @@ Rectangle {
                         onTapped: pageController.avatarTapped()
                     }
                 }
-                Text {
+                PlainText {
                     objectName: "conversationTitle"
                     Layout.fillWidth: true
                     text: pageController.title
@@ -104,7 +104,7 @@ Rectangle {
 
                         Repeater {
                             model: pageController.menuEntries
-                            delegate: MenuItem {
+                            delegate: PlainMenuItem {
                                 required property var modelData
                                 text: modelData.label
                                 height: 32
@@ -228,7 +228,7 @@ Rectangle {
         modal: true
         closePolicy: Popup.NoAutoClose
         title: "Vexora"
-        Label { text: "Maximum file size supported is 150 MB" }
+        Label { text: "Maximum file size supported is 150 MB"; textFormat: Text.PlainText }
         footer: DialogButtonBox {
             Button {
                 objectName: "sizeAlertOk"
@@ -244,6 +244,7 @@ Rectangle {
 
     Label {
         id: refusal
+        textFormat: Text.PlainText
         objectName: "dropRefusal"
         visible: false
         anchors.horizontalCenter: parent.horizontalCenter
@@ -296,7 +297,7 @@ Rectangle {
         modal: true
         title: "Confirmation"
 
-        Label { text: "Are you sure you want to clear history?" }
+        Label { text: "Are you sure you want to clear history?"; textFormat: Text.PlainText }
 
         footer: DialogButtonBox {
             Button {

@@ -18,7 +18,7 @@ Rectangle {
         cellWidth: 36
         cellHeight: 36
         model: EmojiList.all
-        delegate: Text {
+        delegate: PlainText {
             required property string modelData
             width: 36
             height: 36

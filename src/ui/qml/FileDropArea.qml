@@ -30,14 +30,14 @@ DropArea {
         Column {
             anchors.centerIn: parent
             spacing: 4
-            Text {
+            PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: IconFont.glyph(IconFont.AttachFile)
                 font.family: IconFont.family
                 font.pixelSize: 48
                 color: "#235A71"
             }
-            Text {
+            PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Drop the file to send it to this chat"
                 font.pixelSize: 16

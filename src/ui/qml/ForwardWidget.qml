@@ -22,7 +22,7 @@ Rectangle {
         anchors.margins: 16
         spacing: 8
 
-        Text {
+        PlainText {
             text: "Forward message"
             font.pixelSize: 20
             font.weight: Font.Normal
@@ -55,7 +55,7 @@ Rectangle {
             opacity: choices.showLimitWarning ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 300 } }
 
-            Text {
+            PlainText {
                 id: bannerText
                 anchors.centerIn: parent
                 text: "You can be forward up to 10 chats"
@@ -169,7 +169,7 @@ Rectangle {
             color: "#D0D0D0"
         }
 
-        Text {
+        PlainText {
             objectName: "selectedNames"
             Layout.fillWidth: true
             text: choices.selectedNames

@@ -16,7 +16,7 @@ InfoPanelFrame {
         visible: !panel.controller.detailsLoaded
         running: visible
     }
-    Text {
+    PlainText {
         objectName: "participantCount"
         Layout.margins: 8
         Layout.alignment: Qt.AlignLeft

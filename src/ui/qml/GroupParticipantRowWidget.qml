@@ -41,7 +41,7 @@ Item {
         y: 8
         spacing: 2
 
-        Text {
+        PlainText {
             objectName: "firstLine"
             width: parent.width
             text: row.firstLine
@@ -50,7 +50,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Text {
+        PlainText {
             objectName: "secondLine"
             width: parent.width
             text: row.secondLine
@@ -74,7 +74,7 @@ Item {
         color: "transparent"
         border.color: "green"
 
-        Text {
+        PlainText {
             id: badgeText
             anchors.centerIn: parent
             text: "Group Admin"

@@ -11,7 +11,7 @@ Rectangle {
         radius: 24
         color: Qt.rgba(0, 0, 0, 0.12)
 
-        Text {
+        PlainText {
             anchors.centerIn: parent
             text: "Select a chat to start messaging"
             color: Qt.rgba(0, 0, 0, 0.38)

@@ -56,7 +56,7 @@ Rectangle {
                 anchors.rightMargin: 4
                 spacing: 8
 
-                Text {
+                PlainText {
                     text: "Vexora"
                     color: "white"
                     font.pixelSize: 20
@@ -72,7 +72,7 @@ Rectangle {
                     radius: width / 2
                     color: controller.peerLightColor
 
-                    Text {
+                    PlainText {
                         anchors.centerIn: parent
                         text: IconFont.glyph(parent.icon)
                         font.family: IconFont.family
@@ -151,12 +151,12 @@ Rectangle {
 
             Column {
                 anchors.centerIn: parent
-                Text {
+                PlainText {
                     text: "New update available"
                     color: "white"
                     font.pixelSize: 16
                 }
-                Text {
+                PlainText {
                     text: "Click to download Vexora"
                     color: "white"
                     font.pixelSize: 14
@@ -174,7 +174,7 @@ Rectangle {
             Layout.rightMargin: 12
             spacing: 8
 
-            Text {
+            PlainText {
                 text: IconFont.glyph(IconFont.Search)
                 font.family: IconFont.family
                 color: "grey"

@@ -47,7 +47,7 @@ Rectangle {
         y: 8
         spacing: 2
 
-        Text {
+        PlainText {
             objectName: "firstLine"
             width: parent.width
             text: row.firstLine
@@ -56,7 +56,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
-        Text {
+        PlainText {
             objectName: "secondLine"
             width: parent.width
             horizontalAlignment: Text.AlignRight

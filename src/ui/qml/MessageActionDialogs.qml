@@ -19,6 +19,7 @@ Item {
         title: "Confirmation"
 
         Label {
+            textFormat: Text.PlainText
             objectName: "confirmationText"
             width: parent.width
             wrapMode: Text.Wrap

@@ -37,20 +37,20 @@ Rectangle {
         spacing: 2
         Row {
             spacing: 4
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: marked.glyph
                 color: marked.markColor
                 font.family: IconFont.family
                 font.pixelSize: 14
             }
-            Text {
+            PlainText {
                 text: marked.label
                 color: marked.labelColor
                 font.pixelSize: marked.labelSize
             }
         }
-        Text {
+        PlainText {
             x: 18 // lined up with the label
             text: marked.time
             color: "grey"
@@ -101,7 +101,7 @@ Rectangle {
                     y: 6
                     width: Math.min(implicitWidth, 350 - 48)
                     spacing: 2
-                    Text {
+                    PlainText {
                         objectName: "messageInfoText"
                         width: Math.min(implicitWidth, 350 - 48)
                         text: info.text
@@ -112,8 +112,8 @@ Rectangle {
                     Row {
                         anchors.right: parent.right
                         spacing: 4
-                        Text { text: info.timeText; font.pixelSize: 11; color: "grey" }
-                        Text {
+                        PlainText { text: info.timeText; font.pixelSize: 11; color: "grey" }
+                        PlainText {
                             visible: info.tickGlyph.length > 0
                             text: info.tickGlyph
                             color: info.tickColor
@@ -205,7 +205,7 @@ Rectangle {
                                     }
                                     Column {
                                         spacing: 4
-                                        Text { text: modelData.name; font.pixelSize: 14 }
+                                        PlainText { text: modelData.name; font.pixelSize: 14 }
                                         Row {
                                             spacing: 20
                                             MarkedTime {

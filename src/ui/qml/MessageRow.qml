@@ -74,7 +74,7 @@ Item {
                 height: cardLabel.implicitHeight + 12
                 radius: row.cardRadius
                 color: row.cardColor
-                Text {
+                PlainText {
                     id: cardLabel
                     anchors.centerIn: parent
                     text: row.cardText
@@ -109,13 +109,13 @@ Item {
                 active: row.isReceived && row.senderName.length > 0
                 sourceComponent: Row {
                     spacing: 8
-                    Text { text: row.senderName; font.pixelSize: 12; color: row.senderColor }
-                    Text { text: row.senderNickname; font.pixelSize: 12; color: "grey" }
+                    PlainText { text: row.senderName; font.pixelSize: 12; color: row.senderColor }
+                    PlainText { text: row.senderNickname; font.pixelSize: 12; color: "grey" }
                 }
             }
             Loader {
                 active: row.showsYou
-                sourceComponent: Text {
+                sourceComponent: PlainText {
                     text: "You"
                     font.pixelSize: 12
                     color: "green"
@@ -137,13 +137,13 @@ Item {
                         y: 4
                         width: parent.width - 12
                         spacing: 2
-                        Text {
+                        PlainText {
                             visible: row.quoteSender.length > 0
                             text: row.quoteSender
                             font.pixelSize: 12
                             color: row.quoteSenderColor
                         }
-                        Text {
+                        PlainText {
                             width: parent.width
                             text: row.quoteText
                             elide: Text.ElideRight
@@ -214,8 +214,8 @@ Item {
                                    : parent.height - height - 4
             spacing: 4
 
-            Text { text: row.timeText; font.pixelSize: 11; color: "grey" }
-            Text {
+            PlainText { text: row.timeText; font.pixelSize: 11; color: "grey" }
+            PlainText {
                 objectName: "pendingMark"
                 visible: text.length > 0
                 text: row.pendingGlyph
@@ -224,7 +224,7 @@ Item {
                 font.pixelSize: 12
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            PlainText {
                 objectName: "deliveryTick"
                 visible: text.length > 0
                 text: row.tickGlyph

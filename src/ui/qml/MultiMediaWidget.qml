@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Vexora.Ui
 
 // The tile of one attachment inside its bubble: a 300 × 300 picture for photos and videos, a
@@ -52,7 +53,7 @@ Item {
                     cache: false
                 }
                 // The placeholder where there is no preview.
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     visible: controller.thumbnailSource.length === 0
                     text: IconFont.glyph(IconFont.Photo)
@@ -74,7 +75,7 @@ Item {
                 TapHandler { onTapped: controller.activate() }
             }
 
-            Text {
+            PlainText {
                 objectName: "tilePlay"
                 anchors.centerIn: parent
                 visible: controller.showsPlay
@@ -103,11 +104,10 @@ Item {
                     glyphColor: "white"
                     glyphSize: 48
                 }
-                Text {
+                PlainText {
                     objectName: "tileStatus"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: controller.statusText
-                    textFormat: Text.PlainText
                     color: "white"
                     style: Text.Outline
                     styleColor: "#80000000"
@@ -137,7 +137,7 @@ Item {
                 glyphSize: 22
                 TapHandler { onTapped: controller.activate() }
             }
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: controller.kindGlyph
                 font.family: IconFont.family
@@ -146,19 +146,17 @@ Item {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
+                PlainText {
                     objectName: "tileName"
                     width: 200
                     text: controller.nameText
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 14
                     color: "#212121"
                 }
-                Text {
+                PlainText {
                     objectName: "tileDetail"
                     text: controller.detailText
-                    textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: "grey"
                 }
@@ -169,5 +167,76 @@ Item {
     TapHandler {
         enabled: !controller.visual && controller.ready
         onTapped: controller.activate()
+    }
+
+    ToolButton {
+        objectName: "tileShowInFolder"
+        anchors.right: parent.right
+        anchors.top: controller.visual ? parent.top : undefined
+        anchors.verticalCenter: controller.visual ? undefined : parent.verticalCenter
+        visible: controller.ready
+        text: IconFont.glyph(IconFont.ShowInFolder)
+        font.family: IconFont.family
+        font.pixelSize: 22
+        palette.buttonText: controller.visual ? "white" : "#757575"
+        focusPolicy: Qt.TabFocus
+        Accessible.name: IconFont.label(IconFont.ShowInFolder)
+        onClicked: controller.showInFolder()
+    }
+
+    // The controller decides that a file can run programs; the user decides whether to open it.
+    Connections {
+        target: controller
+        function onConfirmingOpenChanged() {
+            if (controller.confirmingOpen)
+                runWarning.open()
+            else
+                runWarning.close()
+        }
+    }
+
+    Dialog {
+        id: runWarning
+        objectName: "runWarning"
+        anchors.centerIn: parent
+        width: 360
+        modal: true
+        focus: true
+        title: "Open this file?"
+
+        // Its own row of buttons: a button box's list would hand the focus to its first entry.
+        contentItem: Column {
+            spacing: 16
+
+            PlainText {
+                objectName: "runWarningText"
+                width: runWarning.availableWidth
+                wrapMode: Text.Wrap
+                text: controller.runRiskText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                Button {
+                    id: keepClosed
+                    objectName: "runWarningCancel"
+                    text: "Cancel"
+                    focus: true
+                    onClicked: runWarning.reject()
+                }
+                Button {
+                    objectName: "runWarningOpen"
+                    text: "Open anyway"
+                    onClicked: runWarning.accept()
+                }
+            }
+        }
+
+        // The keyboard starts on Cancel, which keeps the file closed; Tab reaches "Open anyway".
+        onOpened: keepClosed.forceActiveFocus()
+        onAccepted: controller.openAnyway()
+        onClosed: controller.cancelOpen()
     }
 }

@@ -17,7 +17,7 @@ Rectangle {
         router: screen.router
     }
 
-    Text {
+    PlainText {
         objectName: "stateText"
         anchors.centerIn: parent
         visible: controller.stateText !== "" && controller.state !== QrScreenController.CodeFailed
@@ -35,7 +35,7 @@ Rectangle {
                  || controller.state === QrScreenController.CodeFailed
                  || controller.state === QrScreenController.PairingFailed
 
-        Text {
+        PlainText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "Welcome to Vexora"
@@ -43,7 +43,7 @@ Rectangle {
             font.pixelSize: 36
         }
         Item { width: 1; height: 24 }
-        Text {
+        PlainText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -73,7 +73,7 @@ Rectangle {
                 cache: false
                 fillMode: Image.PreserveAspectFit
             }
-            Text {
+            PlainText {
                 objectName: "failureText"
                 anchors.centerIn: parent
                 width: parent.width - 24
@@ -98,13 +98,13 @@ Rectangle {
             contentItem: Row {
                 id: refreshRow
                 spacing: 6
-                Text {
+                PlainText {
                     text: IconFont.glyph(IconFont.RefreshQr)
                     font.family: IconFont.family
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font.pixelSize: 18
                 }
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Refresh QR"
                     color: Qt.rgba(1, 1, 1, 0.7)
@@ -113,7 +113,7 @@ Rectangle {
             }
         }
         Item { width: 1; height: 10 }
-        Text {
+        PlainText {
             objectName: "versionLine"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -133,7 +133,7 @@ Rectangle {
             size: 150
         }
         Item { width: 1; height: 50 }
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "New update is available, please update the application"
             font.pixelSize: 20

@@ -20,8 +20,8 @@ Rectangle {
         x: 13
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width - 60
-        Text { text: box.controller.replySender; font.pixelSize: 12; color: box.controller.replySenderColor }
-        Text {
+        PlainText { text: box.controller.replySender; font.pixelSize: 12; color: box.controller.replySenderColor }
+        PlainText {
             width: parent.width
             text: box.controller.replyText
             elide: Text.ElideRight

@@ -52,7 +52,7 @@ Dialog {
                 anchors.fill: parent
                 visible: parent.status !== Image.Ready
                 color: "#E0E0E0"
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     text: IconFont.glyph(IconFont.Photo)
                     font.family: IconFont.family
@@ -67,7 +67,7 @@ Dialog {
             Layout.preferredWidth: 250
             Layout.preferredHeight: 50
             spacing: 8
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: dialog.controller.kindGlyph
                 font.family: IconFont.family
@@ -76,18 +76,16 @@ Dialog {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
+                PlainText {
                     objectName: "uploadName"
                     width: 200
                     text: dialog.controller.nameText
-                    textFormat: Text.PlainText
                     font.bold: true
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                Text {
+                PlainText {
                     text: dialog.controller.detailText
-                    textFormat: Text.PlainText
                     color: "grey"
                     font.pixelSize: 12
                 }
@@ -95,6 +93,7 @@ Dialog {
         }
 
         Label {
+            textFormat: Text.PlainText
             text: "Caption"
             color: "grey"
             font.weight: Font.DemiBold
@@ -111,6 +110,7 @@ Dialog {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "captionCounter"
             visible: dialog.controller.captionLimit > 0
             Layout.alignment: Qt.AlignRight
@@ -129,6 +129,7 @@ Dialog {
                 palette.dark: dialog.controller.progressColor
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "uploadProgressText"
                 text: dialog.controller.progressText
                 color: dialog.controller.progressColor
@@ -136,6 +137,7 @@ Dialog {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "uploadError"
             visible: dialog.controller.errorText.length > 0
             Layout.fillWidth: true
@@ -170,14 +172,14 @@ Dialog {
         property string glyph
         property string label
         spacing: 6
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: parent.glyph
             font.family: IconFont.family
             font.pixelSize: 18
             color: "#235A71"
         }
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: parent.label
             font.pixelSize: 14

@@ -183,6 +183,26 @@ private slots:
         QTest::newRow("device with extension") << u"dir/con.txt"_qs << hex;
         QTest::newRow("numbered device") << u"Com1.log"_qs << hex;
         QTest::newRow("not a device") << u"console.txt"_qs << u"console.txt"_qs;
+        QTest::newRow("direction override") << u"invoice\u202Efdp.exe"_qs << u"invoicefdp.exe"_qs;
+        QTest::newRow("isolates and zero width") << u"\u2066a\u200Bb\u2069.txt\uFEFF"_qs << u"ab.txt"_qs;
+        QTest::newRow("tag beyond one unit") << u"a\U000E0041.txt"_qs << u"a.txt"_qs;
+        QTest::newRow("only format characters") << u"\u202E\u200B"_qs << hex;
+        QTest::newRow("trailing dots and blanks") << u"a.exe. . "_qs << u"a.exe"_qs;
+        QTest::newRow("only dots and blanks") << u". . ."_qs << hex;
+        QTest::newRow("override hides a trailing dot") << u"a.\u202E"_qs << u"a"_qs;
+        QTest::newRow("zero port") << u"COM0"_qs << hex;
+        QTest::newRow("printer port nine") << u"lpt9.txt"_qs << hex;
+        QTest::newRow("superscript port") << u"COM\u00B9"_qs << hex;
+        QTest::newRow("superscript printer") << u"Lpt\u00B3.doc"_qs << hex;
+        QTest::newRow("console input") << u"CONIN$"_qs << hex;
+        QTest::newRow("console output lower") << u"conout$.txt"_qs << hex;
+        QTest::newRow("clock") << u"Clock$"_qs << hex;
+        QTest::newRow("device with trailing dots") << u"aux.."_qs << hex;
+        QTest::newRow("device with blank before extension") << u"prn .txt"_qs << hex;
+        QTest::newRow("device with trailing blank") << u"nul "_qs << hex;
+        QTest::newRow("device hidden by format character") << u"C\u200BON.txt"_qs << hex;
+        QTest::newRow("port past nine kept") << u"COM10"_qs << u"COM10"_qs;
+        QTest::newRow("device prefix kept") << u"CONINx"_qs << u"CONINx"_qs;
         QTest::newRow("lone surrogate") << QString(u"a"_qs + QChar(0xD818) + u"/../x"_qs) << u"x"_qs;
     }
 

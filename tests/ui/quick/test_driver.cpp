@@ -1,22 +1,42 @@
 #include "test_driver.h"
 
 #include "conversation/positioned_list.h"
+#include "media/file_kinds.h"
 #include "models/shell_services.h"
+#include "platform/restricted_network_access.h"
+#include "transfer/download_register.h"
+#include "transfer/transfer_paths.h"
 #include "util/ids.h"
 
 #include <QAccessible>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QQuickWindow>
+#include <QTcpSocket>
 
 namespace vexora::test {
 
 TestDriver::TestDriver()
 {
     reset();
+    connect(&listener_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = listener_.nextPendingConnection()) {
+            ++listenerConnections_;
+            socket->close();
+            socket->deleteLater();
+        }
+    });
+    if (!listener_.listen(QHostAddress::LocalHost)) {
+        qFatal("the local listener cannot listen");
+    }
+    QDesktopServices::setUrlHandler(u"file"_qs, this, "openFile");
 }
 
 TestDriver::~TestDriver()
 {
+    QDesktopServices::unsetUrlHandler(u"file"_qs);
     ShellServices::install(nullptr);
     session_.reset();
 }
@@ -31,6 +51,7 @@ void TestDriver::reset()
     ScrollablePositionedList::forgetSavedPositions(); // as a logout does
     answerQrRequests_ = true;
     openedUrls_.clear();
+    openedFiles_.clear();
     auto services = std::make_unique<ShellServices>(
         session_->clock,
         [this] {
@@ -311,6 +332,80 @@ void TestDriver::addFileMessage(const QString& uid, int kind, const QString& nam
     message->fileData = FileData::from_values(u"nowhere"_qs, name, size, kind, QByteArray(32, 'c'), QByteArray(32, 'k'),
         QByteArray(8, 'n'), caption.isEmpty() ? std::nullopt : std::optional(caption), std::nullopt);
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
+}
+
+void TestDriver::addReadyFileMessage(const QString& uid, int kind, const QString& name, const QString& content)
+{
+    const QByteArray bytes = content.toUtf8();
+    auto message = Message::create(QString(), session_->clock.nowMs());
+    message->isReceived = true;
+    message->isFile = true;
+    message->uuid = newUuidHex();
+    message->fileData = FileData::from_values(u"ready-object"_qs, name, bytes.size(), kind,
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256), QByteArray(32, 'k'), QByteArray(8, 'n'),
+        std::nullopt, std::nullopt);
+    // As a finished download leaves it: the file in its folder, the shared entry ready.
+    DownloadRegisterEntry* entry = DownloadRegister::instance().getFile(*message->fileData);
+    QFile file(QDir(downloadFolderPath(entry->checksum)).filePath(downloadFileName(name, entry->checksum)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write the downloaded file");
+    }
+    entry->filePath = file.fileName();
+    entry->isReady = true;
+    Conversation::findByUID(uid)->addOrUpdateMessage(message);
+}
+
+QString TestDriver::tileName(const QString& name) const
+{
+    return displayFileName(name, shownNameLength);
+}
+
+void TestDriver::addGroupMessage(const QString& uid, const QString& sender, const QString& text, bool quoting)
+{
+    const ConversationPtr conversation = Conversation::findByUID(uid);
+    auto message = Message::create(text, session_->clock.nowMs());
+    message->isReceived = true;
+    message->isGroupMessage = true;
+    message->senderName = sender;
+    message->uuid = newUuidHex();
+    if (quoting) {
+        message->quotedMessage = conversation->messageAt(0);
+    }
+    conversation->addOrUpdateMessage(message);
+    Conversation::sortByRecent();
+    Conversation::notifyConversationListChanged();
+}
+
+namespace {
+
+void collectTexts(const QQuickItem* item, QVariantList& texts)
+{
+    // Text and Label, and the labels inside controls; the bubble's rich text item is a TextEdit.
+    if (item->inherits("QQuickText")) {
+        constexpr int plainText = 0; // Text.PlainText
+        texts.append(QVariantMap { { u"text"_qs, item->property("text") },
+            { u"plain"_qs, item->property("textFormat").toInt() == plainText },
+            { u"objectName"_qs, item->objectName() } });
+    }
+    for (const QQuickItem* child : item->childItems()) {
+        collectTexts(child, texts);
+    }
+}
+
+} // namespace
+
+QVariantList TestDriver::shownTexts(QQuickItem* item) const
+{
+    QVariantList texts;
+    if (item && item->window()) {
+        collectTexts(item->window()->contentItem(), texts);
+    }
+    return texts;
+}
+
+int TestDriver::refusedRequests() const
+{
+    return networkFactory_ ? networkFactory_->refusedCount() : -1;
 }
 
 } // namespace vexora::test

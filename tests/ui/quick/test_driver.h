@@ -6,11 +6,16 @@
 #include <QObject>
 #include <QQuickItem>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantList>
 
 #include <memory>
+
+namespace vexora {
+class RestrictedNetworkAccessFactory;
+}
 
 namespace vexora::test {
 
@@ -21,6 +26,8 @@ class TestDriver final : public QObject {
     Q_PROPERTY(int qrRequests READ qrRequests NOTIFY changed)
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY changed)
     Q_PROPERTY(bool answerQrRequests MEMBER answerQrRequests_)
+    // A local HTTP listener that counts the connections made to it: what a hostile name points at.
+    Q_PROPERTY(int listenerPort READ listenerPort CONSTANT)
 public:
     TestDriver();
     ~TestDriver() override;
@@ -78,9 +85,31 @@ public:
     // A received file message whose descriptor is complete but whose object exists nowhere.
     Q_INVOKABLE void addFileMessage(
         const QString& uid, int kind, const QString& name, int size, const QString& caption);
+    // A received file message whose file is already downloaded, holding `content`.
+    Q_INVOKABLE void addReadyFileMessage(const QString& uid, int kind, const QString& name, const QString& content);
+    // The local files handed to the desktop's default application.
+    Q_INVOKABLE [[nodiscard]] QStringList openedFiles() const { return openedFiles_; }
+    // The name a tile shows for a file named `name`.
+    Q_INVOKABLE [[nodiscard]] QString tileName(const QString& name) const;
+
+    // --- What the screens show and fetch ---
+    // A received group message from `sender`, quoting the conversation's newest message when
+    // `quoting`.
+    Q_INVOKABLE void addGroupMessage(const QString& uid, const QString& sender, const QString& text, bool quoting);
+    // Every text item in `item`'s window (popups included), as maps of text and plain (true when
+    // the item takes its text as plain text).
+    Q_INVOKABLE [[nodiscard]] QVariantList shownTexts(QQuickItem* item) const;
+    [[nodiscard]] int listenerPort() const { return listener_.serverPort(); }
+    Q_INVOKABLE [[nodiscard]] int listenerConnections() const { return listenerConnections_; }
+    // Requests the screens' network access refused since the process started.
+    Q_INVOKABLE [[nodiscard]] int refusedRequests() const;
+    void setNetworkFactory(const RestrictedNetworkAccessFactory* factory) { networkFactory_ = factory; }
 
 signals:
     void changed();
+
+private slots:
+    void openFile(const QUrl& url) { openedFiles_.append(url.toLocalFile()); }
 
 private:
     [[nodiscard]] static ConversationPtr byName(const QString& name);
@@ -91,6 +120,10 @@ private:
     bool answerQrRequests_ = true;
     QStringList openedUrls_;
     QTemporaryDir files_;
+    QTcpServer listener_;
+    QStringList openedFiles_;
+    int listenerConnections_ = 0;
+    const RestrictedNetworkAccessFactory* networkFactory_ = nullptr;
 };
 
 } // namespace vexora::test

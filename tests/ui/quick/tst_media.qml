@@ -159,4 +159,82 @@ TestCase {
         mouseClick(findChild(page, "sizeAlertOk"))
         tryCompare(alert, "opened", false)
     }
+
+    // The ready tile of the newest message, with its controller settled.
+    function readyTile(page) {
+        const list = findChild(page, "messageList")
+        tryVerify(() => list.itemAtIndex(0) !== null)
+        const row = list.itemAtIndex(0)
+        tryVerify(() => findChild(row, "tileController") !== null && findChild(row, "tileController").ready)
+        return findChild(row, "mediaTileLoader").item
+    }
+
+    function test_runnableFileWaitsForTheWarning() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        TestDriver.addReadyFileMessage(uid, 4, "notes.txt", "#!/bin/sh\necho hello\n")
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const warning = findChild(tile, "runWarning")
+        tryCompare(warning, "opened", true)
+        compare(findChild(tile, "runWarningText").text, "This file can run programs on your computer")
+        compare(findChild(tile, "runWarningText").Accessible.name, "This file can run programs on your computer")
+        // The keyboard starts on Cancel, which keeps the file closed; so does Escape.
+        tryVerify(() => findChild(tile, "runWarningCancel").activeFocus)
+        keyClick(Qt.Key_Space)
+        tryCompare(warning, "opened", false)
+        compare(tile.controller.confirmingOpen, false)
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(warning, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(warning, "opened", false)
+        compare(TestDriver.openedFiles(), [])
+        compare(tile.controller.confirmingOpen, false)
+
+        // Asked again, Tab reaches "Open anyway".
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Space)
+        tryCompare(warning, "opened", true)
+        tryVerify(() => findChild(tile, "runWarningCancel").activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(findChild(tile, "runWarningOpen").activeFocus)
+        keyClick(Qt.Key_Space)
+        tryCompare(warning, "opened", false)
+        compare(TestDriver.openedFiles().length, 1)
+        verify(TestDriver.openedFiles()[0].endsWith("/notes.txt"))
+    }
+
+    function test_harmlessFileOpensAtOnce() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        TestDriver.addReadyFileMessage(uid, 4, "minutes.txt", "Minutes of the meeting\n")
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(TestDriver.openedFiles().length, 1)
+        verify(!findChild(tile, "runWarning").opened)
+    }
+
+    function test_photoThatIsNoPictureIsAFileRow() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        TestDriver.addReadyFileMessage(uid, 0, "cat.jpg", "<html><body>404 Not Found</body></html>")
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        compare(tile.controller.visual, false)
+        compare(tile.implicitHeight, 50)
+        compare(findChild(tile, "tileName").text, "cat.jpg")
+    }
+
+    function test_showInFolderIsOnTheReadyTile() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        TestDriver.addReadyFileMessage(uid, 3, "report.pdf", "%PDF-1.7\n")
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        const button = findChild(tile, "tileShowInFolder")
+        verify(button.visible)
+        compare(button.Accessible.name, "Show in folder")
+        compare(button.focusPolicy, Qt.TabFocus)
+    }
 }

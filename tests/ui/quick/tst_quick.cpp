@@ -28,6 +28,7 @@ public slots:
     {
         // The module's QML files live in the resources, which Qt Quick Test does not search.
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const auto& network = vexora::restrictNetworkAccess(*engine);
         vexora::registerImageProviders(*engine);
         if (!driver_) {
             driver_ = std::make_unique<vexora::test::TestDriver>();
@@ -35,6 +36,7 @@ public slots:
             actions_ = std::make_unique<vexora::test::ActionsDriver>(*driver_);
             qmlRegisterSingletonInstance("VexoraTest", 1, 0, "ActionsDriver", actions_.get());
         }
+        driver_->setNetworkFactory(&network);
     }
     void cleanupTestCase()
     {
