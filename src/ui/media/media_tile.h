@@ -14,6 +14,7 @@ struct DownloadSnapshot {
     bool downloading = false;
     double progress = 0; // percent; negative while the size is unknown
     QString filePath;
+    bool notEnoughSpace = false; // the last attempt found no room for the file
 };
 
 enum class TileClick { None, StartDownload, StopDownload, Open };

@@ -90,7 +90,7 @@ DownloadSnapshot MediaTileController::snapshot() const
     if (!entry_) {
         return {};
     }
-    return { entry_->isReady, entry_->isDownloading, entry_->progress, entry_->filePath };
+    return { entry_->isReady, entry_->isDownloading, entry_->progress, entry_->filePath, entry_->notEnoughSpace };
 }
 
 void MediaTileController::redraw()

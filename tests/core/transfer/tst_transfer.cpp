@@ -132,7 +132,8 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(int, chunks);
         const QString path = plainFile(u"boundary.bin"_qs, QByteArray(size, 'v'));
-        CustomTusClient client(path, world_.server().baseUrl(), world_.pki().client(), u"boundary"_qs);
+        CustomTusClient client(path, world_.server().baseUrl(), world_.pki().client(), u"boundary"_qs,
+            MasterController::instance().scheduler());
         QSignalSpy progress(&client, &CustomTusClient::progressed);
         QSignalSpy completed(&client, &CustomTusClient::completed);
         client.upload();
