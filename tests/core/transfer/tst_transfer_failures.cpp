@@ -115,7 +115,7 @@ private:
         if (!world_.server().putObject(objectId, sealWhole(plain, key, nonce))) {
             return nullptr;
         }
-        return DownloadRegister::instance().getFile(FileData::from_values(
+        return DownloadRegister::instance().getFile(vexora::FileData::from_values(
             mediaUrl, u"file.bin"_qs, size, 4, sha256(plain), key, nonce, std::nullopt, std::nullopt));
     }
 
