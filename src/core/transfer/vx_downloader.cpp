@@ -59,6 +59,8 @@ public:
             return true;
         }
         error = u"cannot write "_qs + targetPath_ + u": "_qs + file_.errorString();
+        // The disk filled up under us (something else wrote to it meanwhile).
+        notEnoughSpace_ = !hasFreeSpaceFor(QFileInfo(targetPath_).absolutePath(), length);
         return false;
     }
 
