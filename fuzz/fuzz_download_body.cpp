@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 using namespace vexora;
 
@@ -66,18 +65,18 @@ private:
     int writes_ = 0;
 };
 
-// The body the reader finds in all of `bytes` at once, unsealed.
+// The body the reader finds in all of `bytes` at once, unsealed. Read a byte at a time: a read
+// that meets broken framing returns only the failure, so larger reads would lose the bytes before it.
 QByteArray referencePlain(const QByteArray& bytes, bool closed)
 {
     test::TrickleDevice connection;
     connection.arrive(bytes);
     HttpResponseReader reader;
     QByteArray body;
-    std::vector<char> buffer(bytes.size() + 1);
     const auto take = [&] {
         if (reader.headComplete() || reader.readHead(connection)) {
-            for (qint64 length; (length = reader.readBody(connection, buffer.data(), qint64(buffer.size()))) > 0;) {
-                body.append(buffer.data(), length);
+            for (char byte = 0; reader.readBody(connection, &byte, 1) > 0;) {
+                body.append(byte);
             }
         }
     };
