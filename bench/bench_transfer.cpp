@@ -171,7 +171,7 @@ void measure(Side& side, Scheduler& scheduler, const ObjectServerProcess& server
 bool uploadOurs(const QString& file, const ObjectServerProcess& server, const TransferPki& pki, Scheduler& scheduler,
     Side& side, QString& objectId)
 {
-    CustomTusClient client(file, server.baseUrl(), pki.client(), u"sealed"_qs);
+    CustomTusClient client(file, server.baseUrl(), pki.client(), u"sealed"_qs, scheduler);
     QEventLoop loop;
     bool uploaded = false;
     QObject::connect(&client, &CustomTusClient::completed, &loop, [&] {

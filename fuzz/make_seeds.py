@@ -170,6 +170,41 @@ def file_name_seeds():
           + b"\x00\xd8")
 
 
+def pieces(answer, size):
+    """The answer as operations that bring it in pieces of `size` (at most 64) bytes."""
+    return b"".join(bytes([len(answer[i:i + size]) - 1]) + answer[i:i + size] for i in range(0, len(answer), size))
+
+
+def download_body_seeds():
+    body = bytes((i * 7) % 256 for i in range(300))
+    ok = b"HTTP/1.1 200 OK\r\n"
+    length = ok + b"Content-Length: 300\r\n\r\n" + body
+    chunked = ok + b"Transfer-Encoding: chunked\r\n\r\n" + b"".join(
+        b"%x\r\n" % len(body[i:i + 70]) + body[i:i + 70] + b"\r\n" for i in range(0, 300, 70)) + b"0\r\n\r\n"
+    until_close = b"HTTP/1.0 200 OK\r\n\r\n" + body
+    page = b"<html>" + b"<p>Not found.</p>" * 20 + b"</html>"
+    error_page = b"HTTP/1.1 404 Not Found\r\nContent-Length: %d\r\n\r\n" % len(page) + page
+    close, reset = b"\x80", b"\xc0"
+    cases = {
+        # settings, limit, operations
+        "length-small-chunks": (0x05, 0, pieces(length, 64)),
+        "length-bytes": (0x0e, 0, pieces(length, 1)),
+        "chunked": (0x0b, 0, pieces(chunked, 33)),
+        "until-close": (0x01, 0, pieces(until_close, 50) + close),
+        "error-page": (0x00, 0, pieces(error_page, 17) + close),
+        "write-fails-then-more": (0x1f, 0, pieces(length, 40) + close),
+        "last-write-fails": (0x3d, 0, pieces(length, 64)),
+        "refuse-begin": (0x80, 0, pieces(length, 64)),
+        "over-the-limit": (0x05, 5, pieces(chunked, 64)),
+        "announced-over-the-limit": (0x05, 5, pieces(length, 64)),
+        "surplus": (0x05, 0, pieces(length + b"more", 64)),
+        "reset-midway": (0x05, 0, pieces(length[:150], 64) + reset + pieces(length[150:], 64)),
+        "closed-early": (0x05, 0, pieces(length[:200], 64) + close),
+    }
+    for name, (settings, limit, operations) in cases.items():
+        write("download_body", name, bytes([settings, limit]) + operations)
+
+
 if __name__ == "__main__":
     packet_seeds()
     certificate_seeds()
@@ -179,3 +214,4 @@ if __name__ == "__main__":
     link_seeds()
     mention_seeds()
     file_name_seeds()
+    download_body_seeds()

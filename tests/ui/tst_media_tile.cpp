@@ -5,6 +5,7 @@
 #include "session/master_controller.h"
 #include "transfer/download_register.h"
 #include "transfer/file_keystream.h"
+#include "transfer/transfer_paths.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +150,10 @@ private slots:
             << u"PDF 5 B"_qs << u"5 B  PDF"_qs << int(C::None);
         QTest::newRow("document, ready") << descriptor(4, u"notes.txt"_qs, 2048) << ready << false << true
                                          << int(IconFont::Download) << QString() << u"2 KB  TXT"_qs << int(C::Open);
+        QTest::newRow("no room for it") << descriptor(3, u"report.pdf"_qs, 1023)
+                                        << DownloadSnapshot { false, false, 0, {}, true } << false << false
+                                        << int(IconFont::Download) << u"Not enough space"_qs << u"Not enough space"_qs
+                                        << int(C::StartDownload);
     }
 
     void decisions()
@@ -321,6 +327,19 @@ private slots:
         QTRY_COMPARE(tile.view().ringIcon, IconFont::Download);
         QCOMPARE(tile.view().click, TileClick::StartDownload);
         QVERIFY(!tile.ready());
+    }
+
+    void photoLargerThanTheFreeSpaceShowsNotEnoughSpace()
+    {
+        vexora::FileData photo = onServer(0, u"huge.jpg"_qs, randomBytes(1000));
+        const QString folder = downloadFolderPath(*photo.fileChecksum);
+        photo.fileTotalSize = QStorageInfo(folder).bytesAvailable() + (qint64(1) << 30);
+        MediaTileController tile;
+        tile.setFileData(photo);
+        QSignalSpy started(tile.entry(), &DownloadRegisterEntry::started);
+        QTRY_COMPARE(tile.statusText(), u"Not enough space"_qs);
+        QCOMPARE(tile.view().click, TileClick::StartDownload);
+        QVERIFY(started.isEmpty());
     }
 
     void incompleteDescriptorNeverDownloads()

@@ -27,13 +27,14 @@ bool isSuccess(const HttpResponseReader& response)
 
 } // namespace
 
-CustomTusClient::CustomTusClient(
-    QString filePath, QUrl baseUrl, VXTLSInfo tlsInfo, QString uploadName, qint64 chunkSize, QObject* parent)
+CustomTusClient::CustomTusClient(QString filePath, QUrl baseUrl, VXTLSInfo tlsInfo, QString uploadName,
+    Scheduler& scheduler, qint64 chunkSize, QObject* parent)
     : QObject(parent)
     , filePath_(std::move(filePath))
     , baseUrl_(objectServerRoot(baseUrl))
     , tlsInfo_(std::move(tlsInfo))
     , uploadName_(std::move(uploadName))
+    , scheduler_(scheduler)
     , chunkSize_(chunkSize > 0 ? std::min(chunkSize, defaultChunkSize) : defaultChunkSize)
 {
 }
@@ -86,7 +87,7 @@ void CustomTusClient::send(const QByteArray& method, const QUrl& url, HttpsConne
         // One TLS context for the whole upload: its connection carries every request.
         connection_ = std::make_unique<HttpsConnection>(
             mutualTlsConfiguration(tlsInfo_), [this](const HttpResponseReader& response) { onAnswer(response); },
-            [this](const QString& reason) { fail(reason); });
+            [this](const QString& reason) { fail(reason); }, scheduler_);
     }
     step_ = step;
     expectedOffset_ = expectedOffset;

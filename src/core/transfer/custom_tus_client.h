@@ -24,7 +24,8 @@ public:
     static constexpr qint64 defaultChunkSize = 10'485'760;
 
     // `uploadName` travels as the "filename" metadata; `baseUrl` is the object server's root.
-    CustomTusClient(QString filePath, QUrl baseUrl, VXTLSInfo tlsInfo, QString uploadName,
+    // `scheduler` times the server's silence: a request it leaves unanswered for 30 s fails.
+    CustomTusClient(QString filePath, QUrl baseUrl, VXTLSInfo tlsInfo, QString uploadName, Scheduler& scheduler,
         qint64 chunkSize = defaultChunkSize, QObject* parent = nullptr);
     ~CustomTusClient() override;
 
@@ -69,6 +70,7 @@ private:
     QUrl baseUrl_;
     VXTLSInfo tlsInfo_;
     QString uploadName_;
+    Scheduler& scheduler_;
     qint64 chunkSize_;
     qint64 size_ = -1;
     qint64 offset_ = 0;

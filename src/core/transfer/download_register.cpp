@@ -11,6 +11,7 @@
 #include <QMetaMethod>
 
 #include <stdexcept>
+#include <string>
 
 namespace vexora {
 
@@ -70,22 +71,38 @@ void DownloadRegisterEntry::startDownload()
     isDownloading = true;
     progress = 0;
     isReady = false;
+    notEnoughSpace = false;
     emitLater(this, [this] { emit downloadRequested(); });
     try {
-        // Whatever the sender put there must not reach another path or server than the object's.
-        if (!isObjectIdentifier(mediaUrl)) {
-            throw std::runtime_error("the object identifier is not one path segment");
-        }
-        const QString target = QDir(downloadFolderPath(checksum)).filePath(downloadFileName(fileName, checksum));
-        const auto& tlsInfo = MasterController::instance().tlsInfo;
-        worker_.start(VXDownloader(tlsInfo.value_or(VXTLSInfo {}), objectDownloadUrl(objectServerUrl_, mediaUrl), key,
-                          nonce, target, checksum),
-            workerName);
+        startWorker();
     } catch (const std::exception& failure) {
         qInfo().noquote() << u"Download failed: "_qs + QString::fromStdString(failure.what());
         becomeIdle();
         emitLater(this, [this] { emit error(); });
     }
+}
+
+void DownloadRegisterEntry::startWorker()
+{
+    // Whatever the sender put there must not reach another path or server than the object's.
+    if (!isObjectIdentifier(mediaUrl)) {
+        throw std::runtime_error("the object identifier is not one path segment");
+    }
+    const QString folder = downloadFolderPath(checksum);
+    // A file that cannot fit is not started, rather than filling the disk and failing at its end.
+    if (totalSize > 0 && !hasFreeSpaceFor(folder, totalSize)) {
+        notEnoughSpace = true;
+        throw std::runtime_error("not enough space for " + std::to_string(totalSize) + " bytes");
+    }
+    if (totalSize < 0 || totalSize > DownloadLimits::maxObjectBytes) {
+        throw std::runtime_error(
+            "the file is larger than the " + std::to_string(DownloadLimits::maxObjectBytes) + " bytes allowed");
+    }
+    const QString target = QDir(folder).filePath(downloadFileName(fileName, checksum));
+    const auto& tlsInfo = MasterController::instance().tlsInfo;
+    worker_.start(VXDownloader(tlsInfo.value_or(VXTLSInfo {}), objectDownloadUrl(objectServerUrl_, mediaUrl), key,
+                      nonce, target, checksum, { DownloadLimits::maxBytesFor(totalSize), idleTimeout }),
+        workerName);
 }
 
 void DownloadRegisterEntry::forget()
@@ -132,9 +149,10 @@ void DownloadRegisterEntry::onReady(const QString& path)
     emit ready();
 }
 
-void DownloadRegisterEntry::onFailed()
+void DownloadRegisterEntry::onFailed(DownloadFailure reason)
 {
     becomeIdle();
+    notEnoughSpace = reason == DownloadFailure::NotEnoughSpace;
     emit error();
 }
 
@@ -196,8 +214,14 @@ void DownloadRegister::forgetFiles()
 
 DownloadRegisterEntry* DownloadRegister::getFile(const FileData& fileData)
 {
-    return getFile(fileData.mediaUrl, fileData.fileName, fileData.fileChecksum.value_or(QByteArray()),
-        fileData.fileEncryptionKey.value_or(QByteArray()), fileData.fileNonce.value_or(QByteArray()));
+    const qsizetype known = size();
+    DownloadRegisterEntry* entry
+        = getFile(fileData.mediaUrl, fileData.fileName, fileData.fileChecksum.value_or(QByteArray()),
+            fileData.fileEncryptionKey.value_or(QByteArray()), fileData.fileNonce.value_or(QByteArray()));
+    if (size() > known) {
+        entry->totalSize = fileData.fileTotalSize;
+    }
+    return entry;
 }
 
 } // namespace vexora

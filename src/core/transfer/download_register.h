@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -30,8 +31,9 @@ public:
 
     // Ready: repeats "ready". Downloading: repeats the progress. Otherwise downloads the object
     // into its own folder in the transfer folder on a worker with the pairing's TLS material. An
-    // identifier that is not one path segment, or a checksum that is no SHA-256, fails at once
-    // with "error" and nothing is requested.
+    // identifier that is not one path segment, a checksum that is no SHA-256, a size beyond the
+    // 150 MiB cap, or a size the folder's file system has no room for fails at once with "error"
+    // and nothing is requested (the last sets notEnoughSpace).
     void startDownload();
     // Ends a download under way (or a failed start) and returns to idle with "error"; a ready
     // entry stays ready.
@@ -54,6 +56,13 @@ public:
     bool isReady = false;
     QString filePath;
     QString workerName;
+    // The descriptor's size: the body may not be longer; 0 when the descriptor gave none (then
+    // only the cap bounds it).
+    qint64 totalSize = 0;
+    // The last attempt failed for want of disk space; cleared by the next start.
+    bool notEnoughSpace = false;
+    // How long the server may stay silent before the attempt fails (tests shorten it).
+    std::chrono::milliseconds idleTimeout = DownloadLimits::defaultIdleTimeout;
 
 signals:
     void downloadRequested(); // event 0
@@ -66,7 +75,8 @@ private:
     void onStarted();
     void onProgress(double percent);
     void onReady(const QString& path);
-    void onFailed();
+    void onFailed(DownloadFailure reason);
+    void startWorker();
     void becomeIdle();
 
     QUrl objectServerUrl_;
@@ -81,7 +91,8 @@ public:
     // Drops every entry (stopping their downloads) and restores the built-in server: for tests.
     static void resetForTests();
 
-    // The entry of this checksum, created from the arguments if there is none.
+    // The entry of this checksum, created from the arguments if there is none. One made from the
+    // descriptor also knows the file's size.
     DownloadRegisterEntry* getFile(const QString& mediaUrl, const QString& fileName, const QByteArray& checksum,
         const QByteArray& key, const QByteArray& nonce);
     DownloadRegisterEntry* getFile(const FileData& fileData);

@@ -78,9 +78,10 @@ void DownloadWorker::deliver(quint64 run, const DownloadMessage& message)
         const QString written = *path;
         stop();
         emit ready(written);
-    } else {
+    } else if (const auto* failure = std::get_if<DownloadFailed>(&message)) {
+        const DownloadFailure reason = failure->reason;
         stop();
-        emit failed();
+        emit failed(reason);
     }
 }
 

@@ -35,7 +35,7 @@ signals:
     void started();
     void progressed(double percent);
     void ready(const QString& path);
-    void failed();
+    void failed(vexora::DownloadFailure reason);
 
 private:
     friend QueuedDownloadChannel;

@@ -19,10 +19,13 @@ QString pathAndQuery(const QUrl& url)
 
 } // namespace
 
-HttpsConnection::HttpsConnection(QSslConfiguration tls, Answered answered, Failed failed)
+HttpsConnection::HttpsConnection(
+    QSslConfiguration tls, Answered answered, Failed failed, Scheduler& scheduler, Millis idleTimeout)
     : tls_(std::move(tls))
     , answered_(std::move(answered))
     , failed_(std::move(failed))
+    , scheduler_(scheduler)
+    , idleTimeout_(idleTimeout)
 {
 }
 
@@ -40,6 +43,8 @@ void HttpsConnection::send(const QByteArray& method, const QUrl& url, const Head
     const QString& bodyPath, qint64 bodyOffset)
 {
     busy_ = true;
+    noteActivity();
+    watchIdle(idleTimeout_);
     response_ = std::make_unique<HttpResponseReader>(method == "HEAD");
     head_ = requestHead(method, url, headers, bodyLength);
     body_.close();
@@ -87,9 +92,19 @@ void HttpsConnection::connectSocket()
     socket_ = std::make_unique<QSslSocket>();
     QSslSocket* socket = socket_.get();
     socket->setSslConfiguration(tls_);
-    QObject::connect(socket, &QSslSocket::encrypted, socket, [this] { writeHead(); });
-    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, [this] { writeBody(); });
-    QObject::connect(socket, &QSslSocket::readyRead, socket, [this] { readResponse(); });
+    QObject::connect(socket, &QSslSocket::encrypted, socket, [this] {
+        noteActivity();
+        writeHead();
+    });
+    // Bytes leave only as the server takes them: a server that stops reading a body is silent too.
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, [this] {
+        noteActivity();
+        writeBody();
+    });
+    QObject::connect(socket, &QSslSocket::readyRead, socket, [this] {
+        noteActivity();
+        readResponse();
+    });
     QObject::connect(socket, &QSslSocket::disconnected, socket, [this] {
         if (busy_) {
             response_->connectionClosed();
@@ -156,9 +171,35 @@ void HttpsConnection::readResponse()
     }
 }
 
+void HttpsConnection::noteActivity()
+{
+    lastActivityMs_ = scheduler_.nowMs();
+}
+
+// One timer per request, not one per piece: when it fires it looks at the last activity and
+// waits again for the rest of the time-out if the server has spoken since.
+void HttpsConnection::watchIdle(Millis delay)
+{
+    idle_.startSingleShot(scheduler_, delay, [this] { checkIdle(); });
+}
+
+void HttpsConnection::checkIdle()
+{
+    if (!busy_) {
+        return;
+    }
+    const qint64 silentMs = scheduler_.nowMs() - lastActivityMs_;
+    if (silentMs < idleTimeout_.count()) {
+        watchIdle(Millis(idleTimeout_.count() - silentMs));
+        return;
+    }
+    finish(u"nothing received for "_qs + QString::number(idleTimeout_.count() / 1000) + u" s"_qs);
+}
+
 void HttpsConnection::finish(const QString& failure)
 {
     busy_ = false;
+    idle_.stop();
     body_.close();
     // A connection is kept only when this exchange ended cleanly on both sides.
     const bool reusable = failure.isEmpty() && bodyLeft_ == 0 && head_.isEmpty() && !response_->closesConnection();
@@ -177,6 +218,7 @@ void HttpsConnection::finish(const QString& failure)
 void HttpsConnection::abort()
 {
     busy_ = false;
+    idle_.stop();
     body_.close();
     if (socket_) {
         socket_->disconnect();

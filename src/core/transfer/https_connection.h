@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/http_response_reader.h"
+#include "util/clock.h"
 
 #include <QFile>
 #include <QSslConfiguration>
@@ -16,13 +17,17 @@ namespace vexora {
 // One HTTP/1.1 connection over mutual TLS to one server, kept open from request to request, one
 // request at a time on the calling thread's event loop. A request body is read from a region of a
 // file and written as the socket drains, so that neither the file nor a chunk of it sits in memory.
+// A request during which the server neither takes nor sends a byte for the idle time-out fails.
 class HttpsConnection {
 public:
+    static constexpr Millis defaultIdleTimeout { 30'000 };
+
     using Headers = QList<std::pair<QByteArray, QByteArray>>;
     using Answered = std::function<void(const HttpResponseReader& response)>;
     using Failed = std::function<void(const QString& reason)>;
 
-    HttpsConnection(QSslConfiguration tls, Answered answered, Failed failed);
+    HttpsConnection(QSslConfiguration tls, Answered answered, Failed failed, Scheduler& scheduler,
+        Millis idleTimeout = defaultIdleTimeout);
     ~HttpsConnection();
     HttpsConnection(const HttpsConnection&) = delete;
     HttpsConnection& operator=(const HttpsConnection&) = delete;
@@ -45,6 +50,10 @@ private:
     void writeBody();
     void readResponse();
     void finish(const QString& failure);
+    // The server took or sent bytes: its silence counts from now.
+    void noteActivity();
+    void watchIdle(Millis delay);
+    void checkIdle();
 
     QSslConfiguration tls_;
     Answered answered_;
@@ -57,6 +66,10 @@ private:
     qint64 bodyLeft_ = 0;
     std::unique_ptr<HttpResponseReader> response_;
     bool busy_ = false;
+    Scheduler& scheduler_;
+    Millis idleTimeout_;
+    qint64 lastActivityMs_ = 0;
+    ScopedTimer idle_;
 };
 
 } // namespace vexora

@@ -120,9 +120,9 @@ void UploadRegisterEntry::upload()
         qInfo().noquote() << u"Upload not started: the upload is in state "_qs + QString::number(state);
         return;
     }
-    const auto& tlsInfo = MasterController::instance().tlsInfo;
-    tusClient_ = std::make_unique<CustomTusClient>(
-        sealedPath, objectServerUrl, tlsInfo.value_or(VXTLSInfo {}), sealedName, chunkSize);
+    auto& controller = MasterController::instance();
+    tusClient_ = std::make_unique<CustomTusClient>(sealedPath, objectServerUrl,
+        controller.tlsInfo.value_or(VXTLSInfo {}), sealedName, controller.scheduler(), chunkSize);
     connect(tusClient_.get(), &CustomTusClient::progressed, this, &UploadRegisterEntry::onUploadProgress);
     connect(tusClient_.get(), &CustomTusClient::completed, this, &UploadRegisterEntry::onUploadCompleted);
     connect(tusClient_.get(), &CustomTusClient::failed, this, &UploadRegisterEntry::onUploadFailed);

@@ -2,17 +2,15 @@
 
 #include "session/connection_info.h"
 #include "transfer/file_keystream.h"
-#include "transfer/http_response_reader.h"
-#include "transfer/sha256.h"
+#include "transfer/vx_downloader_body.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <variant>
-
-class QFile;
-class QSslSocket;
 
 namespace vexora {
 
@@ -22,7 +20,11 @@ struct DownloadStarted { };
 struct DownloadProgress {
     double percent;
 };
-struct DownloadFailed { };
+// Why a run failed, as far as the user can act on it.
+enum class DownloadFailure { Failed, NotEnoughSpace };
+struct DownloadFailed {
+    DownloadFailure reason = DownloadFailure::Failed;
+};
 using DownloadMessage = std::variant<DownloadStarted, DownloadProgress, QString, DownloadFailed>;
 
 // The one-way channel of a download run back to whoever started it.
@@ -34,57 +36,59 @@ public:
     [[nodiscard]] virtual bool isClosed() const = 0;
 };
 
+// The bounds of one download: the longest body accepted and the longest silence of the server.
+struct DownloadLimits {
+    // Attachments are at most 150 MiB, and the sealed file is exactly as long as the plain one.
+    static constexpr qint64 maxObjectBytes = 157'286'400;
+    static constexpr std::chrono::milliseconds defaultIdleTimeout { 30'000 };
+
+    qint64 maxBytes = maxObjectBytes;
+    std::chrono::milliseconds idleTimeout = defaultIdleTimeout;
+
+    // The bound for a file the descriptor says is `fileTotalSize` bytes; 0 says nothing (an absent
+    // size reads as 0), so only the cap applies.
+    [[nodiscard]] static qint64 maxBytesFor(qint64 fileTotalSize)
+    {
+        return fileTotalSize > 0 ? std::min(fileTotalSize, maxObjectBytes) : maxObjectBytes;
+    }
+};
+
+// True when the file system of `folder` has room for `bytes` more bytes (or cannot tell).
+[[nodiscard]] bool hasFreeSpaceFor(const QString& folder, qint64 bytes);
+
 // One download job: fetches a sealed object over mutual TLS, unseals it piece by piece as the
 // body arrives, digests and writes the plain bytes, holding at most a bounded read buffer and one
 // piece in memory. The bytes go to a new file of the run's own (readable only by the user) next
 // to the target, which takes the target's place only when complete and matching the checksum;
-// otherwise it is removed. A plain value: the worker thread runs on its own copy, with its own
-// network access.
+// otherwise it is removed. A body longer than the limit, or a server silent for longer than the
+// idle time-out, fails the run. A plain value: the worker thread runs on its own copy, with its
+// own network access.
 class VXDownloader {
 public:
-    static constexpr qint64 pieceThreshold = 65'536;
-    static constexpr double unknownProgress = -1.0;
+    static constexpr double unknownProgress = DownloadBody::unknownProgress;
 
     // Throws FileSealingError for a key or nonce of the wrong size. `checksum`: the SHA-256 the
     // plain file must have.
-    VXDownloader(
-        VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArray nonce, QString targetPath, QByteArray checksum);
+    VXDownloader(VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArray nonce, QString targetPath, QByteArray checksum,
+        DownloadLimits limits = {});
 
     // Runs the whole download on the calling thread (which must not be running an event loop of
     // its own already busy elsewhere) and reports through the channel. A response outside 2xx,
-    // a connection or TLS failure, a broken body, or plain bytes that do not match the checksum
-    // send failed; a closed channel or a quit of the thread's event loops ends the run silently.
+    // a connection or TLS failure, a broken or too long body, a silent server, a failed write, or
+    // plain bytes that do not match the checksum send failed; a closed channel or a quit of the
+    // thread's event loops ends the run silently.
     void download(DownloadChannel& channel);
 
     [[nodiscard]] const QString& targetPath() const { return targetPath_; }
+    [[nodiscard]] const DownloadLimits& limits() const { return limits_; }
 
 private:
-    // Moves what the socket holds into the buffer, reading the head first; false on a failure,
-    // named in failure_.
-    [[nodiscard]] bool takeAvailable(
-        QSslSocket& socket, HttpResponseReader& response, QFile& target, DownloadChannel& channel);
-    [[nodiscard]] bool beginBody(const HttpResponseReader& response, QFile& target);
-    // Reports, unseals and writes the collected chunk.
-    [[nodiscard]] bool takeChunk(QFile& target, DownloadChannel& channel);
-    [[nodiscard]] bool finishBody(QFile& target);
-    // Writes and digests the first `length` plain bytes of the buffer.
-    [[nodiscard]] bool writePlain(QFile& target, qint64 length);
-    // Removes the run's file, if it made one.
-    static void discard(QFile& target);
-
     VXTLSInfo tlsInfo_;
     QUrl url_;
     QString targetPath_;
     QByteArray checksum_;
     FileKeystream keystream_;
-    BackgroundSha256* digest_ = nullptr; // of the run under way
-    // Pending sealed bytes at the front, then the chunk being collected, unsealed where it lies.
-    QByteArray buffer_;
-    qint64 pending_ = 0;
-    qint64 collected_ = 0;
-    qint64 received_ = 0;
-    qint64 contentLength_ = -1;
-    QString failure_;
+    DownloadLimits limits_;
 };
 
 } // namespace vexora

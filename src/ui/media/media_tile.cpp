@@ -59,6 +59,9 @@ TileView decideTile(const FileData& file, const DownloadSnapshot& download)
     view.statusText = download.downloading ? downloadPercentText(download.progress)
                                            : extensionText(file) + u' ' + fileSizeText(file.fileTotalSize);
     view.click = clickBeforeReady(file, download);
+    if (download.notEnoughSpace && !download.downloading) {
+        view.statusText = view.detailText = u"Not enough space"_qs;
+    }
     return view;
 }
 

@@ -18,6 +18,7 @@ struct DownloadSnapshot {
     double progress = 0; // percent; negative while the size is unknown
     QString filePath;
     VisualContent content = VisualContent::Unchecked; // of a ready photo or video
+    bool notEnoughSpace = false; // the last attempt found no room for the file
 };
 
 enum class TileClick { None, StartDownload, StopDownload, Open };

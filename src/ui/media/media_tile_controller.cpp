@@ -94,7 +94,8 @@ DownloadSnapshot MediaTileController::snapshot() const
     if (!entry_) {
         return {};
     }
-    return { entry_->isReady, entry_->isDownloading, entry_->progress, entry_->filePath, visualContent() };
+    return { entry_->isReady, entry_->isDownloading, entry_->progress, entry_->filePath, visualContent(),
+        entry_->notEnoughSpace };
 }
 
 VisualContent MediaTileController::visualContent() const

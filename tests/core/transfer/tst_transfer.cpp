@@ -132,7 +132,8 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(int, chunks);
         const QString path = plainFile(u"boundary.bin"_qs, QByteArray(size, 'v'));
-        CustomTusClient client(path, world_.server().baseUrl(), world_.pki().client(), u"boundary"_qs);
+        CustomTusClient client(path, world_.server().baseUrl(), world_.pki().client(), u"boundary"_qs,
+            MasterController::instance().scheduler());
         QSignalSpy progress(&client, &CustomTusClient::progressed);
         QSignalSpy completed(&client, &CustomTusClient::completed);
         client.upload();
@@ -146,7 +147,7 @@ private slots:
     {
         const QByteArray bytes = randomBytes(2 * 1024 * 1024);
         CustomTusClient client(plainFile(u"resumed.bin"_qs, bytes), world_.server().baseUrl(), world_.pki().client(),
-            u"resumed"_qs, 256 * 1024);
+            u"resumed"_qs, MasterController::instance().scheduler(), 256 * 1024);
         QSignalSpy progress(&client, &CustomTusClient::progressed);
         QSignalSpy completed(&client, &CustomTusClient::completed);
         QSignalSpy failed(&client, &CustomTusClient::failed);

@@ -2,22 +2,29 @@
 #include "object_server_process.h"
 #include "transfer_test_files.h"
 
+#include "model/message.h"
 #include "session/master_controller.h"
+#include "transfer/custom_tus_client.h"
 #include "transfer/download_register.h"
 #include "transfer/file_encoder_worker.h"
 #include "transfer/transfer_paths.h"
 #include "transfer/transfer_session.h"
 #include "transfer/upload_register_entry.h"
+#include "util/clock.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -38,6 +45,19 @@ mode_t modeOf(const QString& path)
 bool startsWithAny(const QStringList& lines, const QString& start)
 {
     return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(start); });
+}
+
+QStringList linesStartingWith(const QStringList& lines, const QString& start)
+{
+    QStringList found;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
+        [&](const QString& line) { return line.startsWith(start); });
+    return found;
+}
+
+bool isEmptyFolder(const QString& path)
+{
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -83,6 +103,33 @@ private:
             return nullptr;
         }
         return DownloadRegister::instance().getFile(id, name, checksum.value_or(sha256(plain)), key, nonce);
+    }
+
+    // `plain` sealed on the server under `objectId`, and the entry of a descriptor that names it
+    // `mediaUrl` and gives its size as `size`.
+    DownloadRegisterEntry* describedEntry(
+        const QString& objectId, const QString& mediaUrl, const QByteArray& plain, qint64 size)
+    {
+        const QByteArray key = randomBytes(32);
+        const QByteArray nonce = randomBytes(8);
+        if (!world_.server().putObject(objectId, sealWhole(plain, key, nonce))) {
+            return nullptr;
+        }
+        return DownloadRegister::instance().getFile(vexora::FileData::from_values(
+            mediaUrl, u"file.bin"_qs, size, 4, sha256(plain), key, nonce, std::nullopt, std::nullopt));
+    }
+
+    // A download of a well-behaved object, after whatever went wrong before.
+    void verifyAPlainDownloadSucceeds()
+    {
+        const QByteArray plain = randomBytes(150'000);
+        const QString id = QString::fromLatin1(randomBytes(8).toHex());
+        DownloadRegisterEntry* entry = describedEntry(id, id, plain, plain.size());
+        QVERIFY(entry);
+        QSignalSpy ready(entry, &DownloadRegisterEntry::ready);
+        entry->startDownload();
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QCOMPARE(readFile(entry->filePath), plain);
     }
 
 private slots:
@@ -403,6 +450,158 @@ private slots:
         QVERIFY(error.wait(transferTimeoutMs));
         QVERIFY(!download->isReady);
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void hostileAnswersFailAndTheClientGoesOn_data()
+    {
+        QTest::addColumn<QString>("mediaUrl"); // %1: the object's identifier
+        QTest::addColumn<qint64>("sizeDelta"); // the descriptor's size less the object's
+        QTest::addColumn<QStringList>("failures"); // the log line may be any of these
+        const QString larger
+            = u"Download failed: the server announces 2500007 bytes, more than the 2500006 expected"_qs;
+        QTest::newRow("404 with an HTML page")
+            << u"error-page-%1"_qs << qint64(0) << QStringList { u"Download failed: status 404"_qs };
+        // Valid sealed objects: only the status stops them.
+        QTest::newRow("404 with the object")
+            << u"status-404-%1"_qs << qint64(0) << QStringList { u"Download failed: status 404"_qs };
+        QTest::newRow("500 with the object, chunked")
+            << u"status-500-%1"_qs << qint64(0) << QStringList { u"Download failed: status 500"_qs };
+        // The surplus is seen when it arrives with the body, else the cut body fails its checksum.
+        QTest::newRow("longer than its Content-Length")
+            << u"overlong-%1"_qs << qint64(0)
+            << QStringList { u"Download failed: the server sends more than it announced"_qs,
+                   u"Download failed: the file does not match its checksum"_qs };
+        QTest::newRow("announces more than the descriptor") << u"%1"_qs << qint64(-1) << QStringList { larger };
+        QTest::newRow("sends more than the descriptor")
+            << u"chunked-%1"_qs << qint64(-1)
+            << QStringList { u"Download failed: the server sends more than the 2500006 bytes expected"_qs };
+        QTest::newRow("stalled") << u"stalled-%1"_qs << qint64(0)
+                                 << QStringList { u"Download failed: nothing received for 300 ms"_qs };
+    }
+
+    void hostileAnswersFailAndTheClientGoesOn()
+    {
+        QFETCH(QString, mediaUrl);
+        QFETCH(qint64, sizeDelta);
+        QFETCH(QStringList, failures);
+        const QByteArray plain = randomBytes(2'500'007);
+        const QString id = QString::fromLatin1(randomBytes(8).toHex());
+        DownloadRegisterEntry* entry = describedEntry(id, mediaUrl.arg(id), plain, plain.size() + sizeDelta);
+        QVERIFY(entry);
+        entry->idleTimeout = std::chrono::milliseconds(300);
+        QSignalSpy error(entry, &DownloadRegisterEntry::error);
+        QSignalSpy ready(entry, &DownloadRegisterEntry::ready);
+        LogCapture log;
+        entry->startDownload();
+        QVERIFY(error.wait(transferTimeoutMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(error.count(), 1);
+        QVERIFY(ready.isEmpty());
+        QVERIFY(!entry->isReady && !entry->isDownloading && !entry->notEnoughSpace);
+        QVERIFY(isEmptyFolder(downloadFolderPath(entry->checksum))); // no partial file left
+        const QStringList failed = linesStartingWith(log.lines(), u"Download failed: "_qs);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failures.contains(failed.first()), qPrintable(failed.first()));
+        verifyAPlainDownloadSucceeds();
+    }
+
+    // Run under AddressSanitizer too: the write fails with most of a read chunk still pending.
+    void aFailedWriteEndsTheAttemptOnceAndLeavesNoFile()
+    {
+        const QByteArray plain = randomBytes(3'000'000);
+        const QString id = QString::fromLatin1(randomBytes(8).toHex());
+        DownloadRegisterEntry* entry = describedEntry(id, id, plain, plain.size());
+        QVERIFY(entry);
+        // No file of this process may grow past 1 MiB: the second piece of the download fails.
+        rlimit before {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+        rlimit small = before;
+        small.rlim_cur = 1 << 20;
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = [&] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, previousHandler);
+        };
+        auto restoreOnFailure = qScopeGuard(restore);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        QSignalSpy error(entry, &DownloadRegisterEntry::error);
+        QSignalSpy ready(entry, &DownloadRegisterEntry::ready);
+        LogCapture log;
+        entry->startDownload();
+        QVERIFY(error.wait(transferTimeoutMs));
+        QCoreApplication::processEvents();
+        restore();
+        QCOMPARE(error.count(), 1);
+        QVERIFY(ready.isEmpty());
+        QVERIFY(isEmptyFolder(downloadFolderPath(entry->checksum)));
+        const QStringList failed = linesStartingWith(log.lines(), u"Download failed: "_qs);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().startsWith(u"Download failed: cannot write "_qs), qPrintable(failed.first()));
+
+        entry->startDownload(); // with room again, the retry writes the whole file
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QCOMPARE(readFile(entry->filePath), plain);
+    }
+
+    void descriptorsBeyondTheBoundsNeverStart_data()
+    {
+        QTest::addColumn<QString>("bound");
+        QTest::newRow("more than the free space") << u"space"_qs;
+        QTest::newRow("more than the cap") << u"cap"_qs;
+    }
+
+    // Assumes the test's file system has more than 150 MB free, so that the cap is what stops
+    // the second row.
+    void descriptorsBeyondTheBoundsNeverStart()
+    {
+        QFETCH(QString, bound);
+        const QByteArray plain = randomBytes(1000);
+        const QString id = QString::fromLatin1(randomBytes(8).toHex());
+        DownloadRegisterEntry* entry = describedEntry(id, id, plain, plain.size());
+        QVERIFY(entry);
+        const qint64 size = bound == u"space"_qs
+            ? QStorageInfo(downloadFolderPath(entry->checksum)).bytesAvailable() + (qint64(1) << 30)
+            : DownloadLimits::maxObjectBytes + 1;
+        entry->totalSize = size;
+        QSignalSpy started(entry, &DownloadRegisterEntry::started);
+        QSignalSpy error(entry, &DownloadRegisterEntry::error);
+        LogCapture log;
+        entry->startDownload();
+        QVERIFY(error.wait(transferTimeoutMs));
+        QVERIFY(started.isEmpty()); // no worker ran, nothing was requested
+        QCOMPARE(entry->notEnoughSpace, bound == u"space"_qs);
+        QCOMPARE(log.lines(),
+            QStringList { bound == u"space"_qs
+                    ? u"Download failed: not enough space for "_qs + QString::number(size) + u" bytes"_qs
+                    : u"Download failed: the file is larger than the 157286400 bytes allowed"_qs });
+    }
+
+    void stalledTusRequestFailsAfterThirtySilentSeconds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("HEAD") << u"stall-head"_qs;
+        QTest::newRow("PATCH") << u"stall-patch"_qs;
+    }
+
+    void stalledTusRequestFailsAfterThirtySilentSeconds()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(QString, name);
+        ManualScheduler scheduler;
+        CustomTusClient client(
+            plainFile(name, randomBytes(1 << 20)), world_.server().baseUrl(), world_.pki().client(), name, scheduler);
+        QSignalSpy failed(&client, &CustomTusClient::failed);
+        QSignalSpy completed(&client, &CustomTusClient::completed);
+        client.upload();
+        QTRY_VERIFY_WITH_TIMEOUT(!client.uploadUrl().isEmpty(), transferTimeoutMs); // the stalled request follows
+        const qint64 before = scheduler.nowMs();
+        // Virtual seconds pass while the real exchange goes on; the silence counts from its end.
+        QTRY_VERIFY_WITH_TIMEOUT((scheduler.advance(1s), !failed.isEmpty()), transferTimeoutMs);
+        QVERIFY(scheduler.nowMs() - before >= 30'000);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), u"nothing received for 30 s"_qs);
+        QVERIFY(completed.isEmpty());
+        QVERIFY(!client.isBusy());
     }
 };
 
