@@ -10,7 +10,6 @@
 #endif
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
-#include "transfer/transfer_paths.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
 
@@ -44,13 +43,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(VEXORA_VERSION));
     QGuiApplication::setDesktopFileName(u"vexora-desktop"_qs);
     SingleInstance singleInstance;
-    const SingleInstance::Start started = singleInstance.start();
-    if (started == SingleInstance::Start::HandedOver) {
+    if (startAsSingleInstance(singleInstance) == SingleInstance::Start::HandedOver) {
         return 0; // the running window comes to the front instead
-    }
-    if (started == SingleInstance::Start::Primary) {
-        // Only now is no other instance using them: what is there was left by a run that crashed.
-        removeTransferFolderLeftovers();
     }
     QQuickStyle::setStyle(u"Basic"_qs);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -6,7 +6,8 @@
 
 #include <cstdio>
 
-// One start of the application cut down to its single-instance step, for tst_single_instance.
+// One start of the application cut down to its single-instance step (with the clean-up of a
+// crashed run's attachments that follows it), for tst_single_instance.
 // Arguments: the folder, and how many later starts the primary waits for. It reads one line
 // from its input first, so that several starts can be let go at the same moment, then prints
 // what the start came to; a primary stays until it has been asked that many times.
@@ -20,7 +21,7 @@ int main(int argc, char* argv[])
         return 3;
     }
     vexora::SingleInstance instance(arguments.value(1));
-    const vexora::SingleInstance::Start started = instance.start();
+    const vexora::SingleInstance::Start started = vexora::startAsSingleInstance(instance);
     QTextStream out(stdout);
     if (started != vexora::SingleInstance::Start::Primary) {
         out << (started == vexora::SingleInstance::Start::HandedOver ? "handed-over" : "unguarded") << Qt::endl;

@@ -17,10 +17,15 @@ using namespace std::chrono_literals;
 namespace {
 
 // Runs the probe (a start cut down to its single-instance step) on `folder`; it waits for "go".
-std::unique_ptr<QProcess> startProbe(const QString& folder, int awaited)
+std::unique_ptr<QProcess> startProbe(const QString& folder, int awaited, const QString& cache = {})
 {
     auto probe = std::make_unique<QProcess>();
     probe->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!cache.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_CACHE_HOME"_qs, cache);
+        probe->setProcessEnvironment(environment);
+    }
     probe->start(QStringLiteral(SINGLE_INSTANCE_PROBE), { folder, QString::number(awaited) });
     return probe;
 }
@@ -114,6 +119,39 @@ private slots:
         QTRY_COMPARE(asked.count(), 1);
         QTRY_COMPARE(later->state(), QProcess::NotRunning); // the loop that answered also saw it end
         QCOMPARE(later->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+    }
+
+    // The attachments of a run that crashed go at the next start, but only a start that holds the
+    // lock removes anything: one that hands over leaves the running instance's files alone.
+    void onlyThePrimaryDeletesWhatACrashedRunLeft()
+    {
+        QTemporaryDir folder;
+        QTemporaryDir cache;
+        const QString downloads = cache.filePath(u"VexoraDesktop/0a0b"_qs);
+        QVERIFY(QDir().mkpath(downloads));
+        const QString crashed = QDir(downloads).filePath(u"left-by-a-crash.jpg"_qs);
+        QVERIFY(QFile(crashed).open(QIODevice::WriteOnly));
+
+        const auto primary = startProbe(folder.path(), 1, cache.path());
+        QVERIFY(primary->waitForStarted());
+        primary->write("go\n");
+        QVERIFY(primary->waitForBytesWritten());
+        QVERIFY(primary->waitForReadyRead(20'000));
+        QCOMPARE(primary->readLine().trimmed(), QByteArray("primary"));
+        QVERIFY(!QFileInfo::exists(crashed));
+
+        QVERIFY(QDir().mkpath(downloads));
+        const QString running = QDir(downloads).filePath(u"of-the-running-instance.jpg"_qs);
+        QVERIFY(QFile(running).open(QIODevice::WriteOnly));
+        const auto second = startProbe(folder.path(), 0, cache.path());
+        QVERIFY(second->waitForStarted());
+        second->write("go\n");
+        QVERIFY(second->waitForBytesWritten());
+        QVERIFY(second->waitForFinished(20'000));
+        QCOMPARE(second->readAllStandardOutput().trimmed(), QByteArray("handed-over"));
+        QVERIFY(primary->waitForFinished(20'000));
+        QCOMPARE(primary->exitCode(), 0);
+        QVERIFY(QFileInfo::exists(running));
     }
 
     void theSocketIsTheUsersOnly()

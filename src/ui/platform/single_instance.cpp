@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "transfer/transfer_paths.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -101,6 +103,15 @@ void SingleInstance::listen()
     if (!server_.listen(serverName())) {
         qInfo().noquote() << u"Cannot watch for a second start: "_qs + server_.errorString();
     }
+}
+
+SingleInstance::Start startAsSingleInstance(SingleInstance& instance)
+{
+    const SingleInstance::Start started = instance.start();
+    if (started == SingleInstance::Start::Primary) {
+        removeTransferFolderLeftovers();
+    }
+    return started;
 }
 
 } // namespace vexora

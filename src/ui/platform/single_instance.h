@@ -54,4 +54,9 @@ private:
     QLocalServer server_;
 };
 
+// How the application starts: SingleInstance::start, and then, only when this process holds the
+// lock (no other instance can be using the folder), deletes what a run that crashed left in the
+// attachment folder. A start that hands over never touches the running instance's files.
+[[nodiscard]] SingleInstance::Start startAsSingleInstance(SingleInstance& instance);
+
 } // namespace vexora
