@@ -320,6 +320,7 @@ int main(int argc, char** argv)
     });
     QTemporaryDir work;
     qputenv("TMPDIR", work.path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", work.path().toLocal8Bit());
     qunsetenv("XDG_RUNTIME_DIR");
     const TransferPki pki;
     ObjectServerProcess server(pki);

@@ -43,10 +43,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(VEXORA_VERSION));
     QGuiApplication::setDesktopFileName(u"vexora-desktop"_qs);
     SingleInstance singleInstance;
-    if (singleInstance.handOverToRunningInstance()) {
+    if (startAsSingleInstance(singleInstance) == SingleInstance::Start::HandedOver) {
         return 0; // the running window comes to the front instead
     }
-    singleInstance.listen();
     QQuickStyle::setStyle(u"Basic"_qs);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     installFonts();

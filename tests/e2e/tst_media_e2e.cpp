@@ -130,6 +130,7 @@ private slots:
         QVERIFY(temp_.isValid());
         forwardedHandler() = qInstallMessageHandler(keepAndForward);
         qputenv("TMPDIR", temp_.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", temp_.path().toLocal8Bit());
         sim_ = std::make_unique<PhoneSim>();
         auto owned = std::make_unique<MasterController>(clock_, makeMosquittoLinkFactory());
         controller_ = owned.get();

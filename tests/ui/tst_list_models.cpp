@@ -6,6 +6,7 @@
 #include "models/router.h"
 #include "models/shell_services.h"
 #include "models/window_title.h"
+#include "platform/thumbnail_image_provider.h"
 #include "transfer/transfer_paths.h"
 
 #include <QAbstractItemModelTester>
@@ -386,8 +387,8 @@ private slots:
     {
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
-        qunsetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", temp.path().toLocal8Bit());
         const QString folder = transferFolderPath();
         QVERIFY(folder.startsWith(temp.path()));
         QVERIFY(QDir(folder).mkpath(u"downloads"_qs));
@@ -396,7 +397,9 @@ private slots:
         sealed.write("sealed");
         sealed.close();
 
-        session_->activateUnsealed();
+        session_->activateSealed();
+        session_->controller->contacts.append(vexora::Contact { 10, u"Zed"_qs, std::nullopt });
+        QVERIFY(!ThumbnailImageProvider::publish("preview of the old pairing").isEmpty());
         ConversationListModel list;
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.setRouter(router_.get());
@@ -415,11 +418,14 @@ private slots:
         QCOMPARE(list.count(), 0);
         QVERIFY(Conversation::all().isEmpty());
         QVERIFY(!session_->controller->currentConversation);
+        QVERIFY(!session_->controller->communicationKey && !session_->controller->packetBox());
+        QVERIFY(session_->controller->contacts.isEmpty());
+        QCOMPARE(ThumbnailImageProvider::storedBytes(), 0);
         QVERIFY(!QDir(folder).exists());
         QVERIFY(log.contains(u"Application data not exist"_qs));
         QCOMPARE(router_->depth(), 0);
         QCOMPARE(freshQr.count(), 1);
-        qunsetenv("TMPDIR");
+        qputenv("XDG_CACHE_HOME", savedCache);
     }
 
     void menuWaitsForTheVersion()

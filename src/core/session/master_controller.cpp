@@ -4,6 +4,7 @@
 #include "session/packet_processor.h"
 #include "session/request_maker.h"
 #include "util/emit_later.h"
+#include "util/secrets.h"
 
 #include <QDebug>
 #include <QMetaMethod>
@@ -185,6 +186,29 @@ void MasterController::closeConnection()
     mqttManager->unsubscribeTopic();
     mqttManager->shutdown();
     mqttManager.reset();
+}
+
+void MasterController::forgetPairing()
+{
+    packetBox_.reset(); // overwrites the shared secret
+    if (communicationKey) {
+        secrets::wipe(communicationKey->privateKey);
+        secrets::wipe(communicationKey->publicKey);
+        communicationKey.reset();
+    }
+    secrets::wipe(accessInfo.accessToken);
+    secrets::wipe(accessInfo.qr);
+    secrets::wipe(accessInfo.verifyKey);
+    accessInfo = ApiAccessInfo {};
+    if (tlsInfo) {
+        secrets::wipe(tlsInfo->privateKey);
+        secrets::wipe(tlsInfo->certificateChain);
+        secrets::wipe(tlsInfo->trustedCertificates);
+        tlsInfo.reset();
+    }
+    userTopic.reset();
+    contacts.clear();
+    lastReceiveTime = 0;
 }
 
 QList<Contact> MasterController::findContact(const QString& query) const

@@ -81,6 +81,11 @@ public:
     // --- The screens ---
     void checkPeerConnectionStatus();
     void closeConnection();
+    // Logout, after closeConnection: the pairing's secrets (the box's shared secret, the
+    // CommunicationKey, the pairing API's answer, the TLS material) are overwritten and dropped,
+    // and the roster and the topic are forgotten, so that nothing of the old pairing stays in
+    // memory or reaches the next one.
+    void forgetPairing();
     [[nodiscard]] QList<Contact> findContact(const QString& query) const;
 
 signals:

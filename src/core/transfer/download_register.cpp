@@ -4,6 +4,7 @@
 #include "session/master_controller.h"
 #include "transfer/transfer_paths.h"
 #include "util/emit_later.h"
+#include "util/secrets.h"
 
 #include <QDebug>
 #include <QDir>
@@ -84,6 +85,10 @@ void DownloadRegisterEntry::startDownload()
 
 void DownloadRegisterEntry::startWorker()
 {
+    // Checked before any folder is made: a tile of the ended session must leave no trace.
+    if (key.isEmpty()) {
+        throw std::runtime_error("the file's key was forgotten at logout");
+    }
     // Whatever the sender put there must not reach another path or server than the object's.
     if (!isObjectIdentifier(mediaUrl)) {
         throw std::runtime_error("the object identifier is not one path segment");
@@ -111,9 +116,20 @@ void DownloadRegisterEntry::forget()
     worker_.stop();
     becomeIdle();
     filePath.clear();
+    secrets::wipe(key);
+    secrets::wipe(nonce);
     if (wasKnown) {
         emitLater(this, [this] { emit error(); });
     }
+}
+
+void DownloadRegisterEntry::takeDescriptor(
+    const QString& newMediaUrl, const QString& newFileName, const QByteArray& newKey, const QByteArray& newNonce)
+{
+    mediaUrl = newMediaUrl;
+    fileName = newFileName;
+    key = newKey;
+    nonce = newNonce;
 }
 
 void DownloadRegisterEntry::stopDownload()
@@ -197,6 +213,9 @@ DownloadRegisterEntry* DownloadRegister::getFile(const QString& mediaUrl, const 
 {
     for (const auto& entry : entries_) {
         if (entry->checksum == checksum) {
+            if (entry->key.isEmpty()) {
+                entry->takeDescriptor(mediaUrl, fileName, key, nonce);
+            }
             return entry.get();
         }
     }

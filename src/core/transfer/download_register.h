@@ -38,9 +38,13 @@ public:
     // Ends a download under way (or a failed start) and returns to idle with "error"; a ready
     // entry stays ready.
     void stopDownload();
-    // Logout: stops a download under way and forgets the file; a ready or downloading entry goes
-    // back to idle with "error".
+    // Logout: stops a download under way and forgets the file and its key and nonce (overwritten);
+    // a ready or downloading entry goes back to idle with "error". Until a descriptor brings
+    // the key again (getFile), a start fails at once and makes no folder.
     void forget();
+    // The descriptor's fields, for an entry whose key was forgotten.
+    void takeDescriptor(
+        const QString& newMediaUrl, const QString& newFileName, const QByteArray& newKey, const QByteArray& newNonce);
     // A ready entry whose file is gone (deleted by the user) goes back to idle, silently, so the
     // next start downloads it again. True when it did.
     bool forgetMissingFile();
@@ -91,13 +95,14 @@ public:
     // Drops every entry (stopping their downloads) and restores the built-in server: for tests.
     static void resetForTests();
 
-    // The entry of this checksum, created from the arguments if there is none. One made from the
-    // descriptor also knows the file's size.
+    // The entry of this checksum, created from the arguments if there is none; an entry whose key
+    // was forgotten at logout takes the arguments' identifier, name, key and nonce. One made from
+    // the descriptor also knows the file's size.
     DownloadRegisterEntry* getFile(const QString& mediaUrl, const QString& fileName, const QByteArray& checksum,
         const QByteArray& key, const QByteArray& nonce);
     DownloadRegisterEntry* getFile(const FileData& fileData);
 
-    // Logout: every entry forgets its file (the entries themselves stay).
+    // Logout: every entry forgets its file and its key (the entries themselves stay).
     void forgetFiles();
 
     [[nodiscard]] qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -13,7 +12,8 @@
 #include <libffmpegthumbnailer/videothumbnailer.h>
 
 #include <cmath>
-#include <stdexcept>
+#include <cstdint>
+#include <vector>
 
 namespace vexora {
 
@@ -48,36 +48,34 @@ std::optional<QByteArray> getThumbnail(const QByteArray& bytes)
     return png;
 }
 
-std::optional<QByteArray> getThumbnailVideo(const QString& file)
+std::optional<QByteArray> getThumbnailVideo(const QString& file, TransferSession session)
 {
-    QString path;
+    // The frame is made in memory and placed in one short step at the end: decoding takes a
+    // while, and a logout in that time must find no file or folder of this job to come later.
+    std::vector<uint8_t> frame;
     try {
-        path = QDir(transferFolderPath()).filePath(newUuidHex() + u".png"_qs);
-        qInfo().noquote() << u"thumbnail file path: "_qs + path;
-        // Made here, new and for the user alone; the generator then writes into it as it is.
-        QFile reserved(path);
-        if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
-            throw std::runtime_error("cannot create " + path.toStdString());
-        }
-        reserved.close();
         ffmpegthumbnailer::VideoThumbnailer thumbnailer(videoThumbnailSize, false, true, 8, false);
-        thumbnailer.generateThumbnail(
-            QFile::encodeName(file).toStdString(), ThumbnailerImageType::Png, QFile::encodeName(path).toStdString());
+        thumbnailer.generateThumbnail(QFile::encodeName(file).toStdString(), ThumbnailerImageType::Png, frame);
     } catch (const std::exception& error) {
         qInfo().noquote() << u"Video thumbnail failed: "_qs + QString::fromLocal8Bit(error.what());
-        if (!path.isEmpty()) {
-            QFile::remove(path); // the generator leaves an empty file behind
-        }
         return std::nullopt;
     }
-    QFile png(path);
-    const QByteArray bytes = png.open(QIODevice::ReadOnly) ? png.readAll() : QByteArray();
-    if (bytes.isEmpty()) {
+    if (frame.empty()) {
         qInfo().noquote() << u"Video thumbnail failed: no frame was written"_qs;
-        QFile::remove(path);
         return std::nullopt;
     }
-    return bytes;
+    QByteArray png(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
+    try {
+        const QString path = placeTransferFile(session, newUuidHex() + u".png"_qs, png);
+        qInfo().noquote() << u"thumbnail file path: "_qs + path;
+    } catch (const TransferSessionEnded&) {
+        qInfo().noquote() << u"Video thumbnail dropped: its session has ended"_qs;
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        qInfo().noquote() << u"Video thumbnail failed: "_qs + QString::fromLocal8Bit(error.what());
+        return std::nullopt;
+    }
+    return png;
 }
 
 } // namespace vexora

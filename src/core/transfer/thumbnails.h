@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/transfer_paths.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,7 +14,9 @@ namespace vexora {
 [[nodiscard]] std::optional<QByteArray> getThumbnail(const QByteArray& bytes);
 
 // A video's preview: one frame as PNG within 300 by 300 pixels, aspect kept, written to a fresh
-// file in the transfer folder and returned. Nothing (and no file left) when no frame can be had.
-[[nodiscard]] std::optional<QByteArray> getThumbnailVideo(const QString& file);
+// file in the transfer folder and returned. Nothing (and no file left) when no frame can be had,
+// or when `session` (taken when the job was made) ended meanwhile: then nothing reaches the disk.
+[[nodiscard]] std::optional<QByteArray> getThumbnailVideo(
+    const QString& file, TransferSession session = currentTransferSession());
 
 } // namespace vexora

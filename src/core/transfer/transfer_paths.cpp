@@ -6,8 +6,10 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <mutex>
@@ -55,106 +57,183 @@ QString folderName()
     return QStringLiteral("VexoraDesktop");
 }
 
-// The place the folder normally has: in the runtime folder, which is the user's alone, or else in
-// a folder named for the user in the shared temporary folder.
-QString usualFolder()
+// Fresh folders taken when the usual one was refused start with this, so that a start can find
+// those a crashed run left.
+QString spareFolderPrefix()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && files::isPrivateFolder(runtime)) {
-        return QDir(runtime).filePath(folderName());
+    return folderName() + u'-';
+}
+
+// The user's cache folder: on disk (the runtime folder is often a small tmpfs that the session's
+// sockets need), and the user's own. A relative $XDG_CACHE_HOME is ignored, as XDG asks.
+QString cacheFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        cache = QDir(QDir::homePath()).filePath(u".cache"_qs);
     }
-    const QString userFolder = QDir(QDir::tempPath()).filePath(u"vexora-"_qs + files::currentUserTag());
-    return QDir(userFolder).filePath(folderName());
+    return cache;
 }
 
-bool ensureWithParent(const QString& folder)
-{
-    return files::ensurePrivateFolder(QFileInfo(folder).absolutePath()) && files::ensurePrivateFolder(folder);
-}
-
-// A fresh folder taken when the usual place was refused; used for the rest of the process (while
-// the temporary folder stays the same) so that every file of the session lands in one place.
-struct Spare {
-    QString tempPath;
-    QString root;
+// Everything the folder functions share, behind one lock: logout's removal and a job's check of
+// its session followed by the making of a folder or file happen one after the other, never
+// interleaved.
+struct FolderState {
+    std::mutex mutex;
+    TransferSession session = 1;
+    // The fresh folder in use for the rest of the process when the usual one was refused, and
+    // the cache folder it was made in.
+    QString spare;
+    QString spareParent;
 };
 
-std::mutex folderMutex;
-
-Spare& spare()
+FolderState& state()
 {
-    static Spare chosen;
-    return chosen;
+    static FolderState shared;
+    return shared;
 }
 
-QString spareFolder()
+QString takeSpareFolder(FolderState& folders, const QString& cache, const QString& refused)
 {
-    Spare& chosen = spare();
-    if (!chosen.root.isEmpty()
-        && (chosen.tempPath != QDir::tempPath() || !files::isPrivateFolder(chosen.root)
-            || !files::ensurePrivateFolder(QDir(chosen.root).filePath(folderName())))) {
-        chosen = {};
+    const QString fresh = files::makeFreshPrivateFolder(cache, spareFolderPrefix());
+    if (fresh.isEmpty()) {
+        throw std::runtime_error("cannot create a private transfer folder in " + cache.toStdString());
     }
-    return chosen.root.isEmpty() ? QString() : QDir(chosen.root).filePath(folderName());
+    qInfo().noquote() << u"The attachment folder "_qs + refused + u" is not private; using "_qs + fresh;
+    folders.spare = fresh;
+    folders.spareParent = cache;
+    return fresh;
 }
 
-QString takeSpareFolder(const QString& refused)
+// With the lock held and the session checked.
+QString folderOfSession(FolderState& folders)
 {
-    const QString root = files::makeFreshPrivateFolder(QDir::tempPath(), u"vexora-"_qs);
-    const QString folder = root.isEmpty() ? QString() : QDir(root).filePath(folderName());
-    if (folder.isEmpty() || !files::ensurePrivateFolder(folder)) {
-        throw std::runtime_error("cannot create a private transfer folder in " + QDir::tempPath().toStdString());
+    const QString cache = cacheFolder();
+    if (!folders.spare.isEmpty()) {
+        if (folders.spareParent == cache && files::isPrivateFolder(folders.spare)) {
+            return folders.spare;
+        }
+        folders.spare.clear();
     }
-    qInfo().noquote() << u"The attachment folder "_qs + refused + u" is not private; using "_qs + folder;
-    spare() = { QDir::tempPath(), root };
-    return folder;
+    if (!QDir().mkpath(cache)) {
+        throw std::runtime_error("cannot create the cache folder " + cache.toStdString());
+    }
+    const QString usual = QDir(cache).filePath(folderName());
+    return files::ensurePrivateFolder(usual) ? usual : takeSpareFolder(folders, cache, usual);
 }
 
-bool removePrivateFolder(const QString& path)
+void checkSession(const FolderState& folders, TransferSession session)
+{
+    if (session != folders.session) {
+        throw TransferSessionEnded();
+    }
+}
+
+bool removeOwnFolder(const QString& path)
 {
     // A link or a folder of somebody else at the path was never ours: it is left alone.
-    return !files::isPrivateFolder(path) || QDir(path).removeRecursively();
+    return !files::isOwnFolder(path) || QDir(path).removeRecursively();
+}
+
+struct Removal {
+    bool found = false; // something of ours was there
+    bool complete = true;
+};
+
+// Ends the session, then removes the usual folder and every fresh one beside it, also those of
+// an earlier run. Returns what it found.
+Removal removeEverything()
+{
+    FolderState& folders = state();
+    const std::lock_guard lock(folders.mutex);
+    ++folders.session;
+    const QDir cache(cacheFolder());
+    QStringList ours { cache.filePath(folderName()) };
+    for (const QString& name : cache.entryList({ spareFolderPrefix() + u'*' }, QDir::Dirs | QDir::Hidden)) {
+        ours.append(cache.filePath(name));
+    }
+    if (!folders.spare.isEmpty()) {
+        ours.append(folders.spare);
+        folders.spare.clear();
+    }
+    Removal removal;
+    for (const QString& path : ours) {
+        removal.found = removal.found || files::isOwnFolder(path);
+        removal.complete = removeOwnFolder(path) && removal.complete;
+    }
+    return removal;
 }
 
 } // namespace
 
-QString transferFolderPath()
+TransferSessionEnded::TransferSessionEnded()
+    : std::runtime_error("the session has ended")
 {
-    const std::lock_guard lock(folderMutex);
-    if (const QString folder = spareFolder(); !folder.isEmpty()) {
-        return folder;
-    }
-    const QString usual = usualFolder();
-    return ensureWithParent(usual) ? usual : takeSpareFolder(usual);
 }
 
-QString downloadFolderPath(const QByteArray& checksum)
+TransferSession currentTransferSession()
+{
+    FolderState& folders = state();
+    const std::lock_guard lock(folders.mutex);
+    return folders.session;
+}
+
+QString transferFolderPath(TransferSession session)
+{
+    FolderState& folders = state();
+    const std::lock_guard lock(folders.mutex);
+    checkSession(folders, session);
+    return folderOfSession(folders);
+}
+
+QString downloadFolderPath(const QByteArray& checksum, TransferSession session)
 {
     if (checksum.size() != sha256Bytes) {
         throw std::runtime_error("the descriptor carries no SHA-256 checksum");
     }
-    const QString folder = QDir(transferFolderPath()).filePath(QString::fromLatin1(checksum.toHex()));
+    FolderState& folders = state();
+    const std::lock_guard lock(folders.mutex);
+    checkSession(folders, session);
+    const QString folder = QDir(folderOfSession(folders)).filePath(QString::fromLatin1(checksum.toHex()));
     if (!files::ensurePrivateFolder(folder)) {
         throw std::runtime_error("cannot create the download folder");
     }
     return folder;
 }
 
+QString placeTransferFile(TransferSession session, const QString& name, const QByteArray& bytes)
+{
+    FolderState& folders = state();
+    const std::lock_guard lock(folders.mutex);
+    checkSession(folders, session);
+    QFile file(QDir(folderOfSession(folders)).filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+        throw std::runtime_error("cannot create " + file.fileName().toStdString());
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.remove();
+        throw std::runtime_error("cannot write " + file.fileName().toStdString());
+    }
+    return file.fileName();
+}
+
 void removeTransferFolder()
 {
-    const std::lock_guard lock(folderMutex);
-    const QString usual = usualFolder();
-    bool removed = removePrivateFolder(usual);
-    Spare& chosen = spare();
-    if (!chosen.root.isEmpty()) {
-        removed = removePrivateFolder(chosen.root) && removed;
-        chosen = {};
-    }
-    if (!removed) {
+    if (!removeEverything().complete) {
         qInfo().noquote() << u"Could not delete all application data"_qs;
     }
-    if (!files::isPrivateFolder(usual)) {
+    if (!files::isOwnFolder(QDir(cacheFolder()).filePath(folderName()))) {
         qInfo().noquote() << u"Application data not exist"_qs;
+    }
+}
+
+void removeTransferFolderLeftovers()
+{
+    const Removal removal = removeEverything();
+    if (!removal.complete) {
+        qInfo().noquote() << u"Could not delete the attachments of an earlier run"_qs;
+    } else if (removal.found) {
+        qInfo().noquote() << u"Deleted the attachments of an earlier run"_qs;
     }
 }
 

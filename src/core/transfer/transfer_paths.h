@@ -4,23 +4,48 @@
 #include <QString>
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace vexora {
 
+// A job that writes into the transfer folder belongs to the session it was made in: logout ends
+// that session (and a new one begins), and whatever a job of an ended session asks for is refused
+// before a folder or file is made, so that nothing of it reaches the disk after logout.
+using TransferSession = quint64;
+[[nodiscard]] TransferSession currentTransferSession();
+
+// A job of an ended session asked for the transfer folder.
+class TransferSessionEnded : public std::runtime_error {
+public:
+    TransferSessionEnded();
+};
+
 // The folder "VexoraDesktop" that holds sealed files waiting for upload, video thumbnails and
-// downloaded files, private to the user: in $XDG_RUNTIME_DIR when set, else in a folder of the
-// user's own in the temporary directory. Created (closed to others) when missing. A folder there
-// that is a link, not a folder, or another user's is never used: a fresh private folder with a
-// random name in the temporary directory holds "VexoraDesktop" instead, for the rest of the
-// process. Throws std::runtime_error when no private folder can be made.
-[[nodiscard]] QString transferFolderPath();
+// downloaded files: in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), on disk rather
+// than in the small memory-backed runtime folder, created closed to others (0700) when missing. A
+// link, a non-folder or another user's folder there is never used: a fresh private folder with a
+// random name beside it takes its place for the rest of the process. Throws std::runtime_error
+// when no private folder can be made, TransferSessionEnded for a job of an ended session.
+[[nodiscard]] QString transferFolderPath(TransferSession session = currentTransferSession());
 
 // The private folder of one download inside the transfer folder, named by the checksum in
-// lower-case hex, so that files of the same name never meet. Throws std::runtime_error.
-[[nodiscard]] QString downloadFolderPath(const QByteArray& checksum);
+// lower-case hex, so that files of the same name never meet. Throws as transferFolderPath does.
+[[nodiscard]] QString downloadFolderPath(
+    const QByteArray& checksum, TransferSession session = currentTransferSession());
 
-// Deletes the transfer folder with everything in it (never what a link points to), then writes
-// "Application data not exist" once it is gone. Logout's last step.
+// Writes `bytes` as the new file `name` (readable by the user alone) in the transfer folder and
+// returns its path. Done while logout cannot remove the folder, so a job that ends just as the
+// session does leaves either nothing or a file that logout then removes. Throws as
+// transferFolderPath does, and std::runtime_error when the file cannot be written (nothing left).
+[[nodiscard]] QString placeTransferFile(TransferSession session, const QString& name, const QByteArray& bytes);
+
+// Ends the session and deletes the transfer folder with everything in it (never what a link
+// points to), then writes "Application data not exist" once it is gone. Logout's last step.
 void removeTransferFolder();
+
+// At start, once this process is the only one of the user: deletes what an earlier run that
+// ended without logout (a crash, a power cut) left in the transfer folder.
+void removeTransferFolderLeftovers();
 
 // True when `mediaUrl` is one plain path segment: not empty, no "/", "\", "?", "#", "%", no
 // control character, and not a dot segment ("." or containing "..").

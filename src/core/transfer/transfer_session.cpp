@@ -4,28 +4,17 @@
 #include "transfer/download_register.h"
 #include "transfer/transfer_paths.h"
 #include "transfer/upload_register_entry.h"
-
-#include <sodium.h>
+#include "util/secrets.h"
 
 namespace vexora {
 
 namespace {
 
-// Overwrites the bytes where they are held. Copies made from them share that memory, so the
-// jobs and clients of the ended pairing lose them too; bytes not on the heap were never ours.
-void wipe(QByteArray& bytes)
-{
-    if (bytes.data_ptr().isMutable()) {
-        sodium_memzero(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
-    }
-    bytes.clear();
-}
-
 void wipe(VXTLSInfo& tlsInfo)
 {
-    wipe(tlsInfo.privateKey);
-    wipe(tlsInfo.certificateChain);
-    wipe(tlsInfo.trustedCertificates);
+    secrets::wipe(tlsInfo.privateKey);
+    secrets::wipe(tlsInfo.certificateChain);
+    secrets::wipe(tlsInfo.trustedCertificates);
 }
 
 } // namespace

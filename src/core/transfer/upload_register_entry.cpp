@@ -5,6 +5,7 @@
 #include "util/emit_later.h"
 #include "util/ids.h"
 #include "util/private_files.h"
+#include "util/secrets.h"
 
 #include <QDebug>
 #include <QDir>
@@ -78,6 +79,8 @@ void UploadRegisterEntry::abortAll()
         if (!entry->worker_.stopAndWait(2s)) {
             qInfo().noquote() << u"A sealing run did not stop in time"_qs;
         }
+        secrets::wipe(entry->key);
+        secrets::wipe(entry->nonce);
     }
 }
 
@@ -145,6 +148,9 @@ FileData UploadRegisterEntry::toFileData(
 {
     if (state != Uploaded) {
         throw UploadStateError("UploadRegisterEntry is in invalid state " + std::to_string(state));
+    }
+    if (key.isEmpty()) {
+        throw UploadStateError("the upload's key was forgotten at logout");
     }
     return FileData::from_values(
         mediaUrl, fileName, totalSize, static_cast<int>(fileType), checksum, key, nonce, caption, thumbnail);

@@ -53,9 +53,10 @@ public:
     void upload();
     // Stops the sealing worker and pauses the upload, whichever exist; the sealed file stays.
     void abort();
-    // Logout: aborts every entry that still exists.
+    // Logout: aborts every entry that still exists and forgets its key and nonce (overwritten).
     static void abortAll();
-    // The descriptor of the uploaded file; throws UploadStateError unless the state is Uploaded.
+    // The descriptor of the uploaded file; throws UploadStateError unless the state is Uploaded
+    // and the key is still known.
     [[nodiscard]] FileData toFileData(
         const std::optional<QString>& caption, const std::optional<QByteArray>& thumbnail) const;
 

@@ -70,6 +70,13 @@ bool isPrivateFolder(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && ownedPrivately(status);
 }
 
+bool isOwnFolder(const QString& path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == ::geteuid();
+}
+
 bool ensurePrivateFolder(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -126,6 +133,11 @@ bool isPrivateFolder(const QString& path)
 {
     const QFileInfo info(path);
     return info.isDir() && !info.isSymLink() && !info.isJunction();
+}
+
+bool isOwnFolder(const QString& path)
+{
+    return isPrivateFolder(path);
 }
 
 bool ensurePrivateFolder(const QString& path)

@@ -15,6 +15,10 @@ namespace vexora::files {
 // to everybody else.
 [[nodiscard]] bool isPrivateFolder(const QString& path);
 
+// True when `path` is a folder itself (not a link to one) owned by the current user, whatever
+// its mode: one of ours to remove.
+[[nodiscard]] bool isOwnFolder(const QString& path);
+
 // Makes `path` (one level) a private folder: creates it closed to others when missing, and
 // closes an existing folder of the current user. False when it is anything else (a link, a
 // file, a folder of another user) or cannot be made.

@@ -77,7 +77,7 @@ std::optional<QString> captionToSend(const QString& typed)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
-std::optional<QByteArray> thumbnailFor(int kind, const QString& path)
+std::optional<QByteArray> thumbnailFor(int kind, const QString& path, TransferSession session)
 {
     if (kind == PhotoKind) {
         QFile file(path);
@@ -87,7 +87,7 @@ std::optional<QByteArray> thumbnailFor(int kind, const QString& path)
         return getThumbnail(file.readAll());
     }
     if (kind == VideoKind) {
-        return getThumbnailVideo(path);
+        return getThumbnailVideo(path, session);
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "model/conversation.h"
 #include "model/message.h"
+#include "transfer/transfer_paths.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,8 +37,9 @@ inline constexpr qint64 maximumUploadSize = 157'286'400;
 [[nodiscard]] std::optional<QString> captionToSend(const QString& typed);
 
 // The preview a sent message carries: a photo's small picture, a video's frame, none for
-// documents. Reads and decodes the file: call it off the UI thread.
-[[nodiscard]] std::optional<QByteArray> thumbnailFor(int kind, const QString& path);
+// documents. Reads and decodes the file: call it off the UI thread, with the session taken when
+// the job was made (a video's frame file is not written once it has ended).
+[[nodiscard]] std::optional<QByteArray> thumbnailFor(int kind, const QString& path, TransferSession session);
 
 // The last step of sending a picked file: the uploaded entry becomes a file message of the
 // conversation, the reply ends and the composer gets the focus back.

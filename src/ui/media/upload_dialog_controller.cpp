@@ -235,8 +235,9 @@ void UploadDialogController::sendInBackground(const QString& caption)
     UploadRegisterEntry* entry = sending_.emplace_back(std::move(entry_)).get();
     disconnect(entry, nullptr, this, nullptr);
     QPointer<UploadDialogController> self(this);
-    QThreadPool::globalInstance()->start([self, entry, caption, kind = kind_, path = path_] {
-        auto thumbnail = thumbnailFor(kind, path);
+    const TransferSession session = currentTransferSession(); // a logout meanwhile ends it
+    QThreadPool::globalInstance()->start([self, entry, caption, kind = kind_, path = path_, session] {
+        auto thumbnail = thumbnailFor(kind, path, session);
         QMetaObject::invokeMethod(
             qApp,
             [self, entry, caption, thumbnail = std::move(thumbnail)] {

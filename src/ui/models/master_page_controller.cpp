@@ -2,6 +2,7 @@
 
 #include "conversation/positioned_list.h"
 #include "display_rules.h"
+#include "platform/thumbnail_image_provider.h"
 #include "session/master_controller.h"
 #include "shell_services.h"
 #include "transfer/transfer_session.h"
@@ -90,7 +91,10 @@ void MasterPageController::logout()
     // Nor where its lists were scrolled to.
     ScrollablePositionedList::forgetSavedPositions();
 
+    // The workers stop before the secrets they hold copies of are overwritten.
     forgetTransfers(session);
+    session.forgetPairing();
+    ThumbnailImageProvider::clear();
     if (router_) {
         router_->replaceWithQrScreen();
     }

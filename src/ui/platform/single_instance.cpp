@@ -1,34 +1,27 @@
 #include "single_instance.h"
 
+#include "transfer/transfer_paths.h"
+
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QLocalSocket>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include <QStandardPaths>
+#include <QThread>
 
 namespace vexora {
 
 namespace {
 
 constexpr int answerWaitMs = 1000;
+constexpr unsigned long retryPauseMs = 50;
 const QByteArray activateRequest = "activate\n";
-
-QString userTag()
-{
-#ifdef Q_OS_UNIX
-    return QString::number(::getuid());
-#else
-    return qEnvironmentVariable("USERNAME");
-#endif
-}
 
 } // namespace
 
-SingleInstance::SingleInstance(QString serverName, QObject* parent)
+SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
-    , serverName_(std::move(serverName))
+    , folder_(std::move(folder))
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
@@ -44,21 +37,57 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
     });
 }
 
-QString SingleInstance::defaultServerName()
+QString SingleInstance::defaultFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists()) {
-        return runtime + u"/vexora-desktop.socket"_qs;
-    }
-    return u"vexora-desktop-"_qs + userTag();
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-bool SingleInstance::handOverToRunningInstance()
+QString SingleInstance::serverName() const
+{
+#ifdef Q_OS_WIN
+    // Named pipes are not files: the name is per user instead.
+    return u"vexora-desktop-"_qs + qEnvironmentVariable("USERNAME");
+#else
+    return QDir(folder_).filePath(u"vexora-desktop.socket"_qs);
+#endif
+}
+
+SingleInstance::Start SingleInstance::start(std::chrono::milliseconds patience)
+{
+    if (folder_.isEmpty()) {
+        qInfo().noquote() << u"No private runtime folder: a second start will not be noticed"_qs;
+        return Start::Unguarded;
+    }
+    lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(u"vexora-desktop.lock"_qs));
+    // Held for the whole run: only a holder that is no longer running makes it stale.
+    lock_->setStaleLockTime(0);
+    const QDeadlineTimer deadline(patience);
+    for (;;) {
+        if (lock_->tryLock(0)) {
+            listen();
+            return Start::Primary;
+        }
+        if (lock_->error() != QLockFile::LockFailedError) {
+            qInfo().noquote() << u"Cannot take the single-instance lock in "_qs + folder_;
+            return Start::Unguarded;
+        }
+        if (handOver()) {
+            return Start::HandedOver;
+        }
+        if (deadline.hasExpired()) {
+            qInfo().noquote() << u"The running instance does not answer; starting beside it"_qs;
+            return Start::Unguarded;
+        }
+        QThread::msleep(retryPauseMs); // the holder is still on its way to listening
+    }
+}
+
+bool SingleInstance::handOver() const
 {
     QLocalSocket socket;
-    socket.connectToServer(serverName_);
+    socket.connectToServer(serverName());
     if (!socket.waitForConnected(answerWaitMs)) {
-        return false; // nobody there, or a socket left by a crash
+        return false;
     }
     socket.write(activateRequest);
     const bool sent = socket.waitForBytesWritten(answerWaitMs);
@@ -67,18 +96,22 @@ bool SingleInstance::handOverToRunningInstance()
     return sent;
 }
 
-bool SingleInstance::listen()
+void SingleInstance::listen()
 {
-    if (server_.listen(serverName_)) {
-        return true;
+    // Whatever is at the name now was left by a run that ended abruptly: the lock is ours.
+    QLocalServer::removeServer(serverName());
+    if (!server_.listen(serverName())) {
+        qInfo().noquote() << u"Cannot watch for a second start: "_qs + server_.errorString();
     }
-    // Nothing answered on it a moment ago: what is there was left by a run that ended abruptly.
-    QLocalServer::removeServer(serverName_);
-    if (server_.listen(serverName_)) {
-        return true;
+}
+
+SingleInstance::Start startAsSingleInstance(SingleInstance& instance)
+{
+    const SingleInstance::Start started = instance.start();
+    if (started == SingleInstance::Start::Primary) {
+        removeTransferFolderLeftovers();
     }
-    qInfo().noquote() << u"Cannot watch for a second start: "_qs + server_.errorString();
-    return false;
+    return started;
 }
 
 } // namespace vexora

@@ -1,17 +1,20 @@
 #include "platform/thumbnail_image_provider.h"
 
+#include <QCache>
 #include <QCryptographicHash>
-#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <algorithm>
 
 namespace vexora {
 
 namespace {
 
+// The previews used least recently go first; a tile shown again publishes its bytes again.
 struct Store {
     QMutex mutex;
-    QHash<QString, QByteArray> bytes;
+    QCache<QString, QByteArray> bytes { ThumbnailImageProvider::storeBudgetBytes };
 };
 
 Store& store()
@@ -37,8 +40,24 @@ QString ThumbnailImageProvider::publish(const QByteArray& bytes)
     const QString id = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
     Store& shared = store();
     const QMutexLocker lock(&shared.mutex);
-    shared.bytes.insert(id, bytes);
+    if (shared.bytes.object(id) == nullptr) { // a look-up also marks it as just used
+        shared.bytes.insert(id, new QByteArray(bytes), std::max<qsizetype>(1, bytes.size()));
+    }
     return u"image://thumbnail/"_qs + id;
+}
+
+void ThumbnailImageProvider::clear()
+{
+    Store& shared = store();
+    const QMutexLocker lock(&shared.mutex);
+    shared.bytes.clear();
+}
+
+qsizetype ThumbnailImageProvider::storedBytes()
+{
+    Store& shared = store();
+    const QMutexLocker lock(&shared.mutex);
+    return shared.bytes.totalCost();
 }
 
 QImage ThumbnailImageProvider::blurred(const QByteArray& bytes)
@@ -56,7 +75,9 @@ QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size, cons
     {
         Store& shared = store();
         const QMutexLocker lock(&shared.mutex);
-        bytes = shared.bytes.value(id);
+        if (const QByteArray* held = shared.bytes.object(id)) {
+            bytes = *held;
+        }
     }
     Q_UNUSED(requestedSize) // drawn at any size from the small picture
     QImage image = blurred(bytes);

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vexora;
 using namespace vexora::test;
 using namespace std::chrono_literals;
@@ -247,6 +249,43 @@ private slots:
         controller().requestMaker().requestContacts(); // dropped silently
         controller().closeConnection();
         session_->activateUnsealed();
+        QCOMPARE(session_->links.made, 2);
+    }
+
+    // Copies made before the logout share the memory of what the session held: they show that
+    // the bytes themselves were overwritten, not just let go.
+    void forgetPairingOverwritesTheSecretsAndTheRoster()
+    {
+        ApiAccessInfo access;
+        access.accessToken = QString::fromLatin1("access-token-of-the-pairing"); // on the heap, as parsed
+        access.verifyKey = u"0123456789abcdef0123456789abcdef"_qs;
+        controller().onReceivingQR(access);
+        controller().activate(
+            pairingAnswer(u"user"_qs), CommunicationKey { QByteArray(32, '\x01'), QByteArray(32, '\x09') });
+        controller().contacts = { vexora::Contact { 1, u"Alice"_qs, std::nullopt } };
+        const QByteArray heldKey = controller().communicationKey->privateKey;
+        const QByteArray heldTlsKey = controller().tlsInfo->privateKey;
+        const QString heldToken = *controller().accessInfo.accessToken;
+        QVERIFY(controller().packetBox());
+
+        controller().closeConnection();
+        controller().forgetPairing();
+
+        QVERIFY(!controller().communicationKey);
+        QVERIFY(!controller().packetBox());
+        QVERIFY(!controller().accessInfo.accessToken && !controller().accessInfo.verifyKey);
+        QVERIFY(!controller().tlsInfo);
+        QVERIFY(!controller().userTopic);
+        QVERIFY(controller().contacts.isEmpty());
+        for (const QByteArray& held : { heldKey, heldTlsKey }) {
+            QVERIFY(!held.isEmpty());
+            QCOMPARE(held.count('\0'), held.size());
+        }
+        QVERIFY(std::all_of(heldToken.begin(), heldToken.end(), [](QChar c) { return c.isNull(); }));
+
+        // The next pairing starts from nothing and works as the first did.
+        session_->activateSealed();
+        QVERIFY(controller().packetBox());
         QCOMPARE(session_->links.made, 2);
     }
 

@@ -22,115 +22,116 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & (S_IFMT | 07777)) : 0;
 }
 
-QString userFolder(const QString& temp)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
-    return QDir(temp).filePath(u"vexora-"_qs + QString::number(::geteuid()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
 }
 
 } // namespace
 
-// The attachment folder in a temporary folder shared with other users, where anybody may have
-// put something at the paths we use before we start.
+// The attachment folder in the user's cache folder, where something may already stand at the
+// paths we use, and where a run that crashed may have left its files.
 class PrivateFolderTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> temp_;
+    std::unique_ptr<QTemporaryDir> home_;
     std::unique_ptr<QTemporaryDir> runtime_;
     std::unique_ptr<QTemporaryDir> elsewhere_; // what a planted link points to
-    QByteArray savedTemp_;
+    QString cache_;
+    QByteArray savedCache_;
     QByteArray savedRuntime_;
+    QByteArray savedHome_;
+
+    [[nodiscard]] QString usualFolder() const { return QDir(cache_).filePath(u"VexoraDesktop"_qs); }
 
 private slots:
     void initTestCase()
     {
-        savedTemp_ = qgetenv("TMPDIR");
+        savedCache_ = qgetenv("XDG_CACHE_HOME");
         savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        savedHome_ = qgetenv("HOME");
     }
 
     void init()
     {
-        temp_ = std::make_unique<QTemporaryDir>();
+        home_ = std::make_unique<QTemporaryDir>();
         runtime_ = std::make_unique<QTemporaryDir>();
         elsewhere_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(temp_->isValid() && runtime_->isValid() && elsewhere_->isValid());
-        // A shared temporary folder: everybody may write, nobody may remove what is not theirs.
-        QVERIFY(::chmod(QFile::encodeName(temp_->path()).constData(), 01777) == 0);
-        qputenv("TMPDIR", temp_->path().toLocal8Bit());
-        qunsetenv("XDG_RUNTIME_DIR");
+        QVERIFY(home_->isValid() && runtime_->isValid() && elsewhere_->isValid());
+        cache_ = home_->filePath(u"cache"_qs); // not made yet, as on a fresh account
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
+        qputenv("HOME", QFile::encodeName(home_->path()));
     }
 
     void cleanup()
     {
         removeTransferFolder();
-        temp_.reset();
+        home_.reset();
         runtime_.reset();
         elsewhere_.reset();
     }
 
     void cleanupTestCase()
     {
-        qputenv("TMPDIR", savedTemp_);
-        if (savedRuntime_.isEmpty()) {
-            qunsetenv("XDG_RUNTIME_DIR");
-        } else {
-            qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+        for (const auto& [name, saved] : { std::pair { "XDG_CACHE_HOME", savedCache_ },
+                 std::pair { "XDG_RUNTIME_DIR", savedRuntime_ }, std::pair { "HOME", savedHome_ } }) {
+            if (saved.isEmpty()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, saved);
+            }
         }
     }
 
-    void folderIsInTheRuntimeFolderWhenThereIsOne()
-    {
-        qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-        const QString folder = transferFolderPath();
-        QCOMPARE(folder, QDir(runtime_->path()).filePath(u"VexoraDesktop"_qs));
-        QCOMPARE(modeOf(folder), mode_t(S_IFDIR | 0700));
-    }
-
-    void folderIsTheUsersOwnInTheTemporaryFolder()
+    void folderIsPrivateInTheCacheFolderNotTheRuntimeOne()
     {
         const QString folder = transferFolderPath();
-        QCOMPARE(folder, QDir(userFolder(temp_->path())).filePath(u"VexoraDesktop"_qs));
-        QCOMPARE(modeOf(userFolder(temp_->path())), mode_t(S_IFDIR | 0700));
+        QCOMPARE(folder, usualFolder());
         QCOMPARE(modeOf(folder), mode_t(S_IFDIR | 0700));
         QCOMPARE(transferFolderPath(), folder); // the same on every call
+        QVERIFY(QDir(runtime_->path()).isEmpty());
+    }
+
+    void aRelativeCacheSettingIsIgnored()
+    {
+        qputenv("XDG_CACHE_HOME", "relative/cache");
+        QCOMPARE(transferFolderPath(), home_->filePath(u".cache/VexoraDesktop"_qs));
+        removeTransferFolder();
+        QVERIFY(!QFileInfo::exists(home_->filePath(u".cache/VexoraDesktop"_qs)));
     }
 
     void anOwnFolderLeftOpenIsClosed()
     {
-        QVERIFY(QDir().mkpath(userFolder(temp_->path())));
-        QVERIFY(::chmod(QFile::encodeName(userFolder(temp_->path())).constData(), 0777) == 0);
-        QCOMPARE(QFileInfo(transferFolderPath()).absolutePath(), userFolder(temp_->path()));
-        QCOMPARE(modeOf(userFolder(temp_->path())), mode_t(S_IFDIR | 0700));
+        QVERIFY(QDir().mkpath(usualFolder()));
+        QVERIFY(::chmod(QFile::encodeName(usualFolder()).constData(), 0777) == 0);
+        QCOMPARE(transferFolderPath(), usualFolder());
+        QCOMPARE(modeOf(usualFolder()), mode_t(S_IFDIR | 0700));
     }
 
     void somethingPlantedAtThePathIsNeverUsed_data()
     {
         QTest::addColumn<QString>("planted"); // link, file, foreign
-        QTest::addColumn<bool>("inRuntime"); // planted as VexoraDesktop in the runtime folder
-        QTest::newRow("link to another folder") << u"link"_qs << false;
-        QTest::newRow("a file") << u"file"_qs << false;
-        QTest::newRow("another user's folder") << u"foreign"_qs << false;
-        QTest::newRow("link in the runtime folder") << u"link"_qs << true;
+        QTest::newRow("link to another folder") << u"link"_qs;
+        QTest::newRow("a file") << u"file"_qs;
+        QTest::newRow("another user's folder") << u"foreign"_qs;
     }
 
     void somethingPlantedAtThePathIsNeverUsed()
     {
         QFETCH(QString, planted);
-        QFETCH(bool, inRuntime);
         if (planted == u"foreign"_qs && ::geteuid() != 0) {
             QSKIP("giving a folder to another user needs root");
         }
-        if (inRuntime) {
-            qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-        }
-        const QString path
-            = inRuntime ? QDir(runtime_->path()).filePath(u"VexoraDesktop"_qs) : userFolder(temp_->path());
+        QVERIFY(QDir().mkpath(cache_));
+        const QString path = usualFolder();
         const QByteArray native = QFile::encodeName(path);
         if (planted == u"link"_qs) {
             QVERIFY(QFile::link(elsewhere_->path(), path));
         } else if (planted == u"file"_qs) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            writeFile(path, "planted");
         } else {
             QVERIFY(QDir().mkdir(path));
             QVERIFY(::chmod(native.constData(), 0777) == 0 && ::chown(native.constData(), 65534, 65534) == 0);
@@ -138,10 +139,8 @@ private slots:
         LogCapture log;
 
         const QString folder = transferFolderPath();
-        QCOMPARE(QFileInfo(folder).fileName(), u"VexoraDesktop"_qs);
-        QVERIFY(!folder.startsWith(path + u'/')); // the fresh folder's random name may extend the path
-        QVERIFY(folder.startsWith(temp_->path() + u"/vexora-"_qs));
-        QVERIFY(files::isPrivateFolder(folder) && files::isPrivateFolder(QFileInfo(folder).absolutePath()));
+        QVERIFY(folder.startsWith(path + u'-'));
+        QVERIFY(files::isPrivateFolder(folder));
         QCOMPARE(log.lines().size(), 1);
         QCOMPARE(transferFolderPath(), folder); // kept for the process
 
@@ -161,13 +160,57 @@ private slots:
     void logoutRemovesTheFolderAndSaysSo()
     {
         const QString folder = downloadFolderPath(QByteArray(32, '\x01'));
-        QFile file(QDir(folder).filePath(u"a.bin"_qs));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        writeFile(QDir(folder).filePath(u"a.bin"_qs), "plain");
         LogCapture log;
         removeTransferFolder();
-        QVERIFY(!QFileInfo::exists(QFileInfo(folder).absolutePath()));
+        QVERIFY(!QFileInfo::exists(usualFolder()));
         QCOMPARE(log.lines(), QStringList { u"Application data not exist"_qs });
+    }
+
+    // A run that crashed left its usual folder and a fresh one it had to take; beside them
+    // stands a link of somebody else's with a name like ours.
+    void aStartRemovesWhatACrashedRunLeft()
+    {
+        const QString downloads = QDir(usualFolder()).filePath(u"0a0b"_qs);
+        QVERIFY(QDir().mkpath(downloads));
+        writeFile(QDir(downloads).filePath(u"photo.jpg"_qs), "plain bytes");
+        const QString spare = QDir(cache_).filePath(u"VexoraDesktop-Ab12Cd"_qs);
+        QVERIFY(QDir().mkdir(spare) && ::chmod(QFile::encodeName(spare).constData(), 0700) == 0);
+        writeFile(QDir(spare).filePath(u"sealed"_qs), "sealed bytes");
+        const QString kept = elsewhere_->filePath(u"kept.txt"_qs);
+        writeFile(kept, "not ours");
+        const QString link = QDir(cache_).filePath(u"VexoraDesktop-link"_qs);
+        QVERIFY(QFile::link(elsewhere_->path(), link));
+        LogCapture log;
+
+        removeTransferFolderLeftovers();
+
+        QVERIFY(!QFileInfo::exists(usualFolder()));
+        QVERIFY(!QFileInfo::exists(spare));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo::exists(kept));
+        QCOMPARE(log.lines(), QStringList { u"Deleted the attachments of an earlier run"_qs });
+        removeTransferFolderLeftovers(); // nothing left: nothing said
+        QCOMPARE(log.lines().size(), 1);
+    }
+
+    void aJobOfAnEndedSessionMakesNothing()
+    {
+        const TransferSession session = currentTransferSession();
+        const QString placed = placeTransferFile(session, u"frame.png"_qs, "png bytes");
+        QCOMPARE(QFileInfo(placed).absolutePath(), usualFolder());
+        QCOMPARE(modeOf(placed), mode_t(S_IFREG | 0600));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, placeTransferFile(session, u"frame.png"_qs, "again"));
+
+        removeTransferFolder(); // logout
+        QVERIFY(currentTransferSession() != session);
+        QVERIFY_THROWS_EXCEPTION(TransferSessionEnded, static_cast<void>(transferFolderPath(session)));
+        QVERIFY_THROWS_EXCEPTION(
+            TransferSessionEnded, static_cast<void>(downloadFolderPath(QByteArray(32, '\x02'), session)));
+        QVERIFY_THROWS_EXCEPTION(TransferSessionEnded, placeTransferFile(session, u"late.png"_qs, "late"));
+        QVERIFY(!QFileInfo::exists(usualFolder()));
+        // The next session's jobs go on as usual.
+        QCOMPARE(transferFolderPath(), usualFolder());
     }
 
     void newFilesAreTheUsersAloneAndExclusive()

@@ -5,12 +5,15 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
 
 using namespace vexora;
 
@@ -73,11 +76,26 @@ class ThumbnailsTest : public QObject {
 private:
     QTemporaryDir temp_;
 
+    [[nodiscard]] static QString ffmpeg() { return QStandardPaths::findExecutable(u"ffmpeg"_qs); }
+
+    // A real video made by ffmpeg; empty when it failed.
+    [[nodiscard]] QString makeVideo(const QString& name, QSize size, int seconds)
+    {
+        const QString video = temp_.filePath(name);
+        QProcess make;
+        make.start(ffmpeg(),
+            { u"-y"_qs, u"-loglevel"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                u"testsrc=size=%1x%2:rate=10"_qs.arg(size.width()).arg(size.height()), u"-t"_qs,
+                QString::number(seconds), u"-c:v"_qs, u"mpeg4"_qs, video });
+        return make.waitForFinished(60'000) && make.exitCode() == 0 ? video : QString();
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(temp_.isValid());
         qputenv("TMPDIR", temp_.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", temp_.path().toLocal8Bit());
         qunsetenv("XDG_RUNTIME_DIR");
     }
 
@@ -123,17 +141,11 @@ private slots:
     {
         QFETCH(QSize, videoSize);
         QFETCH(QSize, expected);
-        const QString ffmpeg = QStandardPaths::findExecutable(u"ffmpeg"_qs);
-        if (ffmpeg.isEmpty()) {
+        if (ffmpeg().isEmpty()) {
             QSKIP("ffmpeg is not installed: no video can be made for this test");
         }
-        const QString video = temp_.filePath(u"clip.mp4"_qs);
-        QProcess make;
-        make.start(ffmpeg,
-            { u"-y"_qs, u"-loglevel"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
-                u"testsrc=size=%1x%2:rate=10"_qs.arg(videoSize.width()).arg(videoSize.height()), u"-t"_qs, u"1"_qs,
-                u"-c:v"_qs, u"mpeg4"_qs, video });
-        QVERIFY(make.waitForFinished(60'000) && make.exitCode() == 0);
+        const QString video = makeVideo(u"clip.mp4"_qs, videoSize, 1);
+        QVERIFY(!video.isEmpty());
 
         const QStringList before = pngsIn(transferFolderPath());
         const auto png = getThumbnailVideo(video);
@@ -160,6 +172,34 @@ private slots:
         QVERIFY(!getThumbnailVideo(bad).has_value());
         QVERIFY(!getThumbnailVideo(temp_.filePath(u"absent.mp4"_qs)).has_value());
         QCOMPARE(pngsIn(transferFolderPath()), before);
+    }
+
+    // The upload dialog's job takes the session when it starts; the user logs out while the
+    // frame is being made.
+    void aFrameOfAnEndedSessionReachesNoDisk()
+    {
+        if (ffmpeg().isEmpty()) {
+            QSKIP("ffmpeg is not installed: no video can be made for this test");
+        }
+        const QString video = makeVideo(u"long.mp4"_qs, QSize(1280, 720), 4);
+        QVERIFY(!video.isEmpty());
+        const QString folder = transferFolderPath();
+
+        const TransferSession ended = currentTransferSession();
+        removeTransferFolder();
+        QVERIFY(!getThumbnailVideo(video, ended).has_value());
+        QVERIFY(!QFileInfo::exists(folder));
+
+        // Whichever comes first, the frame or the logout, nothing is left afterwards.
+        const TransferSession running = currentTransferSession();
+        auto job = std::async(std::launch::async, [&] { return getThumbnailVideo(video, running); });
+        removeTransferFolder();
+        static_cast<void>(job.get());
+        QVERIFY(!QFileInfo::exists(folder));
+
+        // A job of the new session still gets its frame.
+        QVERIFY(getThumbnailVideo(video).has_value());
+        QCOMPARE(pngsIn(folder).size(), 1);
     }
 };
 

@@ -362,6 +362,8 @@ private slots:
         QVERIFY(sealingStarted.wait(transferTimeoutMs));
         const QString folder = transferFolderPath();
         const QByteArray keyHeldElsewhere = MasterController::instance().tlsInfo->privateKey;
+        const QByteArray fileKeyHeldElsewhere = done->key;
+        const QByteArray uploadKeyHeldElsewhere = sealing->key;
         QSignalSpy doneError(done, &DownloadRegisterEntry::error);
         QSignalSpy runningError(running, &DownloadRegisterEntry::error);
         LogCapture log;
@@ -383,6 +385,31 @@ private slots:
         QVERIFY(sealed.isEmpty());
         QCOMPARE(sealing->state, qint64(UploadRegisterEntry::Sealing));
         QVERIFY(!QFileInfo::exists(folder));
+
+        // The entries stay, but no file key: neither here nor in what shared its memory.
+        QVERIFY(done->key.isEmpty() && done->nonce.isEmpty() && sealing->key.isEmpty());
+        for (const QByteArray& held : { fileKeyHeldElsewhere, uploadKeyHeldElsewhere }) {
+            QVERIFY(!held.isEmpty());
+            QCOMPARE(held.count('\0'), held.size());
+        }
+        QVERIFY_THROWS_EXCEPTION(UploadStateError, static_cast<void>(sealing->toFileData(std::nullopt, std::nullopt)));
+        // A tile of the ended session that asks again fails at once and makes no folder.
+        QSignalSpy lateError(done, &DownloadRegisterEntry::error);
+        done->startDownload();
+        QVERIFY(lateError.wait(transferTimeoutMs));
+        QVERIFY(!QFileInfo::exists(folder));
+
+        // The next pairing's descriptor of the same file brings the key again.
+        MasterController::instance().tlsInfo = world_.pki().client();
+        const QByteArray key = randomBytes(32);
+        const QByteArray nonce = randomBytes(8);
+        QVERIFY(world_.server().putObject(u"done-again"_qs, sealWhole(plain, key, nonce)));
+        QCOMPARE(
+            DownloadRegister::instance().getFile(u"done-again"_qs, u"done.bin"_qs, sha256(plain), key, nonce), done);
+        QSignalSpy againReady(done, &DownloadRegisterEntry::ready);
+        done->startDownload();
+        QVERIFY(againReady.wait(transferTimeoutMs));
+        QCOMPARE(readFile(done->filePath), plain);
     }
 
     void serverWithACertificateForAnotherHostIsRefused()

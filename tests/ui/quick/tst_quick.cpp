@@ -22,6 +22,7 @@ public slots:
         vexora::installFonts();
         // Logout deletes the attachment folder: keep it to our own temporary directory.
         qputenv("TMPDIR", tempDir_.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", tempDir_.path().toLocal8Bit());
         qunsetenv("XDG_RUNTIME_DIR");
     }
     void qmlEngineAvailable(QQmlEngine* engine)
