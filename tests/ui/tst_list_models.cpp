@@ -1,5 +1,6 @@
 #include "fakes/log_capture.h"
 #include "fakes/session_fixture.h"
+#include "media/content_checks.h"
 #include "models/contact_list_model.h"
 #include "models/conversation_list_model.h"
 #include "models/master_page_controller.h"
@@ -400,6 +401,8 @@ private slots:
         session_->activateSealed();
         session_->controller->contacts.append(vexora::Contact { 10, u"Zed"_qs, std::nullopt });
         QVERIFY(!ThumbnailImageProvider::publish("preview of the old pairing").isEmpty());
+        const QString checkedFile = folder + u"/downloads/a.bin"_qs;
+        QTRY_VERIFY(ContentChecks::instance().matches(checkedFile, 0).has_value());
         ConversationListModel list;
         QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.setRouter(router_.get());
@@ -421,6 +424,7 @@ private slots:
         QVERIFY(!session_->controller->communicationKey && !session_->controller->packetBox());
         QVERIFY(session_->controller->contacts.isEmpty());
         QCOMPARE(ThumbnailImageProvider::storedBytes(), 0);
+        QVERIFY(!ContentChecks::instance().matches(checkedFile, 0).has_value()); // what was downloaded is forgotten
         QVERIFY(!QDir(folder).exists());
         QVERIFY(log.contains(u"Application data not exist"_qs));
         QCOMPARE(router_->depth(), 0);

@@ -116,6 +116,8 @@ private slots:
         const DownloadSnapshot ready { true, false, 100, u"/tmp/x"_qs, VisualContent::Matches };
         const DownloadSnapshot unchecked { true, false, 100, u"/tmp/x"_qs, VisualContent::Unchecked };
         const DownloadSnapshot notAPicture { true, false, 100, u"/tmp/x"_qs, VisualContent::Mismatch };
+        DownloadSnapshot noRoom;
+        noRoom.notEnoughSpace = true;
         QTest::newRow("photo, idle") << descriptor(0, u"cat.jpg"_qs, 1572864) << idle << true << false
                                      << int(IconFont::Download) << u"JPG 1.50 MB"_qs << u"1.50 MB  JPG"_qs
                                      << int(C::StartDownload);
@@ -150,8 +152,7 @@ private slots:
             << u"PDF 5 B"_qs << u"5 B  PDF"_qs << int(C::None);
         QTest::newRow("document, ready") << descriptor(4, u"notes.txt"_qs, 2048) << ready << false << true
                                          << int(IconFont::Download) << QString() << u"2 KB  TXT"_qs << int(C::Open);
-        QTest::newRow("no room for it") << descriptor(3, u"report.pdf"_qs, 1023)
-                                        << DownloadSnapshot { false, false, 0, {}, true } << false << false
+        QTest::newRow("no room for it") << descriptor(3, u"report.pdf"_qs, 1023) << noRoom << false << false
                                         << int(IconFont::Download) << u"Not enough space"_qs << u"Not enough space"_qs
                                         << int(C::StartDownload);
     }

@@ -20,9 +20,12 @@ std::optional<bool> ContentChecks::matches(const QString& path, int kind)
     }
     if (!running_.contains(key)) {
         running_.insert(key);
-        QThreadPool::globalInstance()->start([this, key, path, kind] {
+        QThreadPool::globalInstance()->start([this, key, path, kind, generation = generation_] {
             const bool matching = contentMatchesKind(path, kind);
-            QMetaObject::invokeMethod(this, [this, key, matching] {
+            QMetaObject::invokeMethod(this, [this, key, matching, generation] {
+                if (generation != generation_) {
+                    return; // asked before a logout
+                }
                 running_.remove(key);
                 answers_.insert(key, matching);
                 emit checked();
@@ -30,6 +33,13 @@ std::optional<bool> ContentChecks::matches(const QString& path, int kind)
         });
     }
     return std::nullopt;
+}
+
+void ContentChecks::forget()
+{
+    ++generation_;
+    answers_.clear();
+    running_.clear();
 }
 
 } // namespace vexora

@@ -19,6 +19,8 @@ public:
 
     // The answer once known; until then nothing, and the check runs (once) off the UI thread.
     [[nodiscard]] std::optional<bool> matches(const QString& path, int kind);
+    // Logout: the answers name the files of the ended session; checks still running are dropped.
+    void forget();
 
 signals:
     // An answer arrived; tiles ask again.
@@ -27,6 +29,7 @@ signals:
 private:
     QHash<QString, bool> answers_;
     QSet<QString> running_;
+    quint64 generation_ = 0;
 };
 
 } // namespace vexora

@@ -2,6 +2,7 @@
 
 #include "conversation/positioned_list.h"
 #include "display_rules.h"
+#include "media/content_checks.h"
 #include "platform/thumbnail_image_provider.h"
 #include "session/master_controller.h"
 #include "shell_services.h"
@@ -95,6 +96,7 @@ void MasterPageController::logout()
     forgetTransfers(session);
     session.forgetPairing();
     ThumbnailImageProvider::clear();
+    ContentChecks::instance().forget();
     if (router_) {
         router_->replaceWithQrScreen();
     }
