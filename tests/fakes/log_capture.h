@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -35,6 +36,9 @@ private:
     }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
     {
+        // Lines may come from workers (image loading, downloads) while another thread writes.
+        static QMutex mutex;
+        const QMutexLocker lock(&mutex);
         if (current() != nullptr) {
             current()->lines_.append(message);
         }

@@ -66,8 +66,9 @@ protected:
         if (isLocal(request.url())) {
             return QNetworkAccessManager::createRequest(operation, request, data);
         }
-        ++*refused_;
+        // Counted after the line is written: whoever sees the count (another thread) sees the line.
         qInfo().noquote() << u"Refused a network request of the screens: "_qs + loggedAddress(request.url());
+        ++*refused_;
         return new RefusedReply(operation, request, this);
     }
 
