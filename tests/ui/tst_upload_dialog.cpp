@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,14 +244,20 @@ private slots:
 
     void cancelWhileUploadingSendsNothing()
     {
-        auto dialog = dialogFor(write(u"large.bin"_qs, randomBytes(4 * 1024 * 1024)), 4);
+        auto dialog = dialogFor(write(u"held.bin"_qs, randomBytes(64 * 1024)), 4);
+        // The server holds the PATCH until released: the upload cannot end before it is seen.
+        dialog->entry()->sealedName = u"hold-patch"_qs;
+        auto releaseOnFailure = qScopeGuard([this] { world_.server().releaseHeldPatches(); });
         dialog->primary(QString());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->entry()->state == UploadRegisterEntry::Uploading, transferTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(world_.server().holdsPatch(), transferTimeoutMs);
         QCOMPARE(dialog->progressText(), u"Uploading ..."_qs);
         QSignalSpy closed(dialog.get(), &UploadDialogController::closeRequested);
         dialog->cancel();
         QCOMPARE(closed.size(), 1);
         QVERIFY(!dialog->entry()->tusClient() || !dialog->entry()->tusClient()->isBusy());
+        // Were the PATCH still alive, its answer would now complete the upload.
+        world_.server().releaseHeldPatches();
         QCoreApplication::processEvents();
         session_->clock.advance(60s);
         QVERIFY(sentMessages().isEmpty());

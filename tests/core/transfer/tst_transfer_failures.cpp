@@ -532,6 +532,68 @@ private slots:
         verifyAPlainDownloadSucceeds();
     }
 
+    // The whole length announced, half of it sent, then the connection dropped.
+    void aDownloadCutHalfwayLeavesNothingAndTheRetrySucceeds()
+    {
+        const QByteArray plain = randomBytes(2'500'007);
+        const QString id = QString::fromLatin1(randomBytes(8).toHex());
+        DownloadRegisterEntry* entry = describedEntry(id, u"cut-"_qs + id, plain, plain.size());
+        QVERIFY(entry);
+        QSignalSpy error(entry, &DownloadRegisterEntry::error);
+        QSignalSpy ready(entry, &DownloadRegisterEntry::ready);
+        LogCapture log;
+        entry->startDownload();
+        QVERIFY(error.wait(transferTimeoutMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(error.count(), 1);
+        QVERIFY(ready.isEmpty());
+        // Idle again, as before the first try: the tile offers to download.
+        QVERIFY(!entry->isReady && !entry->isDownloading && entry->filePath.isEmpty());
+        QCOMPARE(entry->progress, 0.0);
+        QVERIFY(isEmptyFolder(downloadFolderPath(entry->checksum))); // no partial file left
+        const QStringList failed = linesStartingWith(log.lines(), u"Download failed: "_qs);
+        QCOMPARE(failed.size(), 1);
+        // Which of the two depends on whether the close is seen before the last read.
+        const QStringList cut { u"Download failed: the body ended early"_qs,
+            u"Download failed: the connection cannot be read"_qs };
+        QVERIFY2(cut.contains(failed.first()), qPrintable(failed.first()));
+
+        entry->startDownload(); // the server sends the whole object this time
+        QVERIFY(ready.wait(transferTimeoutMs));
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(readFile(entry->filePath), plain);
+    }
+
+    void refusedTusRequestFailsTheUpload_data()
+    {
+        QTest::addColumn<QString>("name"); // tells the server what to refuse
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("creation POST answered 500") << u"refuse-post"_qs << u"Upload failed: unexpected status 500"_qs;
+        QTest::newRow("PATCH answered 409") << u"refuse-patch"_qs << u"Upload failed: unexpected status 409"_qs;
+    }
+
+    void refusedTusRequestFailsTheUpload()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, failure);
+        auto entry = sealedEntry(plainFile(name + u".bin"_qs, randomBytes(300'000)));
+        QVERIFY(entry);
+        entry->sealedName = name;
+        QSignalSpy failed(entry.get(), &UploadRegisterEntry::failed);
+        QSignalSpy finished(entry.get(), &UploadRegisterEntry::uploadFinished);
+        LogCapture log;
+        entry->upload();
+        QVERIFY(failed.wait(transferTimeoutMs));
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(entry->state, qint64(UploadRegisterEntry::UploadFailed));
+        QVERIFY(!entry->tusClient()->isBusy());
+        QCOMPARE(linesStartingWith(log.lines(), u"Upload failed: "_qs), QStringList { failure });
+        // Nothing to send: no message can be made of it.
+        QVERIFY_THROWS_EXCEPTION(UploadStateError, static_cast<void>(entry->toFileData(std::nullopt, std::nullopt)));
+    }
+
     // Run under AddressSanitizer too: the write fails with most of a read chunk still pending.
     void aFailedWriteEndsTheAttemptOnceAndLeavesNoFile()
     {
