@@ -178,7 +178,7 @@ Item {
         text: IconFont.glyph(IconFont.ShowInFolder)
         font.family: IconFont.family
         font.pixelSize: 22
-        palette.buttonText: controller.visual ? "white" : "#757575"
+        palette.buttonText: "#616161" // on its own light square, also over a photo
         focusPolicy: Qt.TabFocus
         Accessible.name: IconFont.label(IconFont.ShowInFolder)
         onClicked: controller.showInFolder()
