@@ -233,11 +233,11 @@ void DownloadRegister::forgetFiles()
 
 DownloadRegisterEntry* DownloadRegister::getFile(const FileData& fileData)
 {
-    const qsizetype known = size();
     DownloadRegisterEntry* entry
         = getFile(fileData.mediaUrl, fileData.fileName, fileData.fileChecksum.value_or(QByteArray()),
             fileData.fileEncryptionKey.value_or(QByteArray()), fileData.fileNonce.value_or(QByteArray()));
-    if (size() > known) {
+    // Also an entry made earlier without a descriptor learns the size here.
+    if (entry->totalSize == 0) {
         entry->totalSize = fileData.fileTotalSize;
     }
     return entry;
