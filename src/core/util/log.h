@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// One logging category per area of the program. Every line keeps its plain text (the log pattern
+// is `%{message}`); the categories only let a user choose what is printed, for example
+// `QT_LOGGING_RULES="vexora.transfer.debug=true"` for the debug lines of transfers.
+// Info and above are printed by default; debug lines only when asked for.
+Q_DECLARE_LOGGING_CATEGORY(lcSession) // broker link, packets, pairing state, requests to the phone
+Q_DECLARE_LOGGING_CATEGORY(lcPairing) // the pairing API and the pairing credentials
+Q_DECLARE_LOGGING_CATEGORY(lcModel) // conversations and messages held in memory
+Q_DECLARE_LOGGING_CATEGORY(lcTransfer) // sealing, uploads and downloads of attachments
+Q_DECLARE_LOGGING_CATEGORY(lcUi) // screens: models, controllers and what QML asks for
+Q_DECLARE_LOGGING_CATEGORY(lcPlatform) // desktop services: notifications, fonts, files, instance
