@@ -2,9 +2,9 @@
 // --bare-text with one line of text), or the application's shell holding a large conversation list. Prints
 // "first-frame", then "rss <kB>" once the content is on screen, then quits.
 #include "model/conversation.h"
-#include "models/shell_services.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
+#include "shell/shell_services.h"
 #include "util/clock.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "model/conversation.h"
-#include "models/shell_services.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
 #include "platform/single_instance.h"
+#include "shell/shell_services.h"
 #ifdef Q_OS_WIN
 #include "platform/tray_notifier.h"
 #else

@@ -5,7 +5,7 @@
 #include "media/media_tile_controller.h"
 #include "media/upload_dialog_controller.h"
 #include "model/conversation.h"
-#include "models/master_page_controller.h"
+#include "pages/master_page_controller.h"
 #include "pairing/qr_manager.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"

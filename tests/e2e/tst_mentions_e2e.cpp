@@ -1,11 +1,11 @@
 // A mention typed into the real conversation screen, offscreen, reaches the phone simulator's
 // phone exactly as the field showed it.
 #include "model/conversation.h"
-#include "models/shell_services.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "shell/shell_services.h"
 #include "support/network_threads.h"
 #include "support/phone_sim.h"
 

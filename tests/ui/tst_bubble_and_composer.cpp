@@ -1,7 +1,7 @@
-#include "conversation/bubble_layout.h"
-#include "conversation/composer_logic.h"
-#include "conversation/detail_page_controller.h"
 #include "conversation/emoji_table.h"
+#include "pages/detail_page_controller.h"
+#include "rules/bubble_layout.h"
+#include "rules/composer_logic.h"
 #include "util/auto_link.h"
 
 #include <QGuiApplication>

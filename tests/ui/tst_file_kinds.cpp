@@ -1,5 +1,5 @@
-#include "media/file_kinds.h"
-#include "platform/icon_font.h"
+#include "rules/file_kinds.h"
+#include "rules/icons.h"
 
 #include <QTest>
 
@@ -65,21 +65,20 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::addColumn<QColor>("color");
         const QColor grey(0xFF9E9E9E);
-        QTest::newRow("photo") << 0 << u"a.jpg"_qs << int(IconFont::File) << grey;
-        QTest::newRow("video") << 1 << u"a.mp4"_qs << int(IconFont::PlayCircle) << grey;
-        QTest::newRow("audio item") << 2 << QString() << int(IconFont::AudioTrack) << grey;
-        QTest::newRow("pdf") << 3 << QString() << int(IconFont::PdfDocument) << QColor(0xFFF44336);
-        QTest::newRow("mov sent as document") << 4 << u"clip.mov"_qs << int(IconFont::PlayCircle) << grey;
-        QTest::newRow("docx sent as document") << 4 << u"a.docx"_qs << int(IconFont::Document) << QColor(0xFF03A9F4);
-        QTest::newRow("document without name") << 4 << QString() << int(IconFont::File) << grey;
-        QTest::newRow("pdf kind keeps its icon")
-            << 3 << u"a.zip"_qs << int(IconFont::PdfDocument) << QColor(0xFFF44336);
-        QTest::newRow("spreadsheet") << 8 << QString() << int(IconFont::Spreadsheet) << QColor(0xFF8BC34A);
-        QTest::newRow("archive") << 9 << QString() << int(IconFont::Package) << QColor(0xFF795548);
-        QTest::newRow("audio file") << 10 << QString() << int(IconFont::MusicNote) << QColor(0xFF8BC34A);
-        QTest::newRow("presentation") << 7 << QString() << int(IconFont::Presentation) << grey;
-        QTest::newRow("unknown kind") << 5 << u"a.pdf"_qs << int(IconFont::File) << grey;
-        QTest::newRow("negative kind") << -3 << QString() << int(IconFont::File) << grey;
+        QTest::newRow("photo") << 0 << u"a.jpg"_qs << int(icons::File) << grey;
+        QTest::newRow("video") << 1 << u"a.mp4"_qs << int(icons::PlayCircle) << grey;
+        QTest::newRow("audio item") << 2 << QString() << int(icons::AudioTrack) << grey;
+        QTest::newRow("pdf") << 3 << QString() << int(icons::PdfDocument) << QColor(0xFFF44336);
+        QTest::newRow("mov sent as document") << 4 << u"clip.mov"_qs << int(icons::PlayCircle) << grey;
+        QTest::newRow("docx sent as document") << 4 << u"a.docx"_qs << int(icons::Document) << QColor(0xFF03A9F4);
+        QTest::newRow("document without name") << 4 << QString() << int(icons::File) << grey;
+        QTest::newRow("pdf kind keeps its icon") << 3 << u"a.zip"_qs << int(icons::PdfDocument) << QColor(0xFFF44336);
+        QTest::newRow("spreadsheet") << 8 << QString() << int(icons::Spreadsheet) << QColor(0xFF8BC34A);
+        QTest::newRow("archive") << 9 << QString() << int(icons::Package) << QColor(0xFF795548);
+        QTest::newRow("audio file") << 10 << QString() << int(icons::MusicNote) << QColor(0xFF8BC34A);
+        QTest::newRow("presentation") << 7 << QString() << int(icons::Presentation) << grey;
+        QTest::newRow("unknown kind") << 5 << u"a.pdf"_qs << int(icons::File) << grey;
+        QTest::newRow("negative kind") << -3 << QString() << int(icons::File) << grey;
     }
 
     void icons()
@@ -142,13 +141,13 @@ private slots:
     // Every meaning has a glyph in the font's private-use area and words for a screen reader.
     void everyIconHasAGlyphAndLabel()
     {
-        const QMetaEnum icons = QMetaEnum::fromType<IconFont::Icon>();
+        const QMetaEnum icons = QMetaEnum::fromType<icons::Icon>();
         for (int i = 0; i < icons.keyCount(); ++i) {
-            const auto icon = static_cast<IconFont::Icon>(icons.value(i));
-            const QString glyph = IconFont::glyphFor(icon);
+            const auto icon = static_cast<icons::Icon>(icons.value(i));
+            const QString glyph = icons::glyphFor(icon);
             QCOMPARE(glyph.size(), 1);
             QVERIFY2(glyph.at(0).unicode() >= 0xE000 && glyph.at(0).unicode() <= 0xF8FF, icons.key(i));
-            QVERIFY2(!IconFont::labelFor(icon).isEmpty(), icons.key(i));
+            QVERIFY2(!icons::labelFor(icon).isEmpty(), icons.key(i));
         }
     }
 };

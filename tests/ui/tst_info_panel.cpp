@@ -1,8 +1,8 @@
 #include "conversation/info_panel_controller.h"
-#include "conversation/info_panel_rules.h"
 #include "fakes/log_capture.h"
 #include "fakes/session_fixture.h"
-#include "models/router.h"
+#include "rules/info_panel_rules.h"
+#include "shell/router.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

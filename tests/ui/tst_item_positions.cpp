@@ -1,4 +1,4 @@
-#include "conversation/item_positions.h"
+#include "rules/item_positions.h"
 
 #include <QTest>
 

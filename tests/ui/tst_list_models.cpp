@@ -3,11 +3,11 @@
 #include "media/content_checks.h"
 #include "models/contact_list_model.h"
 #include "models/conversation_list_model.h"
-#include "models/master_page_controller.h"
-#include "models/router.h"
-#include "models/shell_services.h"
-#include "models/window_title.h"
+#include "pages/master_page_controller.h"
 #include "platform/thumbnail_image_provider.h"
+#include "shell/router.h"
+#include "shell/shell_services.h"
+#include "shell/window_title.h"
 #include "transfer/transfer_paths.h"
 
 #include <QAbstractItemModelTester>

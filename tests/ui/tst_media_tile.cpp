@@ -1,7 +1,7 @@
 #include "object_server_process.h"
 
-#include "media/media_tile.h"
 #include "media/media_tile_controller.h"
+#include "rules/media_tile.h"
 #include "session/master_controller.h"
 #include "transfer/download_register.h"
 #include "transfer/file_keystream.h"
@@ -119,41 +119,41 @@ private slots:
         DownloadSnapshot noRoom;
         noRoom.notEnoughSpace = true;
         QTest::newRow("photo, idle") << descriptor(0, u"cat.jpg"_qs, 1572864) << idle << true << false
-                                     << int(IconFont::Download) << u"JPG 1.50 MB"_qs << u"1.50 MB  JPG"_qs
+                                     << int(icons::Download) << u"JPG 1.50 MB"_qs << u"1.50 MB  JPG"_qs
                                      << int(C::StartDownload);
         QTest::newRow("photo, downloading")
-            << descriptor(0, u"cat.jpg"_qs, 1572864) << downloading << true << false << int(IconFont::Close)
-            << u"42%"_qs << u"1.50 MB  JPG"_qs << int(C::StopDownload);
+            << descriptor(0, u"cat.jpg"_qs, 1572864) << downloading << true << false << int(icons::Close) << u"42%"_qs
+            << u"1.50 MB  JPG"_qs << int(C::StopDownload);
         QTest::newRow("unknown length") << descriptor(1, u"a.mp4"_qs, 10) << DownloadSnapshot { false, true, -1, {} }
-                                        << true << false << int(IconFont::Close) << u"0%"_qs << u"10 B  MP4"_qs
+                                        << true << false << int(icons::Close) << u"0%"_qs << u"10 B  MP4"_qs
                                         << int(C::StopDownload);
         QTest::newRow("photo, ready") << descriptor(0, u"cat.jpg"_qs, 1024) << ready << true << true
-                                      << int(IconFont::Download) << QString() << u"1 KB  JPG"_qs << int(C::Open);
+                                      << int(icons::Download) << QString() << u"1 KB  JPG"_qs << int(C::Open);
         QTest::newRow("photo on disk, bytes not yet checked")
-            << descriptor(0, u"cat.jpg"_qs, 1024) << unchecked << true << false << int(IconFont::Download)
+            << descriptor(0, u"cat.jpg"_qs, 1024) << unchecked << true << false << int(icons::Download)
             << u"JPG 1 KB"_qs << u"1 KB  JPG"_qs << int(C::None);
         QTest::newRow("photo whose bytes are no picture")
-            << descriptor(0, u"cat.jpg"_qs, 1024) << notAPicture << false << true << int(IconFont::Download)
-            << QString() << u"1 KB  JPG"_qs << int(C::Open);
+            << descriptor(0, u"cat.jpg"_qs, 1024) << notAPicture << false << true << int(icons::Download) << QString()
+            << u"1 KB  JPG"_qs << int(C::Open);
         QTest::newRow("video whose bytes are no video")
-            << descriptor(1, u"clip.mp4"_qs, 1024) << notAPicture << false << true << int(IconFont::Download)
-            << QString() << u"1 KB  MP4"_qs << int(C::Open);
+            << descriptor(1, u"clip.mp4"_qs, 1024) << notAPicture << false << true << int(icons::Download) << QString()
+            << u"1 KB  MP4"_qs << int(C::Open);
         QTest::newRow("document needs no check")
-            << descriptor(4, u"notes.txt"_qs, 2048) << unchecked << false << true << int(IconFont::Download)
-            << QString() << u"2 KB  TXT"_qs << int(C::Open);
+            << descriptor(4, u"notes.txt"_qs, 2048) << unchecked << false << true << int(icons::Download) << QString()
+            << u"2 KB  TXT"_qs << int(C::Open);
         QTest::newRow("ready without a file is not ready")
             << descriptor(0, u"cat.jpg"_qs, 1024) << DownloadSnapshot { true, false, 100, {} } << true << false
-            << int(IconFont::Download) << u"JPG 1 KB"_qs << u"1 KB  JPG"_qs << int(C::StartDownload);
+            << int(icons::Download) << u"JPG 1 KB"_qs << u"1 KB  JPG"_qs << int(C::StartDownload);
         QTest::newRow("pdf, idle") << descriptor(3, u"report.pdf"_qs, 1023) << idle << false << false
-                                   << int(IconFont::Download) << u"PDF 1023 B"_qs << u"1023 B  PDF"_qs
+                                   << int(icons::Download) << u"PDF 1023 B"_qs << u"1023 B  PDF"_qs
                                    << int(C::StartDownload);
         QTest::newRow("incomplete descriptor")
-            << descriptor(3, u"report.pdf"_qs, 5, false) << idle << false << false << int(IconFont::Download)
+            << descriptor(3, u"report.pdf"_qs, 5, false) << idle << false << false << int(icons::Download)
             << u"PDF 5 B"_qs << u"5 B  PDF"_qs << int(C::None);
         QTest::newRow("document, ready") << descriptor(4, u"notes.txt"_qs, 2048) << ready << false << true
-                                         << int(IconFont::Download) << QString() << u"2 KB  TXT"_qs << int(C::Open);
+                                         << int(icons::Download) << QString() << u"2 KB  TXT"_qs << int(C::Open);
         QTest::newRow("no room for it") << descriptor(3, u"report.pdf"_qs, 1023) << noRoom << false << false
-                                        << int(IconFont::Download) << u"Not enough space"_qs << u"Not enough space"_qs
+                                        << int(icons::Download) << u"Not enough space"_qs << u"Not enough space"_qs
                                         << int(C::StartDownload);
     }
 
@@ -164,7 +164,7 @@ private slots:
         const TileView view = decideTile(file, download);
         QTEST(view.visual, "visual");
         QTEST(view.ready, "ready");
-        QTEST(view.ready ? int(IconFont::Download) : int(view.ringIcon), "ringIcon");
+        QTEST(view.ready ? int(icons::Download) : int(view.ringIcon), "ringIcon");
         QTEST(view.ready ? QString() : view.statusText, "statusText");
         QTEST(view.detailText, "detailText");
         QTEST(int(view.click), "click");
@@ -184,11 +184,11 @@ private slots:
         const TileView mismatch
             = decideTile(descriptor(0, u"a.png"_qs, 1), { true, false, 100, u"/tmp/x"_qs, VisualContent::Mismatch });
         QVERIFY(!mismatch.visual && !mismatch.showsImage && !mismatch.showsPlay);
-        QCOMPARE(mismatch.kindIcon.icon, IconFont::File);
+        QCOMPARE(mismatch.kindIcon.icon, icons::File);
         // A hostile name is shown shortened and without its path or control characters.
         const TileView row = decideTile(descriptor(4, u"../../x/\u202Eevil\nname-that-goes-on-and-on.mov"_qs, 1), {});
         QCOMPARE(row.nameText, u"evil\uFFFDname-that-goes-..."_qs);
-        QCOMPARE(row.kindIcon.icon, IconFont::PlayCircle);
+        QCOMPARE(row.kindIcon.icon, icons::PlayCircle);
     }
 
     void downloadsWhenShownOnlyForPhotosAndAudioItems_data()
@@ -263,7 +263,7 @@ private slots:
         QTRY_VERIFY(tile.ready());
         QVERIFY(!tile.visual() && !tile.showsImage());
         QVERIFY(tile.imageSource().isEmpty());
-        QCOMPARE(tile.view().kindIcon.icon, IconFont::File);
+        QCOMPARE(tile.view().kindIcon.icon, icons::File);
     }
 
     void runnableFileOpensOnlyAfterTheWarning()
@@ -325,7 +325,7 @@ private slots:
         tile.setFileData(missing);
         QSignalSpy error(tile.entry(), &DownloadRegisterEntry::error);
         QVERIFY(error.wait(transferTimeoutMs));
-        QTRY_COMPARE(tile.view().ringIcon, IconFont::Download);
+        QTRY_COMPARE(tile.view().ringIcon, icons::Download);
         QCOMPARE(tile.view().click, TileClick::StartDownload);
         QVERIFY(!tile.ready());
     }

@@ -1,11 +1,11 @@
-#include "actions/forward_list_model.h"
 #include "actions/message_actions.h"
-#include "actions/message_info_rules.h"
-#include "actions/message_menu.h"
 #include "fakes/log_capture.h"
 #include "fakes/session_fixture.h"
-#include "models/shell_services.h"
-#include "platform/icon_font.h"
+#include "models/forward_list_model.h"
+#include "rules/icons.h"
+#include "rules/message_info_rules.h"
+#include "rules/message_menu.h"
+#include "shell/shell_services.h"
 #include "util/ids.h"
 
 #include <QAbstractItemModelTester>
@@ -343,13 +343,13 @@ private slots:
         ForwardListModel model;
         QAbstractItemModelTester tester(&model);
         const QModelIndex row = model.index(0);
-        QCOMPARE(row.data(ForwardListModel::TickBoxGlyphRole).toString(), IconFont::glyphFor(IconFont::CheckBoxBlank));
+        QCOMPARE(row.data(ForwardListModel::TickBoxGlyphRole).toString(), icons::glyphFor(icons::CheckBoxBlank));
         QCOMPARE(row.data(ForwardListModel::TickBoxColorRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.toggle(0);
         QCOMPARE(changed.count(), 1);
         QVERIFY(changed.first().at(2).value<QList<int>>().contains(ForwardListModel::TickBoxGlyphRole));
-        QCOMPARE(row.data(ForwardListModel::TickBoxGlyphRole).toString(), IconFont::glyphFor(IconFont::CheckBox));
+        QCOMPARE(row.data(ForwardListModel::TickBoxGlyphRole).toString(), icons::glyphFor(icons::CheckBox));
         QCOMPARE(row.data(ForwardListModel::TickBoxColorRole).value<QColor>(), QColor(0x23, 0x5A, 0x71));
     }
 

@@ -1,9 +1,9 @@
-#include "conversation/bubble_layout.h"
 #include "conversation/detail_page_logic.h"
 #include "conversation/message_list_model.h"
-#include "conversation/message_marks.h"
 #include "fakes/session_fixture.h"
-#include "models/display_rules.h"
+#include "rules/avatar.h"
+#include "rules/bubble_layout.h"
+#include "rules/time_texts.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "models/display_rules_qml.h"
 #include "platform/network_image_ssl.h"
 #include "session/master_controller.h"
+#include "shell/avatar_rules_qml.h"
 #include "support/network_threads.h"
 
 #include <QBuffer>
@@ -156,7 +156,7 @@ struct Fetched {
 
 Fetched fetch(NetworkImageSSL& provider, const QString& address)
 {
-    const QString source = DisplayRules().avatarSource(address);
+    const QString source = AvatarRules().avatarSource(address);
     const QString prefix = u"image://avatar/"_qs;
     std::unique_ptr<QQuickImageResponse> response(
         provider.requestImageResponse(source.mid(prefix.size()), QSize(32, 32)));

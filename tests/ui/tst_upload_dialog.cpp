@@ -1,10 +1,10 @@
 #include "object_server_process.h"
 
 #include "fakes/session_fixture.h"
-#include "media/file_kinds.h"
 #include "media/pick_file.h"
-#include "media/upload_dialog.h"
 #include "media/upload_dialog_controller.h"
+#include "rules/file_kinds.h"
+#include "rules/upload_dialog.h"
 #include "transfer/file_keystream.h"
 #include "transfer/upload_register_entry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation/detail_page_controller.h"
+#include "pages/detail_page_controller.h"
 
 #include <QObject>
 #include <QString>

@@ -9,11 +9,11 @@
 #include "conversation/detail_page_logic.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
-#include "models/shell_services.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "shell/shell_services.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/message_menu.h"
 #include "model/conversation.h"
+#include "rules/message_menu.h"
 
 #include <QObject>
 #include <QString>

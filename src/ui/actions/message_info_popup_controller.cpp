@@ -1,8 +1,9 @@
 #include "actions/message_info_popup_controller.h"
 
-#include "actions/message_info_rules.h"
-#include "conversation/bubble_layout.h"
-#include "conversation/message_marks.h"
+#include "rules/bubble_layout.h"
+#include "rules/message_info_rules.h"
+#include "rules/ticks.h"
+#include "rules/time_texts.h"
 
 #include <QDebug>
 
@@ -76,7 +77,7 @@ QString MessageInfoPopupController::tickGlyph() const
         return {};
     }
     const MessageMark mark = summaryMark(*message_);
-    return mark == MessageMark::None ? QString() : IconFont::glyphFor(markIcon(mark));
+    return mark == MessageMark::None ? QString() : icons::glyphFor(markIcon(mark));
 }
 
 QColor MessageInfoPopupController::tickColor() const
@@ -114,7 +115,7 @@ QVariantList MessageInfoPopupController::recipients() const
 
 QString MessageInfoPopupController::readGlyph()
 {
-    return IconFont::glyphFor(markIcon(MessageMark::Read));
+    return icons::glyphFor(markIcon(MessageMark::Read));
 }
 
 QColor MessageInfoPopupController::readColor()
@@ -124,7 +125,7 @@ QColor MessageInfoPopupController::readColor()
 
 QString MessageInfoPopupController::deliveredGlyph()
 {
-    return IconFont::glyphFor(markIcon(MessageMark::Delivered));
+    return icons::glyphFor(markIcon(MessageMark::Delivered));
 }
 
 QColor MessageInfoPopupController::deliveredColor()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/message_info_rules.h"
 #include "model/conversation.h"
+#include "rules/message_info_rules.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/conversation.h"
+#include "rules/bubble_layout.h"
 #include "util/clock.h"
 
 #include <QList>
@@ -19,7 +20,7 @@ class MasterController;
 class DetailPageLogic final : public QObject {
     Q_OBJECT
 public:
-    enum class ItemKind { Received, Sent, UnreadRow, Hidden, Status };
+    using ItemKind = vexora::ItemKind;
     enum MenuValue : int { GroupInfo = 1, ClearMessages = 2, MuteToggle = 3, ContactInfo = 4 };
     struct MenuEntry {
         QString label;
@@ -37,7 +38,7 @@ public:
     // The opening sequence: newest messages, integrity timer, read mark or group details.
     void open();
 
-    [[nodiscard]] static ItemKind itemKind(const Message& message);
+    [[nodiscard]] static ItemKind itemKind(const Message& message) { return itemKindOf(message); }
     // The list builds row `index`; marks the conversation read while it has unread messages.
     ItemKind buildItem(qsizetype index);
 

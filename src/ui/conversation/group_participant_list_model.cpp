@@ -1,6 +1,6 @@
 #include "conversation/group_participant_list_model.h"
 
-#include "conversation/info_panel_rules.h"
+#include "rules/info_panel_rules.h"
 
 namespace vexora {
 

@@ -1,6 +1,6 @@
 #include "conversation/info_panel_controller.h"
 
-#include "conversation/info_panel_rules.h"
+#include "rules/info_panel_rules.h"
 
 #include <QDebug>
 

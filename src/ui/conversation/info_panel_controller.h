@@ -2,7 +2,7 @@
 
 #include "conversation/group_participant_list_model.h"
 #include "model/conversation.h"
-#include "models/router.h"
+#include "shell/router.h"
 
 #include <QObject>
 #include <QPointer>

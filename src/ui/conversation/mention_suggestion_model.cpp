@@ -1,6 +1,6 @@
 #include "conversation/mention_suggestion_model.h"
 
-#include "conversation/info_panel_rules.h"
+#include "rules/info_panel_rules.h"
 #include "session/master_controller.h"
 #include "session/request_maker.h"
 

@@ -1,11 +1,12 @@
 #include "conversation/message_list_model.h"
 
-#include "actions/message_info_rules.h"
-#include "actions/message_menu.h"
-#include "conversation/bubble_layout.h"
 #include "conversation/detail_page_logic.h"
-#include "conversation/message_marks.h"
-#include "media/file_bubble.h"
+#include "rules/bubble_layout.h"
+#include "rules/file_bubble.h"
+#include "rules/message_info_rules.h"
+#include "rules/message_menu.h"
+#include "rules/ticks.h"
+#include "rules/time_texts.h"
 #include "util/auto_link.h"
 
 #include <algorithm>

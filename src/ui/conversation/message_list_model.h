@@ -1,7 +1,8 @@
 #pragma once
 
-#include "conversation/bubble_layout.h"
 #include "model/conversation.h"
+#include "rules/bubble_layout.h"
+#include "shell/message_rows.h"
 
 #include <QAbstractListModel>
 #include <QCache>
@@ -13,8 +14,9 @@ namespace vexora {
 // The rows of one conversation's message list, newest first (the view draws it bottom to top).
 // Every display decision of a row is a role: the kind of row, the text with its time trailer,
 // linked rich text, time and marks, sender parts, quote, status colour and highlight.
-class MessageListModel final : public QAbstractListModel {
+class MessageListModel final : public QAbstractListModel, public MessageRows {
     Q_OBJECT
+    Q_INTERFACES(vexora::MessageRows)
     Q_PROPERTY(qreal bubbleTextWidth READ bubbleTextWidth WRITE setBubbleTextWidth NOTIFY bubbleTextWidthChanged)
     // The window's width, from which the text width of the bubbles follows.
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
@@ -80,7 +82,7 @@ public:
     void setWindowWidth(qreal width);
     [[nodiscard]] int highlightedIndex() const { return highlighted_; }
     void setHighlightedIndex(int index);
-    [[nodiscard]] MessagePtr messageAt(int row) const;
+    [[nodiscard]] MessagePtr messageAt(int row) const override;
     [[nodiscard]] static QFont bubbleFont();
     // What a screen reader says for a row: sender, text, time and delivery state of a bubble.
     // A received message outside a group is from the chat's contact, `chatName`.

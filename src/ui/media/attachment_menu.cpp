@@ -1,8 +1,8 @@
 #include "media/attachment_menu.h"
 
-#include "media/file_kinds.h"
 #include "media/pick_file.h"
-#include "platform/icon_font.h"
+#include "rules/file_kinds.h"
+#include "rules/icons.h"
 
 #include <QVariantMap>
 
@@ -21,13 +21,13 @@ double staggeredProgress(double menuProgress, int position, int count)
 
 QVariantList AttachmentMenuRules::entries() const
 {
-    const auto entry = [](const QString& label, IconFont::Icon icon, int kind) {
-        return QVariantMap { { u"label"_qs, label }, { u"glyph"_qs, IconFont::glyphFor(icon) }, { u"kind"_qs, kind } };
+    const auto entry = [](const QString& label, icons::Icon icon, int kind) {
+        return QVariantMap { { u"label"_qs, label }, { u"glyph"_qs, icons::glyphFor(icon) }, { u"kind"_qs, kind } };
     };
     return {
-        entry(u"Photo"_qs, IconFont::Photo, PhotoKind),
-        entry(u"Video"_qs, IconFont::PlayCircle, VideoKind),
-        entry(u"Document"_qs, IconFont::AttachFile, OtherFileKind),
+        entry(u"Photo"_qs, icons::Photo, PhotoKind),
+        entry(u"Video"_qs, icons::PlayCircle, VideoKind),
+        entry(u"Document"_qs, icons::AttachFile, OtherFileKind),
     };
 }
 

@@ -1,10 +1,10 @@
 #include "media/media_tile_controller.h"
 
-#include "conversation/message_list_model.h"
 #include "media/content_checks.h"
-#include "media/open_safety.h"
 #include "platform/show_in_folder.h"
 #include "platform/thumbnail_image_provider.h"
+#include "rules/open_safety.h"
+#include "shell/message_rows.h"
 #include "transfer/download_register.h"
 
 #include <QDesktopServices>
@@ -23,11 +23,10 @@ MediaTileController::~MediaTileController() = default;
 
 void MediaTileController::setMessages(QObject* messages)
 {
-    auto* model = qobject_cast<MessageListModel*>(messages);
-    if (messages_ == model) {
+    if (messages_ == messages) {
         return;
     }
-    messages_ = model;
+    messages_ = messages;
     emit sourceChanged();
     loadFromRow();
 }
@@ -44,10 +43,11 @@ void MediaTileController::setRow(int row)
 
 void MediaTileController::loadFromRow()
 {
-    if (!messages_ || row_ < 0) {
+    const MessageRows* rows = qobject_cast<MessageRows*>(messages_.data());
+    if (!rows || row_ < 0) {
         return;
     }
-    const MessagePtr message = messages_->messageAt(row_);
+    const MessagePtr message = rows->messageAt(row_);
     setFileData(message && message->isFile ? message->fileData : std::nullopt);
 }
 
@@ -125,7 +125,7 @@ QString MediaTileController::accessibleText() const
     if (!file_) {
         return {};
     }
-    return IconFont::labelFor(view_.kindIcon.icon) + u", "_qs + view_.nameText + u", "_qs + view_.detailText;
+    return icons::labelFor(view_.kindIcon.icon) + u", "_qs + view_.nameText + u", "_qs + view_.detailText;
 }
 
 QString MediaTileController::imageSource() const

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "conversation/message_list_model.h"
-#include "media/media_tile.h"
+#include "rules/media_tile.h"
 #include "transfer/download_register.h"
 
 #include <QColor>
@@ -20,7 +19,7 @@ namespace vexora {
 class MediaTileController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The conversation's MessageListModel and the row of the message shown.
+    // The conversation's message list (a MessageRows) and the row of the message shown.
     Q_PROPERTY(QObject* messages READ messages WRITE setMessages NOTIFY sourceChanged)
     Q_PROPERTY(int row READ row WRITE setRow NOTIFY sourceChanged)
     Q_PROPERTY(bool visual READ visual NOTIFY changed)
@@ -57,13 +56,13 @@ public:
     [[nodiscard]] DownloadRegisterEntry* entry() const { return entry_; }
     [[nodiscard]] bool visual() const { return view_.visual; }
     [[nodiscard]] bool ready() const { return view_.ready; }
-    [[nodiscard]] QString ringGlyph() const { return IconFont::glyphFor(view_.ringIcon); }
-    [[nodiscard]] QString ringLabel() const { return IconFont::labelFor(view_.ringIcon); }
+    [[nodiscard]] QString ringGlyph() const { return icons::glyphFor(view_.ringIcon); }
+    [[nodiscard]] QString ringLabel() const { return icons::labelFor(view_.ringIcon); }
     [[nodiscard]] double ringFraction() const { return view_.ringFraction; }
     [[nodiscard]] QString statusText() const { return view_.statusText; }
     [[nodiscard]] QString nameText() const { return view_.nameText; }
     [[nodiscard]] QString detailText() const { return view_.detailText; }
-    [[nodiscard]] QString kindGlyph() const { return IconFont::glyphFor(view_.kindIcon.icon); }
+    [[nodiscard]] QString kindGlyph() const { return icons::glyphFor(view_.kindIcon.icon); }
     [[nodiscard]] QColor kindColor() const { return view_.kindIcon.color; }
     [[nodiscard]] QString accessibleText() const;
     [[nodiscard]] bool showsImage() const { return view_.showsImage; }
@@ -97,7 +96,7 @@ private:
     void open();
     void setConfirmingOpen(bool confirming);
 
-    QPointer<MessageListModel> messages_;
+    QPointer<QObject> messages_;
     int row_ = -1;
     std::optional<FileData> file_;
     QPointer<DownloadRegisterEntry> entry_;

@@ -1,6 +1,6 @@
 #include "media/pick_file.h"
 
-#include "media/file_kinds.h"
+#include "rules/file_kinds.h"
 #include "transfer/thumbnails.h"
 #include "transfer/upload_register_entry.h"
 

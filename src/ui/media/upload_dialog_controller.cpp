@@ -1,8 +1,8 @@
 #include "media/upload_dialog_controller.h"
 
-#include "media/file_kinds.h"
 #include "media/pick_file.h"
 #include "model/conversation.h"
+#include "rules/file_kinds.h"
 #include "transfer/transfer_paths.h"
 #include "transfer/upload_register_entry.h"
 #include "util/ids.h"
@@ -54,7 +54,7 @@ QString UploadDialogController::detailText() const
 
 QString UploadDialogController::kindGlyph() const
 {
-    return IconFont::glyphFor(iconFileIcon(getFileTypeFromFileName(entry_ ? entry_->fileName : QString())).icon);
+    return icons::glyphFor(iconFileIcon(getFileTypeFromFileName(entry_ ? entry_->fileName : QString())).icon);
 }
 
 QColor UploadDialogController::kindColor() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/upload_dialog.h"
+#include "rules/upload_dialog.h"
 
 #include <QColor>
 #include <QList>
@@ -58,7 +58,7 @@ public:
     [[nodiscard]] QColor progressColor() const { return view_.progressColor; }
     [[nodiscard]] double progressFraction() const { return view_.progressFraction; }
     [[nodiscard]] QString primaryText() const { return view_.primaryText; }
-    [[nodiscard]] QString primaryGlyph() const { return IconFont::glyphFor(view_.primaryIcon); }
+    [[nodiscard]] QString primaryGlyph() const { return icons::glyphFor(view_.primaryIcon); }
     [[nodiscard]] QString errorText() const { return view_.errorText; }
     [[nodiscard]] UploadRegisterEntry* entry() const { return entry_.get(); }
     // Where new entries upload to: the built-in server unless a test says else.

@@ -1,7 +1,8 @@
-#include "contact_list_model.h"
+#include "models/contact_list_model.h"
 
-#include "display_rules.h"
 #include "model/conversation.h"
+#include "rules/avatar.h"
+#include "rules/window.h"
 #include "session/master_controller.h"
 
 #include <QColor>

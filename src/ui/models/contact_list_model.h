@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/contact.h"
-#include "router.h"
-#include "synced_list_model.h"
+#include "models/synced_list_model.h"
+#include "shell/router.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

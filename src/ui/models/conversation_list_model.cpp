@@ -1,9 +1,12 @@
-#include "conversation_list_model.h"
+#include "models/conversation_list_model.h"
 
-#include "actions/message_info_rules.h"
-#include "display_rules.h"
+#include "rules/avatar.h"
+#include "rules/list_row.h"
+#include "rules/ticks.h"
+#include "rules/time_texts.h"
+#include "rules/window.h"
 #include "session/master_controller.h"
-#include "shell_services.h"
+#include "shell/shell_services.h"
 #include "util/clock.h"
 
 #include <QColor>
@@ -26,34 +29,15 @@ const QList<int> kSummaryRoles { Qt::DisplayRole, ConversationListModel::NameRol
     ConversationListModel::SecondaryColorRole, ConversationListModel::SubtitleWeightRole,
     ConversationListModel::RowColorRole, ConversationListModel::HoverColorRole };
 
-MessageMark tickMark(display::TickKind kind)
-{
-    switch (kind) {
-    case display::TickKind::Pending:
-        return MessageMark::Sending;
-    case display::TickKind::Failed:
-        return MessageMark::Failed;
-    case display::TickKind::Sent:
-        return MessageMark::Sent;
-    case display::TickKind::Delivered:
-        return MessageMark::Delivered;
-    case display::TickKind::Read:
-        return MessageMark::Read;
-    case display::TickKind::None:
-        break;
-    }
-    return MessageMark::None;
-}
-
 QString fileGlyph(const QString& fileIcon)
 {
     if (fileIcon.isEmpty()) {
         return {};
     }
     if (fileIcon == u"image"_qs) {
-        return IconFont::glyphFor(IconFont::Image);
+        return icons::glyphFor(icons::Image);
     }
-    return IconFont::glyphFor(fileIcon == u"video"_qs ? IconFont::Video : IconFont::File);
+    return icons::glyphFor(fileIcon == u"video"_qs ? icons::Video : icons::File);
 }
 
 bool isOpen(const Conversation& conversation, const Conversation* open)
@@ -116,11 +100,11 @@ QVariant ConversationListModel::rowData(const Conversation& conversation, int ro
     case FileIconRole:
         return display::generateSubtitle(conversation).fileIcon;
     case TickKindRole:
-        return display::tickKindName(display::generateSubtitle(conversation).tick);
+        return markName(display::generateSubtitle(conversation).tick);
     case TickGlyphRole:
-        return markGlyph(tickMark(display::generateSubtitle(conversation).tick));
+        return markGlyph(display::generateSubtitle(conversation).tick);
     case TickColorRole:
-        return markColor(tickMark(display::generateSubtitle(conversation).tick));
+        return markColor(display::generateSubtitle(conversation).tick);
     case FileGlyphRole:
         return fileGlyph(display::generateSubtitle(conversation).fileIcon);
     case SecondaryColorRole:

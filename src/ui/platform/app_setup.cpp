@@ -1,10 +1,10 @@
-#include "app_setup.h"
+#include "platform/app_setup.h"
 
-#include "icon_font.h"
-#include "network_image_ssl.h"
-#include "qr_image_provider.h"
-#include "restricted_network_access.h"
-#include "thumbnail_image_provider.h"
+#include "platform/icon_font.h"
+#include "platform/network_image_ssl.h"
+#include "platform/qr_image_provider.h"
+#include "platform/restricted_network_access.h"
+#include "platform/thumbnail_image_provider.h"
 
 #include <QCursor>
 #include <QFont>

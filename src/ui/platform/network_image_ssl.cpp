@@ -1,4 +1,4 @@
-#include "network_image_ssl.h"
+#include "platform/network_image_ssl.h"
 
 #include "session/master_controller.h"
 

@@ -1,4 +1,4 @@
-#include "qr_image_provider.h"
+#include "platform/qr_image_provider.h"
 
 #include <QDebug>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "tray_notifier.h"
+#include "platform/tray_notifier.h"
 
 #include <QColor>
 #include <QIcon>

@@ -12,8 +12,8 @@ Item {
     property real fontSize: 0
     // Rows of a list model hand in the initials and colour their model decided; other screens
     // let the rules make them from the name.
-    property string initials: DisplayRules.initials(name, isGroup)
-    property color avatarColor: DisplayRules.avatarColor(name)
+    property string initials: AvatarRules.initials(name, isGroup)
+    property color avatarColor: AvatarRules.avatarColor(name)
 
     width: radius * 2
     height: radius * 2
@@ -36,7 +36,7 @@ Item {
     Image {
         objectName: "picture"
         anchors.fill: parent
-        source: DisplayRules.avatarSource(icon.profileUrl)
+        source: AvatarRules.avatarSource(icon.profileUrl)
         sourceSize: Qt.size(icon.radius * 4, icon.radius * 4)
         asynchronous: true
         visible: status === Image.Ready

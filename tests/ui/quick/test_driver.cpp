@@ -1,9 +1,9 @@
 #include "test_driver.h"
 
-#include "conversation/positioned_list.h"
-#include "media/file_kinds.h"
-#include "models/shell_services.h"
 #include "platform/restricted_network_access.h"
+#include "rules/file_kinds.h"
+#include "shell/positioned_list.h"
+#include "shell/shell_services.h"
 #include "transfer/download_register.h"
 #include "transfer/transfer_paths.h"
 #include "util/ids.h"

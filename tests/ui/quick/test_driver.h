@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fakes/session_fixture.h"
-#include "models/router.h"
+#include "shell/router.h"
 
 #include <QObject>
 #include <QQuickItem>

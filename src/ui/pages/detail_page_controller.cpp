@@ -1,0 +1,329 @@
+#include "pages/detail_page_controller.h"
+
+#include "rules/bubble_layout.h"
+#include "rules/composer_logic.h"
+#include "session/master_controller.h"
+#include "shell/shell_services.h"
+#include "util/auto_link.h"
+
+#include <algorithm>
+
+namespace vexora {
+
+DetailPageController::DetailPageController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DetailPageController::~DetailPageController() = default;
+
+QString DetailPageController::uid() const
+{
+    return conversation_ ? conversation_->uid : QString();
+}
+
+void DetailPageController::setUid(const QString& uid)
+{
+    if (conversation_ && conversation_->uid == uid) {
+        return;
+    }
+    ConversationPtr conversation = Conversation::findByUID(uid);
+    if (!conversation) {
+        return;
+    }
+    conversation_ = conversation;
+    auto& controller = MasterController::instance();
+    logic_ = std::make_unique<DetailPageLogic>(conversation_, controller);
+    messages_ = std::make_unique<MessageListModel>(conversation_);
+    actions_ = std::make_unique<MessageActions>(conversation_, controller);
+    connect(logic_.get(), &DetailPageLogic::pageChanged, this, &DetailPageController::pageChanged);
+    connect(logic_.get(), &DetailPageLogic::loadingChanged, this, &DetailPageController::loadingChanged);
+    connect(
+        logic_.get(), &DetailPageLogic::scrollDownShownChanged, this, &DetailPageController::scrollDownShownChanged);
+    connect(logic_.get(), &DetailPageLogic::infoPanelShownChanged, this, &DetailPageController::infoPanelShownChanged);
+    connect(logic_.get(), &DetailPageLogic::highlightChanged, messages_.get(), &MessageListModel::setHighlightedIndex);
+    connect(logic_.get(), &DetailPageLogic::jumpRequested, this, &DetailPageController::jumpRequested);
+    connect(logic_.get(), &DetailPageLogic::clearConfirmationRequested, this,
+        &DetailPageController::clearConfirmationRequested);
+    connect(conversation_.get(), &Conversation::replyStream, this, &DetailPageController::replyChanged);
+    connect(conversation_.get(), &Conversation::messageInfoStream, this,
+        [this](const MessagePtr& message) { messageInfoShown_ = message != nullptr; });
+    connect(conversation_.get(), &Conversation::textFieldFocusStream, this, &DetailPageController::focusRequested);
+    // The phone's roster carries the mute state, and announces itself on the list's stream only.
+    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, &DetailPageController::pageChanged);
+    emit openedChanged();
+    // A reply chosen before the conversation was left is still set: its box shows again.
+    emit replyChanged();
+    logic_->open();
+}
+
+QString DetailPageController::title() const
+{
+    return conversation_ ? conversation_->name : QString();
+}
+
+bool DetailPageController::isGroup() const
+{
+    return conversation_ && conversation_->isGroup;
+}
+
+QString DetailPageController::profileUrl() const
+{
+    return conversation_ ? conversation_->profileUrl.value_or(QString()) : QString();
+}
+
+QVariantList DetailPageController::menuEntries() const
+{
+    QVariantList entries;
+    if (logic_) {
+        for (const auto& entry : logic_->menuEntries()) {
+            entries.append(QVariantMap { { u"label"_qs, entry.label }, { u"value"_qs, entry.value } });
+        }
+    }
+    return entries;
+}
+
+bool DetailPageController::hasReply() const
+{
+    return conversation_ && conversation_->replyMessage;
+}
+
+QString DetailPageController::replySender() const
+{
+    return hasReply() ? conversation_->replyMessage->senderName : QString();
+}
+
+QString DetailPageController::replyText() const
+{
+    return hasReply() ? replyPreviewText(*conversation_->replyMessage) : QString();
+}
+
+QColor DetailPageController::replySenderColor() const
+{
+    return senderColor(replySender());
+}
+
+int DetailPageController::itemBuilt(int row)
+{
+    if (!logic_ || row < 0 || row >= conversation_->messageCount()) {
+        return -1;
+    }
+    return static_cast<int>(logic_->buildItem(row));
+}
+
+void DetailPageController::scrolled(qreal offset, qreal maxOffset)
+{
+    if (logic_) {
+        // While rows settle to their real heights the view can briefly stand outside its range;
+        // such a transient is no scroll of the user's (it would load older messages unasked).
+        logic_->onScroll(std::clamp(offset, 0.0, std::max(0.0, maxOffset)), maxOffset);
+    }
+}
+
+void DetailPageController::scrollDownTapped()
+{
+    if (logic_) {
+        logic_->scrollDownTapped();
+    }
+}
+
+void DetailPageController::replyTo(int row)
+{
+    if (const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr) {
+        conversation_->setReplyMessage(message);
+    }
+}
+
+void DetailPageController::quoteTapped(int row)
+{
+    const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
+    if (message && message->quotedMessage) {
+        logic_->moveToMessage(*message->quotedMessage);
+    }
+}
+
+void DetailPageController::textPressed(bool primaryButton)
+{
+    linkPress_.press(primaryButton, ShellServices::instance().scheduler().nowMs());
+}
+
+void DetailPageController::linkActivated(int row, const QString& anchor)
+{
+    const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
+    if (!linkPress_.release(ShellServices::instance().scheduler().nowMs()) || !message) {
+        return;
+    }
+    const QModelIndex index = messages_->index(row);
+    const QString shown = messages_->data(index, MessageListModel::TextRole).toString();
+    const QString link = linkTextAt(generateElements(shown), anchor);
+    if (!link.isNull()) {
+        launchInBrowser(link, [](const QUrl& target) { return ShellServices::instance().openUrl(target); });
+    }
+}
+
+void DetailPageController::menuSelected(int value)
+{
+    if (logic_) {
+        logic_->menuSelected(value);
+    }
+}
+
+void DetailPageController::avatarTapped()
+{
+    if (logic_) {
+        logic_->avatarTapped();
+    }
+}
+
+void DetailPageController::confirmClear(bool yes)
+{
+    if (logic_) {
+        logic_->confirmClear(yes);
+    }
+}
+
+void DetailPageController::closeInfoPanel()
+{
+    if (logic_) {
+        logic_->closeInfoPanel();
+    }
+}
+
+QString DetailPageController::withHoveredLink(const QString& linkedText, const QString& hoveredAnchor) const
+{
+    return vexora::withHoveredLink(linkedText, hoveredAnchor);
+}
+
+void DetailPageController::textEdited(const QString& text)
+{
+    setCanSend(vexora::canSend(text));
+}
+
+bool DetailPageController::keyPressed(int key, int modifiers, const QString& text)
+{
+    if (composerKeyAction(key, Qt::KeyboardModifiers(modifiers)) != ComposerKey::Send) {
+        return false;
+    }
+    send(text);
+    return true;
+}
+
+bool DetailPageController::send(const QString& text)
+{
+    const QString trimmed = textToSend(text);
+    if (!conversation_ || trimmed.isEmpty()) {
+        return false;
+    }
+    const bool hadMessages = conversation_->messageCount() > 0;
+    conversation_->sendTextMessage(trimmed);
+    conversation_->setReplyMessage(nullptr);
+    emit composerCleared();
+    if (hadMessages) {
+        emit jumpRequested(0, 0.0);
+    }
+    setCanSend(false);
+    setEmojiPickerShown(false);
+    emit focusRequested();
+    return true;
+}
+
+QString DetailPageController::withEmoji(const QString& text, const QString& emoji)
+{
+    setCanSend(true);
+    return appendEmoji(text, emoji);
+}
+
+void DetailPageController::emojiButtonPressed()
+{
+    setEmojiPickerShown(!emojiPickerShown_);
+    if (!emojiPickerShown_) {
+        emit focusRequested();
+    }
+}
+
+void DetailPageController::setEmojiPickerShown(bool shown)
+{
+    if (emojiPickerShown_ != shown) {
+        emojiPickerShown_ = shown;
+        emit emojiPickerShownChanged();
+    }
+}
+
+void DetailPageController::closeReply()
+{
+    if (conversation_) {
+        conversation_->setReplyMessage(nullptr);
+    }
+}
+
+DetailPageController::PaneAction DetailPageController::paneKeyAction(
+    int key, Qt::KeyboardModifiers modifiers, const PaneState& state)
+{
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_PageUp:
+        return mods == Qt::NoModifier ? OlderPage : NoAction;
+    case Qt::Key_PageDown:
+        return mods == Qt::NoModifier ? NewerPage : NoAction;
+    case Qt::Key_End:
+        return mods == Qt::ControlModifier ? Newest : NoAction;
+    case Qt::Key_Escape:
+        if (mods != Qt::NoModifier) {
+            return NoAction;
+        }
+        if (state.emojiPickerShown) {
+            return CloseEmojiPicker;
+        }
+        if (state.hasReply) {
+            return CloseReply;
+        }
+        if (state.messageInfoShown) { // drawn over the information panel
+            return CloseMessageInfo;
+        }
+        return state.infoPanelShown ? CloseInfoPanel : NoAction;
+    default:
+        return NoAction;
+    }
+}
+
+int DetailPageController::paneKeyPressed(int key, int modifiers)
+{
+    const PaneAction action = paneKeyAction(
+        key, Qt::KeyboardModifiers(modifiers), { emojiPickerShown_, hasReply(), messageInfoShown_, infoPanelShown() });
+    switch (action) {
+    case CloseEmojiPicker:
+        setEmojiPickerShown(false);
+        break;
+    case Newest:
+        scrollDownTapped();
+        break;
+    case CloseReply:
+        closeReply();
+        break;
+    case CloseMessageInfo:
+        conversation_->showMessageInfo(nullptr);
+        break;
+    case CloseInfoPanel:
+        closeInfoPanel();
+        break;
+    default:
+        break;
+    }
+    return action;
+}
+
+qreal DetailPageController::pagedContentY(qreal contentY, qreal viewHeight, qreal minY, qreal maxY, int pages) const
+{
+    constexpr qreal pageShare = 0.9;
+    return std::clamp(contentY + pages * viewHeight * pageShare, minY, std::max(minY, maxY));
+}
+
+void DetailPageController::setCanSend(bool can)
+{
+    if (canSend_ != can) {
+        canSend_ = can;
+        emit canSendChanged();
+    }
+}
+
+} // namespace vexora

@@ -1,0 +1,105 @@
+#include "rules/list_row.h"
+
+#include "model/conversation.h"
+#include "model/message.h"
+#include "rules/file_kinds.h"
+
+namespace vexora::display {
+
+namespace {
+
+constexpr qsizetype shortTextLimit = 64;
+constexpr qsizetype cutTextLength = 30;
+
+} // namespace
+
+MessageMark getColorForMessage(const Message& message)
+{
+    return summaryMark(message);
+}
+
+QString shortenedMessageText(const QString& text)
+{
+    return text.size() <= shortTextLimit ? text : text.left(cutTextLength);
+}
+
+Subtitle generateSubtitle(const Conversation& conversation)
+{
+    Subtitle subtitle;
+    if (conversation.messageCount() == 0) {
+        return subtitle;
+    }
+    const Message& newest = *conversation.messageAt(0);
+    if (!conversation.isGroup && newest.isStatus) {
+        return subtitle;
+    }
+    subtitle.tick = getColorForMessage(newest);
+    if (newest.isFile) {
+        subtitle.kind = Subtitle::Kind::File;
+        subtitle.italic = true;
+        if (!newest.fileData) {
+            subtitle.text = u"other"_qs;
+            subtitle.fileIcon = u"file"_qs;
+        } else {
+            subtitle.text = fileKindWord(newest.fileData->fileType);
+            subtitle.fileIcon = fileKindIconName(newest.fileData->fileType);
+        }
+        return subtitle;
+    }
+    subtitle.kind = Subtitle::Kind::Text;
+    subtitle.text = shortenedMessageText(newest.text);
+    subtitle.italic = newest.type == Message::WithdrawnType;
+    return subtitle;
+}
+
+RowLook conversationRowLook(bool isSelected, Subtitle::Kind kind)
+{
+    constexpr int normal = 400;
+    constexpr int demiBold = 600;
+    if (isSelected) {
+        const QColor ground(0xE0, 0xE0, 0xE0);
+        return { QColor(Qt::black), kind == Subtitle::Kind::Text ? demiBold : normal, ground, ground };
+    }
+    return { QColor::fromRgbF(0, 0, 0, 0.54f), normal, QColor(0xFA, 0xFA, 0xFA), QColor(0xF0, 0xF0, 0xF0) };
+}
+
+QString subtitleKindName(Subtitle::Kind kind)
+{
+    switch (kind) {
+    case Subtitle::Kind::Empty:
+        return u"empty"_qs;
+    case Subtitle::Kind::Text:
+        return u"text"_qs;
+    case Subtitle::Kind::File:
+        return u"file"_qs;
+    }
+    return {};
+}
+
+bool unreadBadgeVisible(const Conversation& conversation, const Conversation* open)
+{
+    return conversation.unreadCount != 0 && &conversation != open;
+}
+
+QString conversationAccessibleName(
+    const Conversation& conversation, const QString& subtitleText, const QString& timeText)
+{
+    QStringList parts { conversation.name };
+    if (!subtitleText.trimmed().isEmpty()) {
+        parts.append(subtitleText.trimmed());
+    }
+    if (!timeText.trimmed().isEmpty()) {
+        parts.append(timeText.trimmed());
+    }
+    if (conversation.unreadCount == 1) {
+        parts.append(u"1 unread message"_qs);
+    } else if (conversation.unreadCount > 1) {
+        parts.append(u"%1 unread messages"_qs.arg(conversation.unreadCount));
+    }
+    if (conversation.isMute) {
+        parts.append(u"Muted"_qs);
+    }
+    return parts.join(u". "_qs) + u'.';
+}
+
+} // namespace vexora::display

@@ -1,0 +1,71 @@
+#include "rules/window.h"
+
+#include "model/conversation.h"
+#include "rules/icons.h"
+
+namespace vexora::display {
+
+namespace {
+
+// Follows the server's text in the QR code; the phone expects exactly this.
+constexpr QLatin1String qrSuffix(":195-140");
+
+} // namespace
+
+PeerLight peerLight(bool online)
+{
+    if (online) {
+        return { icons::PhoneConnected, 24, 16, QColor(0x43, 0xA0, 0x47) };
+    }
+    return { icons::PhoneNotConnected, 28, 20, QColor(0xE5, 0x39, 0x35) };
+}
+
+QString windowTitle(const QList<ConversationPtr>& conversations)
+{
+    qint64 unread = 0;
+    for (const ConversationPtr& conversation : conversations) {
+        if (!conversation->isMute && conversation->unreadCount > 0) {
+            unread += conversation->unreadCount;
+        }
+    }
+    return unread > 0 ? u"(%1) Vexora"_qs.arg(unread) : u"Vexora"_qs;
+}
+
+QStringList menuItems(const QString& appVersion)
+{
+    if (appVersion.isEmpty()) {
+        return {};
+    }
+    return { appVersion, u"Logout"_qs };
+}
+
+std::optional<QString> searchQuery(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+QString downloadsPageAddress(const QString& configured)
+{
+    if (configured.contains(u"https") || configured.contains(u"http")) {
+        return configured;
+    }
+    return u"https://"_qs + configured;
+}
+
+QString versionLine(const QString& appVersion, const QString& buildNumber)
+{
+    if (appVersion.isEmpty()) {
+        return {};
+    }
+    return appVersion + u" (v"_qs + buildNumber + u")"_qs;
+}
+
+QString qrPayload(const QString& serverQr)
+{
+    return serverQr + qrSuffix;
+}
+
+} // namespace vexora::display
