@@ -2,7 +2,7 @@
 """Checks that the includes of the screens' library form floors.
 
 src/ui, bottom to top:
-  rules/     pure display decisions; they use only src/core and each other
+  rules/     pure display decisions (no QObject, no QML); they use only src/core and each other
   platform/  desktop and Qt adapters
   shell/     what every screen shares (router, shell services, window title, list positions)
   models/ conversation/ actions/ media/   feature folders, side by side: never each other
@@ -29,6 +29,8 @@ FLOORS = {
     "pages": 4,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+# The rules are plain functions and values: what would make one an object of the screens.
+NOT_A_RULE = re.compile(r'\bQ_OBJECT\b|\bQML_[A-Z_]+\b|#\s*include\s*<Qt?Quick|#\s*include\s*<Qt?Qml')
 
 
 def ui_headers(ui_root):
@@ -65,6 +67,8 @@ def check(repo_root):
             problems.append(f"{path.relative_to(repo_root)}: the folder {folder}/ has no floor")
             continue
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            if folder == "rules" and NOT_A_RULE.search(line):
+                problems.append(f"{path.relative_to(repo_root)}:{number}: a rule holds no QObject and no QML")
             match = INCLUDE.match(line)
             found = match and problem(folder, match.group(1), headers)
             if found:

@@ -12,14 +12,14 @@ HEADERS = ["rules/ticks.h", "platform/icon_font.h", "shell/router.h", "models/li
            "conversation/page.h", "actions/menu.h", "media/tile.h", "pages/detail.h"]
 
 
-def problems_of(source, include):
+def problems_of(source, include, body="#include <QString>\n"):
     with tempfile.TemporaryDirectory() as root:
         ui = pathlib.Path(root) / "src" / "ui"
         for header in HEADERS:
             (ui / header).parent.mkdir(parents=True, exist_ok=True)
             (ui / header).write_text("#pragma once\n")
         (ui / source).parent.mkdir(parents=True, exist_ok=True)
-        (ui / source).write_text(f'#include "{include}"\n#include <QString>\n')
+        (ui / source).write_text(f'#include "{include}"\n{body}')
         return check_ui_floors.check(pathlib.Path(root))
 
 
@@ -44,6 +44,18 @@ class FloorsTest(unittest.TestCase):
         for source, include, reported in cases:
             with self.subTest(source=source, include=include):
                 self.assertEqual(bool(problems_of(source, include)), reported)
+
+    def test_rules_are_plain(self):
+        cases = [
+            ("rules/a.h", "class A : public QObject {\n    Q_OBJECT\n};\n", True),
+            ("rules/a.h", "class A {\n    QML_ELEMENT\n};\n", True),
+            ("rules/a.cpp", "#include <QQuickItem>\n", True),
+            ("rules/a.h", "namespace n {\nQ_NAMESPACE\nenum E { X };\nQ_ENUM_NS(E)\n}\n", False),
+            ("shell/a.h", "class A : public QObject {\n    Q_OBJECT\n};\n", False),
+        ]
+        for source, body, reported in cases:
+            with self.subTest(source=source, body=body):
+                self.assertEqual(bool(problems_of(source, "rules/ticks.h", body)), reported)
 
     def test_the_tree_keeps_its_floors(self):
         repo = pathlib.Path(__file__).resolve().parents[1]
