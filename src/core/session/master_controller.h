@@ -46,6 +46,7 @@ public:
 
     // --- Fields of the session ---
     bool awaitingInitialData = false;
+    // Named after the broker client it usually holds; any MqttLink (a test's fake too) fits.
     std::unique_ptr<MqttLink> mqttManager;
     std::optional<QString> userTopic;
     ApiAccessInfo accessInfo;
@@ -69,7 +70,7 @@ public:
     void onRequestingQR();
     void onReceivingQR(const ApiAccessInfo& info);
     void onForceUpdate();
-    // Throws std::logic_error("Not implemented") when a link already exists.
+    // Throws std::logic_error("Not implemented") when a link already exists (the text is fixed).
     void activate(const MQTTConnectionInfo& connectionInfo, const std::optional<CommunicationKey>& key);
 
     // --- The link ---

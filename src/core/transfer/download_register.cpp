@@ -4,6 +4,7 @@
 #include "session/master_controller.h"
 #include "transfer/transfer_paths.h"
 #include "util/emit_later.h"
+#include "util/log.h"
 #include "util/secrets.h"
 
 #include <QDebug>
@@ -77,7 +78,7 @@ void DownloadRegisterEntry::startDownload()
     try {
         startWorker();
     } catch (const std::exception& failure) {
-        qInfo().noquote() << u"Download failed: "_qs + QString::fromStdString(failure.what());
+        qCInfo(lcTransfer).noquote() << u"Download failed: "_qs + QString::fromStdString(failure.what());
         becomeIdle();
         emitLater(this, [this] { emit error(); });
     }

@@ -3,6 +3,7 @@
 #include "models/conversation_list_model.h"
 #include "models/shell_services.h"
 #include "platform/icon_font.h"
+#include "util/log.h"
 
 #include <QColor>
 #include <QDebug>
@@ -65,7 +66,7 @@ void ForwardListModel::search(const QString& text)
         return;
     }
     const auto found = Conversation::findConversation(text);
-    qInfo().noquote() << QStringLiteral("Filtered conversation %1").arg(found.size());
+    qCInfo(lcUi).noquote() << QStringLiteral("Filtered conversation %1").arg(found.size());
     show(found);
 }
 

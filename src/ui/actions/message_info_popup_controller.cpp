@@ -3,6 +3,7 @@
 #include "actions/message_info_rules.h"
 #include "conversation/bubble_layout.h"
 #include "conversation/message_marks.h"
+#include "util/log.h"
 
 #include <QDebug>
 
@@ -43,7 +44,7 @@ void MessageInfoPopupController::onMessageInfo(const MessagePtr& message)
     if (message) {
         const MessagePtr held = conversation_->findMessageByGlobalID(message->globalID);
         if (!held) {
-            qInfo().noquote() << u"Message info for a message of another conversation ignored"_qs;
+            qCInfo(lcUi).noquote() << u"Message info for a message of another conversation ignored"_qs;
             return;
         }
         message_ = held;

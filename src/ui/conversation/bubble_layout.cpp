@@ -1,6 +1,7 @@
 #include "conversation/bubble_layout.h"
 
 #include "models/display_rules.h"
+#include "util/log.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -191,7 +192,7 @@ bool launchInBrowser(const QString& link, const UrlOpener& open)
     const QUrl target = linkTarget(link);
     const bool addressed = !target.host().isEmpty() || target.scheme() == u"tel"_qs || target.scheme() == u"mailto"_qs;
     if (!target.isValid() || !addressed || !open(target)) {
-        qInfo().noquote() << u"Could not launch "_qs + link;
+        qCInfo(lcUi).noquote() << u"Could not launch "_qs + link;
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "display_rules.h"
 #include "util/clock.h"
+#include "util/log.h"
 #include "vexora/build_settings.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ void ShellServices::openDownloadsPage() const
 {
     const QString address = display::downloadsPageAddress(downloadsUrl);
     if (!openUrl_ || !openUrl_(QUrl(address))) {
-        qInfo().noquote() << u"Could not launch "_qs + address;
+        qCInfo(lcUi).noquote() << u"Could not launch "_qs + address;
     }
 }
 
