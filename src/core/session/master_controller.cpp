@@ -26,12 +26,6 @@ constexpr qsizetype clientIdentifierLength = 22;
 // What activate() throws when a link is already active; the text is fixed (tests read it word for word).
 constexpr const char* linkAlreadyActiveError = "Not implemented";
 
-std::unique_ptr<MasterController>& installed()
-{
-    static std::unique_ptr<MasterController> controller;
-    return controller;
-}
-
 } // namespace
 
 MasterController::MasterController(Scheduler& scheduler, MqttLinkFactory linkFactory, QObject* parent)
@@ -48,19 +42,11 @@ MasterController::MasterController(Scheduler& scheduler, MqttLinkFactory linkFac
 
 MasterController::~MasterController() = default;
 
-MasterController& MasterController::instance()
+std::unique_ptr<MasterController> MasterController::makeInert()
 {
-    auto& controller = installed();
-    if (!controller) {
-        static QtScheduler systemScheduler;
-        controller = std::make_unique<MasterController>(systemScheduler, makeMosquittoLinkFactory());
-    }
-    return *controller;
-}
-
-void MasterController::install(std::unique_ptr<MasterController> controller)
-{
-    installed() = std::move(controller);
+    qCInfo(lcSession, "MasterController used before it was installed");
+    static ManualScheduler stillTime;
+    return std::make_unique<MasterController>(stillTime, MqttLinkFactory {});
 }
 
 void MasterController::connectNotify(const QMetaMethod& signal)

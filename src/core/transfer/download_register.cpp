@@ -180,33 +180,17 @@ void DownloadRegisterEntry::becomeIdle()
     progress = 0;
 }
 
-namespace {
-
-std::unique_ptr<DownloadRegister>& registerSlot()
-{
-    static std::unique_ptr<DownloadRegister> slot;
-    return slot;
-}
-
-} // namespace
-
 DownloadRegister::DownloadRegister()
     : objectServerUrl_(defaultObjectServerUrl())
 {
 }
 
-DownloadRegister& DownloadRegister::instance()
+std::unique_ptr<DownloadRegister> DownloadRegister::makeInert()
 {
-    auto& slot = registerSlot();
-    if (!slot) {
-        slot.reset(new DownloadRegister());
-    }
-    return *slot;
-}
-
-void DownloadRegister::resetForTests()
-{
-    registerSlot().reset();
+    qCInfo(lcTransfer, "DownloadRegister used before it was installed");
+    auto inert = std::make_unique<DownloadRegister>();
+    inert->setObjectServerUrl(QUrl()); // no server: nothing is fetched
+    return inert;
 }
 
 DownloadRegisterEntry* DownloadRegister::getFile(const QString& mediaUrl, const QString& fileName,

@@ -10,16 +10,6 @@
 
 namespace vexora {
 
-namespace {
-
-std::unique_ptr<ShellServices>& installed()
-{
-    static std::unique_ptr<ShellServices> services;
-    return services;
-}
-
-} // namespace
-
 ShellServices::ShellServices(Scheduler& scheduler, QrRequester requestQr, UrlOpener openUrl, QObject* parent)
     : QObject(parent)
     , appVersion(QCoreApplication::applicationVersion())
@@ -31,19 +21,11 @@ ShellServices::ShellServices(Scheduler& scheduler, QrRequester requestQr, UrlOpe
 {
 }
 
-ShellServices& ShellServices::instance()
+std::unique_ptr<ShellServices> ShellServices::makeInert()
 {
-    auto& services = installed();
-    if (!services) {
-        static QtScheduler systemScheduler;
-        services = std::make_unique<ShellServices>(systemScheduler, QrRequester {}, UrlOpener {});
-    }
-    return *services;
-}
-
-void ShellServices::install(std::unique_ptr<ShellServices> services)
-{
-    installed() = std::move(services);
+    qCInfo(lcUi, "ShellServices used before it was installed");
+    static ManualScheduler stillTime;
+    return std::make_unique<ShellServices>(stillTime, QrRequester {}, UrlOpener {});
 }
 
 void ShellServices::requestQr() const
