@@ -6,9 +6,11 @@
 //
 // The photos' descriptors carry no key, so no tile starts a download: the bench measures the
 // tiles and their previews, not the network.
+#include "media/content_checks.h"
 #include "model/conversation.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
+#include "transfer/download_register.h"
 #include "util/clock.h"
 
 #include <QBuffer>
@@ -214,6 +216,8 @@ int main(int argc, char* argv[])
 
     QtScheduler scheduler;
     MasterController::install(std::make_unique<MasterController>(scheduler, MqttLinkFactory {}));
+    DownloadRegister::install(std::make_unique<DownloadRegister>());
+    ContentChecks::install(std::make_unique<ContentChecks>());
     const ConversationPtr texts = fillConversation(4711, u"Text only"_qs, false, scheduler.nowMs());
     const ConversationPtr photos = fillConversation(4712, u"With photos"_qs, true, scheduler.nowMs());
 
@@ -234,6 +238,8 @@ int main(int argc, char* argv[])
         std::printf("ratio p95 %.2fx (photos / text, target <= 1.5x); memory %+.1f MB over text (target <= 40 MB)\n",
             tiles.p95 / plain.p95, tiles.grownMb - plain.grownMb);
     }
+    ContentChecks::install(nullptr);
+    DownloadRegister::install(nullptr);
     MasterController::install(nullptr);
     Conversation::clear();
     return plain.count > 0 && tiles.count > 0 ? 0 : 1;

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <sodium.h>
@@ -265,7 +266,7 @@ bool downloadOurs(const QString& objectId, const QByteArray& checksum, const Obj
     if (!downloaded.isEmpty()) {
         QFile::remove(downloaded);
     }
-    DownloadRegister::resetForTests();
+    DownloadRegister::install(std::make_unique<DownloadRegister>());
     DownloadRegister::instance().setObjectServerUrl(server.baseUrl());
     DownloadRegisterEntry* entry
         = DownloadRegister::instance().getFile(objectId, u"downloaded.bin"_qs, checksum, downloadKey, downloadNonce);
@@ -338,6 +339,11 @@ int main(int argc, char** argv)
     const QByteArray checksum = unsealedChecksum(file);
     const double unsealSeconds = (ProcessorTime::now(0) - beforeUnsealing).self;
     QtScheduler scheduler;
+    MasterController::install(std::make_unique<MasterController>(scheduler, MqttLinkFactory {}));
+    const auto uninstall = qScopeGuard([] {
+        DownloadRegister::install(nullptr);
+        MasterController::install(nullptr);
+    });
     MasterController::instance().tlsInfo = pki.client();
 
     // Rounds alternate ours and curl; the fastest round of each is the least disturbed one.
@@ -368,6 +374,5 @@ int main(int argc, char** argv)
     std::printf("  our event loop's longest stall: upload %.1f ms, download %.1f ms  (goal <= 16.7 ms)\n",
         upload.stallMs, download.stallMs);
     std::printf("  peak memory our side adds: upload %ld KiB, download %ld KiB\n", upload.aboveKib, download.aboveKib);
-    DownloadRegister::resetForTests();
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "media/content_checks.h"
 #include "model/conversation.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
@@ -10,6 +11,7 @@
 #endif
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "transfer/download_register.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
 
@@ -24,6 +26,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <memory>
@@ -50,8 +53,16 @@ int main(int argc, char* argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     installFonts();
 
-    // The single instances of the process, created here and handed on.
+    // The single instances of the process, created here in the order they need each other and
+    // handed on. They are removed in reverse once the screens and the pairing are gone, while the
+    // scheduler they run on still exists.
     QtScheduler scheduler;
+    const auto uninstall = qScopeGuard([] {
+        ContentChecks::install(nullptr);
+        DownloadRegister::install(nullptr);
+        ShellServices::install(nullptr);
+        MasterController::install(nullptr);
+    });
     MasterController::install(std::make_unique<MasterController>(scheduler, makeMosquittoLinkFactory()));
     MasterController& session = MasterController::instance();
     QrManager pairing(
@@ -62,6 +73,8 @@ int main(int argc, char* argv[])
     QObject::connect(&pairing, &QrManager::qrRequestFailed, services.get(), &ShellServices::qrRequestFailed);
     QObject::connect(&pairing, &QrManager::pairingFailed, services.get(), &ShellServices::pairingFailed);
     ShellServices::install(std::move(services));
+    DownloadRegister::install(std::make_unique<DownloadRegister>());
+    ContentChecks::install(std::make_unique<ContentChecks>());
 
 #ifdef Q_OS_WIN
     TrayNotifier notifier;
@@ -94,7 +107,5 @@ int main(int argc, char* argv[])
 
     const int status = QGuiApplication::exec();
     Conversation::registry().setNotifier(nullptr);
-    MasterController::install(nullptr);
-    ShellServices::install(nullptr);
     return status;
 }

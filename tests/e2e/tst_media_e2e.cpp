@@ -2,10 +2,12 @@
 // and broker, a tile downloads what the phone sent, and the upload dialog sends a file that the
 // phone then fetches from its object server and unseals. Every log line of the whole session, to
 // the logout, is kept and searched for the session's secrets at the end.
+#include "media/content_checks.h"
 #include "media/media_tile_controller.h"
 #include "media/upload_dialog_controller.h"
 #include "model/conversation.h"
 #include "pages/master_page_controller.h"
+#include "shell/shell_services.h"
 #include "pairing/qr_manager.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
@@ -135,9 +137,12 @@ private slots:
         auto owned = std::make_unique<MasterController>(clock_, makeMosquittoLinkFactory());
         controller_ = owned.get();
         MasterController::install(std::move(owned));
+        ShellServices::install(
+            std::make_unique<ShellServices>(clock_, ShellServices::QrRequester {}, ShellServices::UrlOpener {}));
         Conversation::clear();
-        DownloadRegister::resetForTests();
+        DownloadRegister::install(std::make_unique<DownloadRegister>());
         DownloadRegister::instance().setObjectServerUrl(QUrl(sim_->ready().value(u"objectUrl"_qs).toString()));
+        ContentChecks::install(std::make_unique<ContentChecks>());
         pairing_ = std::make_unique<QrManager>(
             *controller_, clock_, QUrl(sim_->pairingUrl()), QSslCertificate::fromPath(sim_->caPath()));
         pairing_->getQR();
@@ -154,8 +159,10 @@ private slots:
         if (controller_) {
             controller_->closeConnection();
         }
-        DownloadRegister::resetForTests();
+        ContentChecks::install(nullptr);
+        DownloadRegister::install(nullptr);
         Conversation::clear();
+        ShellServices::install(nullptr);
         MasterController::install(nullptr);
         sim_.reset();
         qInstallMessageHandler(forwardedHandler());

@@ -1,3 +1,4 @@
+#include "fakes/installation.h"
 #include "fakes/log_capture.h"
 #include "fakes/session_fixture.h"
 #include "media/content_checks.h"
@@ -8,6 +9,7 @@
 #include "shell/router.h"
 #include "shell/shell_services.h"
 #include "shell/window_title.h"
+#include "transfer/download_register.h"
 #include "transfer/transfer_paths.h"
 
 #include <QAbstractItemModelTester>
@@ -80,6 +82,8 @@ QStringList letters(const char* text)
 class TestListModels : public QObject {
     Q_OBJECT
 
+    test::Installation<DownloadRegister> downloads_;
+    test::Installation<ContentChecks> contentChecks_;
     std::unique_ptr<SessionFixture> session_;
     std::unique_ptr<Router> router_;
 

@@ -1,5 +1,8 @@
 #include "object_server_process.h"
 
+#include "fakes/installation.h"
+#include "media/content_checks.h"
+#include "rules/media_tile.h"
 #include "media/media_tile_controller.h"
 #include "rules/media_tile.h"
 #include "session/master_controller.h"
@@ -84,6 +87,7 @@ class TestMediaTile : public QObject {
 
 private:
     ObjectServerWorld world_;
+    test::Installation<ContentChecks> contentChecks_;
 
     // A descriptor of `plain` as the phone would send it, its sealed object on the server.
     vexora::FileData onServer(int kind, const QString& name, const QByteArray& plain)

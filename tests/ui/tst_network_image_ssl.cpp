@@ -1,7 +1,10 @@
+#include "fakes/installation.h"
+#include "shell/avatar_rules_qml.h"
 #include "platform/network_image_ssl.h"
 #include "session/master_controller.h"
 #include "shell/avatar_rules_qml.h"
 #include "support/network_threads.h"
+#include "util/clock.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -175,6 +178,8 @@ class TestNetworkImageSsl : public QObject {
 
     TestPki pki_;
     std::unique_ptr<PictureServer> server_;
+    ManualScheduler clock_;
+    test::Installation<MasterController> session_ { clock_, MqttLinkFactory {} };
 
 private slots:
     void initTestCase()

@@ -7,6 +7,7 @@
 //   shell_screenshots [--live] [output folder]
 #include "action_screenshots.h"
 #include "conversation/detail_page_logic.h"
+#include "media/content_checks.h"
 #include "model/conversation.h"
 #include "models/conversation_list_model.h"
 #include "pairing/qr_manager.h"
@@ -14,6 +15,7 @@
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
 #include "shell/shell_services.h"
+#include "transfer/download_register.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
 
@@ -27,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -319,6 +322,12 @@ int main(int argc, char* argv[])
     QDir().mkpath(outDir);
 
     QtScheduler scheduler;
+    const auto uninstall = qScopeGuard([] {
+        ContentChecks::install(nullptr);
+        DownloadRegister::install(nullptr);
+        ShellServices::install(nullptr);
+        MasterController::install(nullptr);
+    });
     MasterController::install(
         std::make_unique<MasterController>(scheduler, live ? makeMosquittoLinkFactory() : MqttLinkFactory {}));
     MasterController& session = MasterController::instance();
@@ -334,6 +343,8 @@ int main(int argc, char* argv[])
             }
         },
         [](const QUrl&) { return false; }));
+    DownloadRegister::install(std::make_unique<DownloadRegister>());
+    ContentChecks::install(std::make_unique<ContentChecks>());
 
     QQmlApplicationEngine engine;
     restrictNetworkAccess(engine);
@@ -390,8 +401,5 @@ int main(int argc, char* argv[])
         std::printf("the screens did not come up in time\n");
         QCoreApplication::exit(1);
     });
-    const int result = QGuiApplication::exec();
-    MasterController::install(nullptr);
-    ShellServices::install(nullptr);
-    return result;
+    return QGuiApplication::exec();
 }

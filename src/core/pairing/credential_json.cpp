@@ -1,6 +1,7 @@
 #include "pairing/credential_json.h"
 
 #include "pairing/signature_certificate.h"
+#include "util/log.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -99,7 +100,7 @@ MQTTConnectionInfo mqttConnectionInfoFromJson(const QJsonObject& json)
         }
         info.userTopic = u"PRV/"_qs + QString::fromUtf8(*topic);
         info.phoneKey = *phoneKey;
-        qInfo().noquote() << u"topic "_qs + *info.userTopic;
+        qCInfo(lcPairing).noquote() << u"topic "_qs + *info.userTopic;
     }
     info.auxTopic = optionalString(json, u"aux_topic"_qs);
     info.mqttServers = servers(json);

@@ -5,6 +5,7 @@
 #include "pairing/signature_certificate.h"
 #include "session/master_controller.h"
 #include "session/packet.h"
+#include "util/log.h"
 #include "util/retry.h"
 #include "util/sodium_init.h"
 #include "vexora/build_settings.h"
@@ -55,7 +56,7 @@ struct HttpAnswer {
 
 void log(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCInfo(lcPairing).noquote() << line;
 }
 
 QString hex(const unsigned char* bytes, std::size_t size)

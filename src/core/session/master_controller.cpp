@@ -4,6 +4,7 @@
 #include "session/packet_processor.h"
 #include "session/request_maker.h"
 #include "util/emit_later.h"
+#include "util/log.h"
 #include "util/secrets.h"
 
 #include <QDebug>
@@ -22,12 +23,8 @@ constexpr Millis rosterInterval = 30s;
 constexpr Millis silenceCheckInterval = 3s;
 constexpr qint64 silenceLimitMs = 30'000;
 constexpr qsizetype clientIdentifierLength = 22;
-
-std::unique_ptr<MasterController>& installed()
-{
-    static std::unique_ptr<MasterController> controller;
-    return controller;
-}
+// What activate() throws when a link is already active; the text is fixed (tests read it word for word).
+constexpr const char* linkAlreadyActiveError = "Not implemented";
 
 } // namespace
 
@@ -45,19 +42,11 @@ MasterController::MasterController(Scheduler& scheduler, MqttLinkFactory linkFac
 
 MasterController::~MasterController() = default;
 
-MasterController& MasterController::instance()
+std::unique_ptr<MasterController> MasterController::makeInert()
 {
-    auto& controller = installed();
-    if (!controller) {
-        static QtScheduler systemScheduler;
-        controller = std::make_unique<MasterController>(systemScheduler, makeMosquittoLinkFactory());
-    }
-    return *controller;
-}
-
-void MasterController::install(std::unique_ptr<MasterController> controller)
-{
-    installed() = std::move(controller);
+    qCInfo(lcSession, "MasterController used before it was installed");
+    static ManualScheduler stillTime;
+    return std::make_unique<MasterController>(stillTime, MqttLinkFactory {});
 }
 
 void MasterController::connectNotify(const QMetaMethod& signal)
@@ -122,10 +111,10 @@ void MasterController::activate(const MQTTConnectionInfo& connectionInfo, const 
     info.auxTopic = connectionInfo.auxTopic.value_or(QString());
 
     if (mqttManager) {
-        throw std::logic_error("Not implemented");
+        throw std::logic_error(linkAlreadyActiveError);
     }
     if (!linkFactory_) {
-        qInfo().noquote() << u"No broker link in this build"_qs;
+        qCInfo(lcSession).noquote() << u"No broker link in this build"_qs;
         return;
     }
     mqttManager = linkFactory_(info, *this, scheduler_);
@@ -159,7 +148,7 @@ void MasterController::onReceive(const MQTTMessage& message)
     try {
         packetProcessor_->processPacket(packet::open(message.payload, packetBox_.get()));
     } catch (const std::exception& error) {
-        qInfo().noquote() << u"Dropped a packet from the phone: "_qs + QString::fromUtf8(error.what());
+        qCInfo(lcSession).noquote() << u"Dropped a packet from the phone: "_qs + QString::fromUtf8(error.what());
     }
 }
 

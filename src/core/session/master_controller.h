@@ -7,6 +7,7 @@
 #include "session/mqtt_link.h"
 #include "session/packet.h"
 #include "util/clock.h"
+#include "util/installed.h"
 #include "util/retry.h"
 
 #include <QList>
@@ -23,7 +24,7 @@ class RequestMaker;
 // The session with the phone: receives the pairing's results, owns the link, unseals and
 // dispatches incoming packets, publishes outgoing ones, keeps the roster, and reports where the
 // session stands on the lifecycle and peer-status streams.
-class MasterController final : public QObject, public LinkListener {
+class MasterController final : public QObject, public LinkListener, public Installable<MasterController> {
     Q_OBJECT
 public:
     enum LifeCycle : int {
@@ -39,13 +40,9 @@ public:
     MasterController(Scheduler& scheduler, MqttLinkFactory linkFactory, QObject* parent = nullptr);
     ~MasterController() override;
 
-    // The process's controller. main installs it; a process that installed none gets one on
-    // the system clock with the mosquitto link.
-    static MasterController& instance();
-    static void install(std::unique_ptr<MasterController> controller);
-
     // --- Fields of the session ---
     bool awaitingInitialData = false;
+    // Named after the broker client it usually holds; any MqttLink (a test's fake too) fits.
     std::unique_ptr<MqttLink> mqttManager;
     std::optional<QString> userTopic;
     ApiAccessInfo accessInfo;
@@ -69,7 +66,7 @@ public:
     void onRequestingQR();
     void onReceivingQR(const ApiAccessInfo& info);
     void onForceUpdate();
-    // Throws std::logic_error("Not implemented") when a link already exists.
+    // Throws std::logic_error("Not implemented") when a link already exists (the text is fixed).
     void activate(const MQTTConnectionInfo& connectionInfo, const std::optional<CommunicationKey>& key);
 
     // --- The link ---
@@ -97,6 +94,9 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
+    friend class Installable<MasterController>;
+    static std::unique_ptr<MasterController> makeInert();
+
     void emitLifeCycle(int value);
     void emitPeerStatus(int value);
     void checkSilence();

@@ -1,6 +1,7 @@
 #include "session/mqtt_manager.h"
 
 #include "session/mosquitto_client.h"
+#include "util/log.h"
 
 #include <QDebug>
 #include <QHostInfo>
@@ -13,9 +14,12 @@ namespace vexora {
 
 namespace {
 
+// Silent past one keep-alive period plus 15 s for the broker's answer to its ping: the link is gone.
+constexpr int silenceLimitSeconds = MQTTManager::keepAlivePeriod + 15;
+
 void logLine(const QString& text)
 {
-    qInfo().noquote() << text;
+    qCInfo(lcSession).noquote() << text;
 }
 
 QString describe(const std::exception& error)
@@ -299,7 +303,7 @@ void MQTTManager::stopMonitor()
 void MQTTManager::checkActivity()
 {
     const qint64 silentSeconds = (scheduler_.nowMs() - lastActivityTime_) / 1000;
-    if (silentSeconds <= keepAlivePeriod + 15) {
+    if (silentSeconds <= silenceLimitSeconds) {
         return;
     }
     logLine(QStringLiteral("************************ DISCONNECTING BY TIMER***********"));

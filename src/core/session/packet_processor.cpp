@@ -4,6 +4,7 @@
 #include "proto/command.pb.h"
 #include "session/master_controller.h"
 #include "session/packet.h"
+#include "util/log.h"
 
 #include <QDebug>
 
@@ -32,7 +33,7 @@ template <typename Command> Command parse(const QByteArray& bytes, const char* n
 
 void log(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCInfo(lcSession).noquote() << line;
 }
 
 // Every message of a carrier, in order, then one change event when there were any.

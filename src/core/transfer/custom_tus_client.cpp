@@ -2,6 +2,7 @@
 
 #include "transfer/transfer_paths.h"
 #include "transfer/transfer_tls.h"
+#include "util/log.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -187,7 +188,7 @@ void CustomTusClient::afterOffset(qint64 offset)
 
 void CustomTusClient::fail(const QString& reason)
 {
-    qInfo().noquote() << u"Upload failed: "_qs + reason;
+    qCInfo(lcTransfer).noquote() << u"Upload failed: "_qs + reason;
     emit failed(reason);
 }
 

@@ -4,6 +4,7 @@
 #include "session/master_controller.h"
 #include "transfer/transfer_paths.h"
 #include "util/emit_later.h"
+#include "util/log.h"
 #include "util/secrets.h"
 
 #include <QDebug>
@@ -77,7 +78,7 @@ void DownloadRegisterEntry::startDownload()
     try {
         startWorker();
     } catch (const std::exception& failure) {
-        qInfo().noquote() << u"Download failed: "_qs + QString::fromStdString(failure.what());
+        qCInfo(lcTransfer).noquote() << u"Download failed: "_qs + QString::fromStdString(failure.what());
         becomeIdle();
         emitLater(this, [this] { emit error(); });
     }
@@ -179,33 +180,17 @@ void DownloadRegisterEntry::becomeIdle()
     progress = 0;
 }
 
-namespace {
-
-std::unique_ptr<DownloadRegister>& registerSlot()
-{
-    static std::unique_ptr<DownloadRegister> slot;
-    return slot;
-}
-
-} // namespace
-
 DownloadRegister::DownloadRegister()
     : objectServerUrl_(defaultObjectServerUrl())
 {
 }
 
-DownloadRegister& DownloadRegister::instance()
+std::unique_ptr<DownloadRegister> DownloadRegister::makeInert()
 {
-    auto& slot = registerSlot();
-    if (!slot) {
-        slot.reset(new DownloadRegister());
-    }
-    return *slot;
-}
-
-void DownloadRegister::resetForTests()
-{
-    registerSlot().reset();
+    qCInfo(lcTransfer, "DownloadRegister used before it was installed");
+    auto inert = std::make_unique<DownloadRegister>();
+    inert->setObjectServerUrl(QUrl()); // no server: nothing is fetched
+    return inert;
 }
 
 DownloadRegisterEntry* DownloadRegister::getFile(const QString& mediaUrl, const QString& fileName,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/download_worker.h"
+#include "util/installed.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -88,12 +89,11 @@ private:
 };
 
 // Every downloadable file of the process, keyed by checksum, in creation order. Entries live as
-// long as the register.
-class DownloadRegister final {
+// long as the register: installing a new one drops them all and stops their downloads.
+class DownloadRegister final : public Installable<DownloadRegister> {
 public:
-    static DownloadRegister& instance();
-    // Drops every entry (stopping their downloads) and restores the built-in server: for tests.
-    static void resetForTests();
+    // Downloads from the built-in object server.
+    DownloadRegister();
 
     // The entry of this checksum, created from the arguments if there is none; an entry whose key
     // was forgotten at logout takes the arguments' identifier, name, key and nonce. One made from
@@ -110,7 +110,8 @@ public:
     void setObjectServerUrl(const QUrl& url) { objectServerUrl_ = url; }
 
 private:
-    DownloadRegister();
+    friend class Installable<DownloadRegister>;
+    static std::unique_ptr<DownloadRegister> makeInert();
 
     QUrl objectServerUrl_;
     std::vector<std::unique_ptr<DownloadRegisterEntry>> entries_;

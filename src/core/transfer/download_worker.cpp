@@ -1,5 +1,7 @@
 #include "transfer/download_worker.h"
 
+#include "util/log.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QMetaObject>
@@ -15,11 +17,11 @@ namespace {
 // Entry point of the download thread: runs the job with the channel back to the main thread.
 void downloadInBackground(VXDownloader job, DownloadChannel& channel)
 {
-    qInfo().noquote() << u"downloadInBackground"_qs;
+    qCInfo(lcTransfer).noquote() << u"downloadInBackground"_qs;
     try {
         job.download(channel);
     } catch (const std::exception& error) { // nothing may leave the thread
-        qInfo().noquote() << u"Download failed: "_qs + QString::fromStdString(error.what());
+        qCInfo(lcTransfer).noquote() << u"Download failed: "_qs + QString::fromStdString(error.what());
         channel.send(DownloadFailed {});
     }
     // Freed here, not by the thread's exit: stop() returns from its wait before a thread's own

@@ -2,6 +2,7 @@
 
 #include "transfer/sealing_pipeline.h"
 #include "transfer/sha256.h"
+#include "util/log.h"
 #include "util/private_files.h"
 
 #include <QDebug>
@@ -63,7 +64,7 @@ void FileEncoder::encryptFile(FileEncoderChannel& channel)
         }
         channel.send(FileEncoderResult { sealedPath_, checksum });
     } catch (const std::exception& error) {
-        qInfo().noquote() << u"File sealing failed: "_qs + QString::fromStdString(error.what());
+        qCInfo(lcTransfer).noquote() << u"File sealing failed: "_qs + QString::fromStdString(error.what());
         if (!sealed.fileName().isEmpty()) {
             sealed.remove();
         }

@@ -2,6 +2,7 @@
 
 #include "transfer/transfer_paths.h"
 #include "util/ids.h"
+#include "util/log.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -32,7 +33,7 @@ std::optional<QByteArray> getThumbnail(const QByteArray& bytes)
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull() || image.width() <= 0) {
-        qInfo().noquote() << u"Thumbnail failed: "_qs + reader.errorString();
+        qCInfo(lcTransfer).noquote() << u"Thumbnail failed: "_qs + reader.errorString();
         return std::nullopt;
     }
     const int height = std::max(
@@ -42,7 +43,7 @@ std::optional<QByteArray> getThumbnail(const QByteArray& bytes)
     QBuffer output(&png);
     output.open(QIODevice::WriteOnly);
     if (!small.save(&output, "PNG")) {
-        qInfo().noquote() << u"Thumbnail failed: cannot encode PNG"_qs;
+        qCInfo(lcTransfer).noquote() << u"Thumbnail failed: cannot encode PNG"_qs;
         return std::nullopt;
     }
     return png;
@@ -57,22 +58,22 @@ std::optional<QByteArray> getThumbnailVideo(const QString& file, TransferSession
         ffmpegthumbnailer::VideoThumbnailer thumbnailer(videoThumbnailSize, false, true, 8, false);
         thumbnailer.generateThumbnail(QFile::encodeName(file).toStdString(), ThumbnailerImageType::Png, frame);
     } catch (const std::exception& error) {
-        qInfo().noquote() << u"Video thumbnail failed: "_qs + QString::fromLocal8Bit(error.what());
+        qCInfo(lcTransfer).noquote() << u"Video thumbnail failed: "_qs + QString::fromLocal8Bit(error.what());
         return std::nullopt;
     }
     if (frame.empty()) {
-        qInfo().noquote() << u"Video thumbnail failed: no frame was written"_qs;
+        qCInfo(lcTransfer).noquote() << u"Video thumbnail failed: no frame was written"_qs;
         return std::nullopt;
     }
     QByteArray png(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
     try {
         const QString path = placeTransferFile(session, newUuidHex() + u".png"_qs, png);
-        qInfo().noquote() << u"thumbnail file path: "_qs + path;
+        qCInfo(lcTransfer).noquote() << u"thumbnail file path: "_qs + path;
     } catch (const TransferSessionEnded&) {
-        qInfo().noquote() << u"Video thumbnail dropped: its session has ended"_qs;
+        qCInfo(lcTransfer).noquote() << u"Video thumbnail dropped: its session has ended"_qs;
         return std::nullopt;
     } catch (const std::exception& error) {
-        qInfo().noquote() << u"Video thumbnail failed: "_qs + QString::fromLocal8Bit(error.what());
+        qCInfo(lcTransfer).noquote() << u"Video thumbnail failed: "_qs + QString::fromLocal8Bit(error.what());
         return std::nullopt;
     }
     return png;

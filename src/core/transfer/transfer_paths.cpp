@@ -1,5 +1,6 @@
 #include "transfer/transfer_paths.h"
 
+#include "util/log.h"
 #include "util/private_files.h"
 
 #include <vexora/build_settings.h>
@@ -99,7 +100,7 @@ QString takeSpareFolder(FolderState& folders, const QString& cache, const QStrin
     if (fresh.isEmpty()) {
         throw std::runtime_error("cannot create a private transfer folder in " + cache.toStdString());
     }
-    qInfo().noquote() << u"The attachment folder "_qs + refused + u" is not private; using "_qs + fresh;
+    qCInfo(lcTransfer).noquote() << u"The attachment folder "_qs + refused + u" is not private; using "_qs + fresh;
     folders.spare = fresh;
     folders.spareParent = cache;
     return fresh;
@@ -220,10 +221,10 @@ QString placeTransferFile(TransferSession session, const QString& name, const QB
 void removeTransferFolder()
 {
     if (!removeEverything().complete) {
-        qInfo().noquote() << u"Could not delete all application data"_qs;
+        qCInfo(lcTransfer).noquote() << u"Could not delete all application data"_qs;
     }
     if (!files::isOwnFolder(QDir(cacheFolder()).filePath(folderName()))) {
-        qInfo().noquote() << u"Application data not exist"_qs;
+        qCInfo(lcTransfer).noquote() << u"Application data not exist"_qs;
     }
 }
 
@@ -231,9 +232,9 @@ void removeTransferFolderLeftovers()
 {
     const Removal removal = removeEverything();
     if (!removal.complete) {
-        qInfo().noquote() << u"Could not delete the attachments of an earlier run"_qs;
+        qCInfo(lcTransfer).noquote() << u"Could not delete the attachments of an earlier run"_qs;
     } else if (removal.found) {
-        qInfo().noquote() << u"Deleted the attachments of an earlier run"_qs;
+        qCInfo(lcTransfer).noquote() << u"Deleted the attachments of an earlier run"_qs;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "transfer/transfer_tls.h"
 
+#include "util/log.h"
+
 #include <QDebug>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -84,7 +86,7 @@ void presentClientCertificate(QSslConfiguration& config, const VXTLSInfo& tlsInf
     const Pkey key = readPrivateKey(tlsInfo.privateKey);
     const auto algorithm = key ? algorithmOf(key.get()) : std::nullopt;
     if (!algorithm) {
-        qInfo().noquote() << u"Object server TLS: the client key cannot be read"_qs;
+        qCInfo(lcTransfer).noquote() << u"Object server TLS: the client key cannot be read"_qs;
         return;
     }
     QByteArray der = pkcs8Der(key.get());
@@ -93,7 +95,7 @@ void presentClientCertificate(QSslConfiguration& config, const VXTLSInfo& tlsInf
     const QList<QSslCertificate> chain
         = chainForKey(QSslCertificate::fromData(tlsInfo.certificateChain, QSsl::Pem), key.get());
     if (sslKey.isNull() || chain.isEmpty()) {
-        qInfo().noquote() << u"Object server TLS: no client certificate matches the client key"_qs;
+        qCInfo(lcTransfer).noquote() << u"Object server TLS: no client certificate matches the client key"_qs;
         return;
     }
     config.setPrivateKey(sslKey);

@@ -4,6 +4,7 @@
 #include "transfer/transfer_paths.h"
 #include "util/emit_later.h"
 #include "util/ids.h"
+#include "util/log.h"
 #include "util/private_files.h"
 #include "util/secrets.h"
 
@@ -77,7 +78,7 @@ void UploadRegisterEntry::abortAll()
         entry->abort();
         // The folder goes next: a run must have left it first (a chunk's time, normally).
         if (!entry->worker_.stopAndWait(2s)) {
-            qInfo().noquote() << u"A sealing run did not stop in time"_qs;
+            qCInfo(lcTransfer).noquote() << u"A sealing run did not stop in time"_qs;
         }
         secrets::wipe(entry->key);
         secrets::wipe(entry->nonce);
@@ -97,12 +98,12 @@ qint64 UploadRegisterEntry::listenerCount() const
 void UploadRegisterEntry::startEncoding()
 {
     if (state != Picked) {
-        qInfo().noquote() << u"Sealing not started: the upload is in state "_qs + QString::number(state);
+        qCInfo(lcTransfer).noquote() << u"Sealing not started: the upload is in state "_qs + QString::number(state);
         return;
     }
     // A FIFO, a device or a folder has no end to seal, or would block the reading worker.
     if (!files::isRegularFile(file)) {
-        qInfo().noquote() << u"Sealing refused: "_qs + fileName + u" is not a regular file"_qs;
+        qCInfo(lcTransfer).noquote() << u"Sealing refused: "_qs + fileName + u" is not a regular file"_qs;
         onSealingFailed();
         return;
     }
@@ -110,7 +111,7 @@ void UploadRegisterEntry::startEncoding()
     try {
         sealedPath = QDir(transferFolderPath()).filePath(sealedName);
     } catch (const std::exception& error) {
-        qInfo().noquote() << u"Sealing failed: "_qs + QString::fromStdString(error.what());
+        qCInfo(lcTransfer).noquote() << u"Sealing failed: "_qs + QString::fromStdString(error.what());
         onSealingFailed();
         return;
     }
@@ -120,7 +121,7 @@ void UploadRegisterEntry::startEncoding()
 void UploadRegisterEntry::upload()
 {
     if (state != Sealed && state != UploadFailed && state != Uploading) {
-        qInfo().noquote() << u"Upload not started: the upload is in state "_qs + QString::number(state);
+        qCInfo(lcTransfer).noquote() << u"Upload not started: the upload is in state "_qs + QString::number(state);
         return;
     }
     auto& controller = MasterController::instance();

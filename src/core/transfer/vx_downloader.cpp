@@ -2,6 +2,7 @@
 
 #include "transfer/sha256.h"
 #include "transfer/transfer_tls.h"
+#include "util/log.h"
 #include "util/private_files.h"
 
 #include <QDebug>
@@ -123,7 +124,7 @@ VXDownloader::VXDownloader(VXTLSInfo tlsInfo, QUrl url, QByteArray key, QByteArr
 void VXDownloader::download(DownloadChannel& channel)
 {
     channel.send(DownloadStarted {});
-    qInfo().noquote() << u"download url: "_qs + url_.toString();
+    qCInfo(lcTransfer).noquote() << u"download url: "_qs + url_.toString();
     QSslSocket socket;
     socket.setSslConfiguration(mutualTlsConfiguration(tlsInfo_));
     // A cap well above a read chunk: a small one makes the socket stop and restart reading around
@@ -183,11 +184,11 @@ void VXDownloader::download(DownloadChannel& channel)
     }
     QString failure = body.failure();
     if (body.isComplete() && file.finish(checksum_, failure)) {
-        qInfo().noquote() << u"Written file to: "_qs + targetPath_;
+        qCInfo(lcTransfer).noquote() << u"Written file to: "_qs + targetPath_;
         channel.send(targetPath_);
         return;
     }
-    qInfo().noquote() << u"Download failed: "_qs + failure;
+    qCInfo(lcTransfer).noquote() << u"Download failed: "_qs + failure;
     file.discard();
     channel.send(DownloadFailed { file.notEnoughSpace() ? DownloadFailure::NotEnoughSpace : DownloadFailure::Failed });
 }

@@ -1,5 +1,7 @@
 #include "transfer/vx_downloader_body.h"
 
+#include "util/log.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -127,7 +129,7 @@ bool DownloadBody::takeChunk()
         ? static_cast<double>(received_) / static_cast<double>(contentLength) * 100.0
         : unknownProgress;
     progress_(percent);
-    qInfo().noquote() << u"Process "_qs + percentText(percent);
+    qCInfo(lcTransfer).noquote() << u"Process "_qs + percentText(percent);
     pending_ += collected_;
     received_ += collected_;
     collected_ = 0;
@@ -158,11 +160,11 @@ void DownloadBody::finish(QIODevice& connection)
     }
     const qint64 contentLength = response_.contentLength();
     if (contentLength > 0) {
-        qInfo().noquote() << u"encode: "_qs
+        qCInfo(lcTransfer).noquote() << u"encode: "_qs
                 + percentText(static_cast<double>(received_) / static_cast<double>(contentLength) * 100.0);
     }
     if (pending_ > 0) {
-        qInfo().noquote() << u"Wrting last piece of file"_qs;
+        qCInfo(lcTransfer).noquote() << u"Wrting last piece of file"_qs;
         const qint64 piece = keystream_.encipherInPlace(buffer_.data(), pending_, true);
         pending_ = 0;
         if (!writePlain(piece)) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The texts of the log lines are fixed: users and tests read them word for word. A new line may
+// be added; an existing one keeps its text and its area.
+
 #include <QLoggingCategory>
 
 // One logging category per area of the program. Every line keeps its plain text (the log pattern

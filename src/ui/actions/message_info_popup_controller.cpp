@@ -4,6 +4,7 @@
 #include "rules/message_info_rules.h"
 #include "rules/ticks.h"
 #include "rules/time_texts.h"
+#include "util/log.h"
 
 #include <QDebug>
 
@@ -44,7 +45,7 @@ void MessageInfoPopupController::onMessageInfo(const MessagePtr& message)
     if (message) {
         const MessagePtr held = conversation_->findMessageByGlobalID(message->globalID);
         if (!held) {
-            qInfo().noquote() << u"Message info for a message of another conversation ignored"_qs;
+            qCInfo(lcUi).noquote() << u"Message info for a message of another conversation ignored"_qs;
             return;
         }
         message_ = held;

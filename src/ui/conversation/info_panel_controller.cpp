@@ -1,6 +1,7 @@
 #include "conversation/info_panel_controller.h"
 
 #include "rules/info_panel_rules.h"
+#include "util/log.h"
 
 #include <QDebug>
 
@@ -80,7 +81,7 @@ void InfoPanelController::openParticipant(int row)
     const GroupParticipant participant = *chosen;
     const auto pin = display::parseParticipantPin(participant.vxPin.value_or(QString()));
     if (!pin) {
-        qInfo().noquote() << u"Cannot open a chat with a participant whose pin is not a number"_qs;
+        qCInfo(lcUi).noquote() << u"Cannot open a chat with a participant whose pin is not a number"_qs;
         return;
     }
     // The router replaces the group's screen, and this panel with it, once the click is over.

@@ -1,15 +1,16 @@
 #include "media/content_checks.h"
 
 #include "rules/open_safety.h"
+#include "util/log.h"
 
 #include <QThreadPool>
 
 namespace vexora {
 
-ContentChecks& ContentChecks::instance()
+std::unique_ptr<ContentChecks> ContentChecks::makeInert()
 {
-    static ContentChecks checks;
-    return checks;
+    qCInfo(lcUi, "ContentChecks used before it was installed");
+    return std::make_unique<ContentChecks>();
 }
 
 std::optional<bool> ContentChecks::matches(const QString& path, int kind)
@@ -20,7 +21,7 @@ std::optional<bool> ContentChecks::matches(const QString& path, int kind)
     }
     if (!running_.contains(key)) {
         running_.insert(key);
-        QThreadPool::globalInstance()->start([this, key, path, kind, generation = generation_] {
+        pool_.start([this, key, path, kind, generation = generation_] {
             const bool matching = contentMatchesKind(path, kind);
             QMetaObject::invokeMethod(this, [this, key, matching, generation] {
                 if (generation != generation_) {

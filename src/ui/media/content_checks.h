@@ -1,9 +1,12 @@
 #pragma once
 
+#include "util/installed.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -12,11 +15,9 @@ namespace vexora {
 // Whether downloaded photos and videos are what their tiles say, checked once per file on the
 // thread pool (decoding a large file would hold the UI thread) and remembered for the process:
 // a download's path is named by its checksum, so the bytes at a path never change.
-class ContentChecks final : public QObject {
+class ContentChecks final : public QObject, public Installable<ContentChecks> {
     Q_OBJECT
 public:
-    [[nodiscard]] static ContentChecks& instance();
-
     // The answer once known; until then nothing, and the check runs (once) off the UI thread.
     [[nodiscard]] std::optional<bool> matches(const QString& path, int kind);
     // Logout: the answers name the files of the ended session; checks still running are dropped.
@@ -27,6 +28,12 @@ signals:
     void checked();
 
 private:
+    friend class Installable<ContentChecks>;
+    static std::unique_ptr<ContentChecks> makeInert();
+
+    // Its own pool, not the global one: destroying it waits for the checks still running, which
+    // report back to this object.
+    QThreadPool pool_;
     QHash<QString, bool> answers_;
     QSet<QString> running_;
     quint64 generation_ = 0;

@@ -6,6 +6,7 @@
 #include "transfer/transfer_paths.h"
 #include "transfer/upload_register_entry.h"
 #include "util/ids.h"
+#include "util/log.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -92,7 +93,7 @@ void UploadDialogController::dropFiles(const QList<QUrl>& files)
         paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
     }
     if (const auto refusal = refusalOfOutsideFiles(paths)) {
-        qInfo().noquote() << u"Drop refused: "_qs + *refusal;
+        qCInfo(lcUi).noquote() << u"Drop refused: "_qs + *refusal;
         emit refused(*refusal);
         return;
     }
@@ -122,7 +123,7 @@ bool UploadDialogController::paste()
         }
         pick(QUrl::fromLocalFile(path), PhotoKind);
     } catch (const std::exception& failure) {
-        qInfo().noquote() << u"Paste failed: "_qs + QString::fromStdString(failure.what());
+        qCInfo(lcUi).noquote() << u"Paste failed: "_qs + QString::fromStdString(failure.what());
         emit refused(u"The pasted image cannot be read"_qs);
     }
     return true;

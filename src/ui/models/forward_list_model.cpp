@@ -1,8 +1,10 @@
 #include "models/forward_list_model.h"
 
 #include "models/conversation_list_model.h"
+#include "platform/icon_font.h"
 #include "rules/icons.h"
 #include "shell/shell_services.h"
+#include "util/log.h"
 
 #include <QColor>
 #include <QDebug>
@@ -65,7 +67,7 @@ void ForwardListModel::search(const QString& text)
         return;
     }
     const auto found = Conversation::findConversation(text);
-    qInfo().noquote() << QStringLiteral("Filtered conversation %1").arg(found.size());
+    qCInfo(lcUi).noquote() << QStringLiteral("Filtered conversation %1").arg(found.size());
     show(found);
 }
 

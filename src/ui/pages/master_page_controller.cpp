@@ -7,6 +7,7 @@
 #include "shell/positioned_list.h"
 #include "shell/shell_services.h"
 #include "transfer/transfer_session.h"
+#include "util/log.h"
 
 #include <QDebug>
 
@@ -56,7 +57,7 @@ void MasterPageController::componentComplete()
 
 void MasterPageController::checkPeerConnectionStatus()
 {
-    qInfo().noquote() << u"checkPeerConnectionStatus"_qs;
+    qCInfo(lcUi).noquote() << u"checkPeerConnectionStatus"_qs;
     MasterController::instance().checkPeerConnectionStatus();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/dbus_notifier.h"
 
+#include "util/log.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -39,7 +41,7 @@ void DbusNotifier::showNotificationsWithThreadIdentifier(const QString& text)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* finished) {
         const QDBusPendingReply<uint> reply = *finished;
         if (reply.isError()) {
-            qInfo().noquote() << u"Could not show a notification: "_qs + reply.error().message();
+            qCInfo(lcPlatform).noquote() << u"Could not show a notification: "_qs + reply.error().message();
         }
         finished->deleteLater();
     });

@@ -1,5 +1,7 @@
 #include "platform/icon_font.h"
 
+#include "util/log.h"
+
 #include <QDebug>
 #include <QFontDatabase>
 
@@ -32,7 +34,7 @@ bool installIconFont()
         return true;
     }
     if (QFontDatabase::addApplicationFont(QString::fromLatin1(systemFontFile)) < 0) {
-        qInfo().noquote() << u"Icon font not found: "_qs + QString::fromLatin1(systemFontFile);
+        qCInfo(lcPlatform).noquote() << u"Icon font not found: "_qs + QString::fromLatin1(systemFontFile);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/qr_image_provider.h"
 
+#include "util/log.h"
+
 #include <QDebug>
 #include <QUrl>
 
@@ -47,7 +49,7 @@ QImage QrImageProvider::requestImage(const QString& id, QSize* size, const QSize
 {
     QImage image = encode(QUrl::fromPercentEncoding(id.toLatin1()).toUtf8());
     if (image.isNull()) {
-        qInfo().noquote() << u"Could not draw the QR code"_qs;
+        qCInfo(lcPlatform).noquote() << u"Could not draw the QR code"_qs;
         image = QImage(1, 1, QImage::Format_Grayscale8);
         image.fill(255);
     }

@@ -1,5 +1,7 @@
 #include "platform/restricted_network_access.h"
 
+#include "util/log.h"
+
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -67,7 +69,7 @@ protected:
             return QNetworkAccessManager::createRequest(operation, request, data);
         }
         // Counted after the line is written: whoever sees the count (another thread) sees the line.
-        qInfo().noquote() << u"Refused a network request of the screens: "_qs + loggedAddress(request.url());
+        qCInfo(lcPlatform).noquote() << u"Refused a network request of the screens: "_qs + loggedAddress(request.url());
         ++*refused_;
         return new RefusedReply(operation, request, this);
     }

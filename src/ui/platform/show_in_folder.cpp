@@ -1,5 +1,7 @@
 #include "platform/show_in_folder.h"
 
+#include "util/log.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDebug>
@@ -14,7 +16,7 @@ namespace {
 void openFolder(const QUrl& folder)
 {
     if (!QDesktopServices::openUrl(folder)) {
-        qInfo().noquote() << u"Could not open the folder of the file"_qs;
+        qCInfo(lcPlatform).noquote() << u"Could not open the folder of the file"_qs;
     }
 }
 

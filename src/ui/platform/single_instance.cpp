@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include "transfer/transfer_paths.h"
+#include "util/log.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -55,7 +56,7 @@ QString SingleInstance::serverName() const
 SingleInstance::Start SingleInstance::start(std::chrono::milliseconds patience)
 {
     if (folder_.isEmpty()) {
-        qInfo().noquote() << u"No private runtime folder: a second start will not be noticed"_qs;
+        qCInfo(lcPlatform).noquote() << u"No private runtime folder: a second start will not be noticed"_qs;
         return Start::Unguarded;
     }
     lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(u"vexora-desktop.lock"_qs));
@@ -68,14 +69,14 @@ SingleInstance::Start SingleInstance::start(std::chrono::milliseconds patience)
             return Start::Primary;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
-            qInfo().noquote() << u"Cannot take the single-instance lock in "_qs + folder_;
+            qCInfo(lcPlatform).noquote() << u"Cannot take the single-instance lock in "_qs + folder_;
             return Start::Unguarded;
         }
         if (handOver()) {
             return Start::HandedOver;
         }
         if (deadline.hasExpired()) {
-            qInfo().noquote() << u"The running instance does not answer; starting beside it"_qs;
+            qCInfo(lcPlatform).noquote() << u"The running instance does not answer; starting beside it"_qs;
             return Start::Unguarded;
         }
         QThread::msleep(retryPauseMs); // the holder is still on its way to listening
@@ -101,7 +102,7 @@ void SingleInstance::listen()
     // Whatever is at the name now was left by a run that ended abruptly: the lock is ours.
     QLocalServer::removeServer(serverName());
     if (!server_.listen(serverName())) {
-        qInfo().noquote() << u"Cannot watch for a second start: "_qs + server_.errorString();
+        qCInfo(lcPlatform).noquote() << u"Cannot watch for a second start: "_qs + server_.errorString();
     }
 }
 

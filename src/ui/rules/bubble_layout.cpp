@@ -2,6 +2,7 @@
 
 #include "rules/avatar.h"
 #include "rules/file_kinds.h"
+#include "util/log.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -201,7 +202,7 @@ bool launchInBrowser(const QString& link, const UrlOpener& open)
     const QUrl target = linkTarget(link);
     const bool addressed = !target.host().isEmpty() || target.scheme() == u"tel"_qs || target.scheme() == u"mailto"_qs;
     if (!target.isValid() || !addressed || !open(target)) {
-        qInfo().noquote() << u"Could not launch "_qs + link;
+        qCInfo(lcUi).noquote() << u"Could not launch "_qs + link;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "shell/router.h"
 
 #include "session/master_controller.h"
+#include "util/log.h"
 
 #include <QDebug>
 
@@ -57,7 +58,7 @@ void Router::pushNamed(const QString& name)
         return;
     }
     if (name != contactPageRoute) {
-        qInfo().noquote() << u"Unknown route "_qs + name;
+        qCInfo(lcUi).noquote() << u"Unknown route "_qs + name;
         return;
     }
     routes_.append(Route { name, {}, {} });
@@ -77,7 +78,7 @@ void Router::openConversation(const ConversationPtr& conversation)
     }
     MasterController::instance().currentConversation = conversation;
     routes_.clear();
-    qInfo().noquote() << u"Selected conversation "_qs + conversation->uid;
+    qCInfo(lcUi).noquote() << u"Selected conversation "_qs + conversation->uid;
     routes_.append(Route { conversationPane, conversation->uid, conversation->name });
     emit routesChanged();
     emit currentConversationChanged();

@@ -2,22 +2,13 @@
 
 #include "rules/window.h"
 #include "util/clock.h"
+#include "util/log.h"
 #include "vexora/build_settings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
 namespace vexora {
-
-namespace {
-
-std::unique_ptr<ShellServices>& installed()
-{
-    static std::unique_ptr<ShellServices> services;
-    return services;
-}
-
-} // namespace
 
 ShellServices::ShellServices(Scheduler& scheduler, QrRequester requestQr, UrlOpener openUrl, QObject* parent)
     : QObject(parent)
@@ -30,19 +21,11 @@ ShellServices::ShellServices(Scheduler& scheduler, QrRequester requestQr, UrlOpe
 {
 }
 
-ShellServices& ShellServices::instance()
+std::unique_ptr<ShellServices> ShellServices::makeInert()
 {
-    auto& services = installed();
-    if (!services) {
-        static QtScheduler systemScheduler;
-        services = std::make_unique<ShellServices>(systemScheduler, QrRequester {}, UrlOpener {});
-    }
-    return *services;
-}
-
-void ShellServices::install(std::unique_ptr<ShellServices> services)
-{
-    installed() = std::move(services);
+    qCInfo(lcUi, "ShellServices used before it was installed");
+    static ManualScheduler stillTime;
+    return std::make_unique<ShellServices>(stillTime, QrRequester {}, UrlOpener {});
 }
 
 void ShellServices::requestQr() const
@@ -56,7 +39,7 @@ void ShellServices::openDownloadsPage() const
 {
     const QString address = display::downloadsPageAddress(downloadsUrl);
     if (!openUrl_ || !openUrl_(QUrl(address))) {
-        qInfo().noquote() << u"Could not launch "_qs + address;
+        qCInfo(lcUi).noquote() << u"Could not launch "_qs + address;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/installed.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -14,17 +16,13 @@ class Scheduler;
 // What the screens need from the composition root besides the session: the scheduler for their
 // timers and "now", the start of a pairing attempt, the way to open a web page, and the
 // application's version. main installs the real ones; tests install their own.
-class ShellServices final : public QObject {
+class ShellServices final : public QObject, public Installable<ShellServices> {
     Q_OBJECT
 public:
     using QrRequester = std::function<void()>;
     using UrlOpener = std::function<bool(const QUrl&)>;
 
     ShellServices(Scheduler& scheduler, QrRequester requestQr, UrlOpener openUrl, QObject* parent = nullptr);
-
-    // The process's services; one without pairing or browser when none was installed.
-    static ShellServices& instance();
-    static void install(std::unique_ptr<ShellServices> services);
 
     [[nodiscard]] Scheduler& scheduler() const { return scheduler_; }
     void requestQr() const;
@@ -45,6 +43,9 @@ signals:
     void pairingFailed();
 
 private:
+    friend class Installable<ShellServices>;
+    static std::unique_ptr<ShellServices> makeInert();
+
     Scheduler& scheduler_;
     QrRequester requestQr_;
     UrlOpener openUrl_;

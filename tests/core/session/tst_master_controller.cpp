@@ -1,6 +1,8 @@
 #include "fakes/log_capture.h"
 #include "fakes/session_fixture.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -238,6 +240,28 @@ private slots:
         QCOMPARE(log.lines(), lines);
         QVERIFY(Conversation::all().isEmpty());
         QCOMPARE(controller().lastReceiveTime, session_->clock.nowMs());
+    }
+
+    // A user silences one area with a logging rule; the session's lines follow only their own.
+    void droppedPacketLineFollowsTheSessionArea_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("session silenced") << u"vexora.session.info=false"_qs << false;
+        QTest::newRow("another area silenced") << u"vexora.transfer.info=false"_qs << true;
+    }
+
+    void droppedPacketLineFollowsTheSessionArea()
+    {
+        QFETCH(QString, rule);
+        QFETCH(bool, printed);
+        session_->activateUnsealed();
+        QLoggingCategory::setFilterRules(rule);
+        const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        LogCapture log;
+        controller().onReceive(MQTTMessage { QByteArrayLiteral("\x06\x01") });
+        QCOMPARE(
+            log.contains(u"Dropped a packet from the phone: Packet too short to carry a type: 2 bytes"_qs), printed);
     }
 
     void closeConnectionEndsTheLink()

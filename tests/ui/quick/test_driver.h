@@ -1,7 +1,10 @@
 #pragma once
 
+#include "fakes/installation.h"
 #include "fakes/session_fixture.h"
+#include "media/content_checks.h"
 #include "shell/router.h"
+#include "transfer/download_register.h"
 
 #include <QObject>
 #include <QQuickItem>
@@ -20,7 +23,8 @@ class RestrictedNetworkAccessFactory;
 namespace vexora::test {
 
 // Plays the session and the pairing API for the screens: a fresh session on virtual time per
-// test, lifecycle values through the controller's own entry points, and the conversations.
+// test, lifecycle values through the controller's own entry points, and the conversations. The
+// downloads and content checks last for the whole run, as a process's do.
 class TestDriver final : public QObject {
     Q_OBJECT
     Q_PROPERTY(int qrRequests READ qrRequests NOTIFY changed)
@@ -114,6 +118,9 @@ private slots:
 private:
     [[nodiscard]] static ConversationPtr byName(const QString& name);
 
+    // First, so that they go last: no tile or session may outlive them.
+    Installation<DownloadRegister> downloads_;
+    Installation<ContentChecks> contentChecks_;
     std::unique_ptr<SessionFixture> session_;
     int qrRequests_ = 0;
     int nextPin_ = 100;
