@@ -10,6 +10,7 @@
 #endif
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "shell/message_notifications.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
 
@@ -68,7 +69,7 @@ int main(int argc, char* argv[])
 #else
     DbusNotifier notifier(QDBusConnection::sessionBus());
 #endif
-    Conversation::registry().setNotifier(&notifier);
+    MessageNotifications notifications(notifier, session);
 
     QQmlApplicationEngine engine;
     restrictNetworkAccess(engine);
@@ -93,7 +94,6 @@ int main(int argc, char* argv[])
     }
 
     const int status = QGuiApplication::exec();
-    Conversation::registry().setNotifier(nullptr);
     MasterController::install(nullptr);
     ShellServices::install(nullptr);
     return status;
