@@ -11,6 +11,7 @@
 #endif
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "shell/message_notifications.h"
 #include "transfer/download_register.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
@@ -81,7 +82,7 @@ int main(int argc, char* argv[])
 #else
     DbusNotifier notifier(QDBusConnection::sessionBus());
 #endif
-    Conversation::registry().setNotifier(&notifier);
+    MessageNotifications notifications(notifier, session);
 
     QQmlApplicationEngine engine;
     restrictNetworkAccess(engine);
@@ -106,6 +107,5 @@ int main(int argc, char* argv[])
     }
 
     const int status = QGuiApplication::exec();
-    Conversation::registry().setNotifier(nullptr);
     return status;
 }

@@ -5,6 +5,7 @@
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
 #include "session/request_maker.h"
+#include "shell/message_notifications.h"
 #include "support/network_threads.h"
 #include "support/phone_sim.h"
 
@@ -45,7 +46,7 @@ struct Client {
         controller = owned.get();
         MasterController::install(std::move(owned));
         Conversation::clear();
-        Conversation::registry().setNotifier(&notifier);
+        notifications = std::make_unique<MessageNotifications>(notifier, *controller);
         lifecycle = std::make_unique<QSignalSpy>(controller, &MasterController::lifeCycleStream);
         pairing = std::make_unique<QrManager>(
             *controller, clock, QUrl(sim.pairingUrl()), QSslCertificate::fromPath(sim.caPath()));
@@ -54,7 +55,7 @@ struct Client {
     {
         pairing.reset();
         controller->closeConnection();
-        Conversation::registry().setNotifier(nullptr);
+        notifications.reset();
         Conversation::clear();
         lifecycle.reset();
         MasterController::install(nullptr);
@@ -75,6 +76,7 @@ struct Client {
 
     QtScheduler clock;
     RecordingNotifier notifier;
+    std::unique_ptr<MessageNotifications> notifications;
     MasterController* controller = nullptr;
     std::unique_ptr<QSignalSpy> lifecycle;
     std::unique_ptr<QrManager> pairing;

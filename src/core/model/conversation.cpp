@@ -1,14 +1,10 @@
 #include "model/conversation.h"
 
-#include "model/delivery.h"
-
 #include "session/master_controller.h"
 #include "util/emit_later.h"
 #include "util/ids.h"
-#include "util/nearly_sorted.h"
-#include "util/notifier.h"
+#include "util/log.h"
 
-#include <QDebug>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -37,11 +33,6 @@ QString toString(ConversationAction action)
 QString getUnreadText(int count)
 {
     return QString::number(count) + (count == 1 ? u" UNREAD MESSAGE"_qs : u" UNREAD MESSAGES"_qs);
-}
-
-int ConversationRegistry::listListenerCount() const
-{
-    return isSignalConnected(QMetaMethod::fromSignal(&ConversationRegistry::convStream)) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- the registry
@@ -75,128 +66,62 @@ ConversationPtr Conversation::byVXPinAndName(qint64 pin, const QString& name, co
     return conversation;
 }
 
-void Conversation::registerConversation(const ConversationPtr& conversation)
-{
-    auto& reg = registry();
-    reg.conversations_.append(conversation);
-    if (!reg.byUid_.contains(conversation->uid)) {
-        reg.byUid_.insert(conversation->uid, conversation);
-    }
-    if (conversation->isGroup) {
-        reg.groupsByUid_.insert(conversation->uid, conversation);
-    } else if (conversation->vxPin) {
-        reg.contactsByPin_.insert(*conversation->vxPin, conversation);
-    }
-}
-
 ConversationPtr Conversation::findOrCreateGroupBy(const QString& groupID, const QString& name)
 {
-    if (ConversationPtr found = registry().groupsByUid_.value(groupID)) {
+    if (ConversationPtr found = registry().findGroup(groupID)) {
         return found;
     }
     ConversationPtr created = byUIDAndName(groupID, name);
-    registerConversation(created);
+    registry().add(created);
     return created;
 }
 
 ConversationPtr Conversation::findOrCreateContactBy(
     qint64 pin, const QString& name, const std::optional<QString>& profileUrl)
 {
-    if (ConversationPtr found = registry().contactsByPin_.value(pin)) {
+    if (ConversationPtr found = registry().findContact(pin)) {
         return found;
     }
     ConversationPtr created = byVXPinAndName(pin, name, profileUrl);
-    registerConversation(created);
+    registry().add(created);
     return created;
 }
 
 ConversationPtr Conversation::findByUID(const QString& uid)
 {
-    return registry().byUid_.value(uid);
+    return registry().findByUid(uid);
 }
 
 QList<ConversationPtr> Conversation::all()
 {
-    // Read by the chat list after every change: one allocation, not one per doubling.
-    QList<ConversationPtr> listed;
-    listed.reserve(registry().conversations_.size());
-    for (const ConversationPtr& conversation : std::as_const(registry().conversations_)) {
-        if (conversation->isGroup || conversation->messageCount() > 1) {
-            listed.append(conversation);
-        }
-    }
-    return listed;
+    return registry().listed();
 }
 
 QList<ConversationPtr> Conversation::findConversation(const QString& query)
 {
-    if (query.isEmpty()) {
-        return all();
-    }
-    const QString needle = query.toLower();
-    QList<ConversationPtr> found;
-    for (const ConversationPtr& conversation : std::as_const(registry().conversations_)) {
-        if (conversation->name.toLower().contains(needle)) {
-            found.append(conversation);
-        }
-    }
-    return found;
+    return query.isEmpty() ? all() : registry().named(query);
 }
 
 void Conversation::sortByRecent()
 {
-    // Runs after every new message: usually just that message's chat is out of place.
-    auto& list = registry().conversations_;
-    sortNearlySorted(list.begin(), list.end(),
-        [](const ConversationPtr& a, const ConversationPtr& b) { return a->lastUpdateTime > b->lastUpdateTime; });
+    registry().sortByRecent();
 }
 
 void Conversation::clear()
 {
-    auto& reg = registry();
-    reg.conversations_.clear();
-    reg.byUid_.clear();
-    reg.groupsByUid_.clear();
-    reg.contactsByPin_.clear();
+    registry().clear();
 }
 
 void Conversation::notifyConversationListChanged()
 {
-    auto& reg = registry();
-    if (reg.listListenerCount() > 0) {
-        emitLater(&reg, [&reg] { emit reg.convStream(0); });
-    }
+    registry().notifyListChanged();
 }
 
 // ---------------------------------------------------------------- messages
 
-const MessagePtr& Conversation::messageAt(qsizetype newestFirstIndex) const
-{
-    return store_[store_.size() - 1 - static_cast<std::size_t>(newestFirstIndex)];
-}
-
-QList<MessagePtr> Conversation::messages() const
-{
-    return QList<MessagePtr>(store_.rbegin(), store_.rend());
-}
-
 MessagePtr Conversation::findMessageByGlobalID(const QString& globalID) const
 {
-    const auto found = byGlobalId_.constFind(IdKey(globalID));
-    if (found == byGlobalId_.cend()) {
-        return nullptr;
-    }
-    if (found->count == 1) {
-        const auto at = storeIndexOf(found->first);
-        return at ? store_[*at] : nullptr;
-    }
-    // Several messages share the id: the first in newest-first order wins.
-    for (auto it = store_.rbegin(); it != store_.rend(); ++it) {
-        if ((*it)->globalID == globalID) {
-            return *it;
-        }
-    }
-    return nullptr;
+    return store_.findByGlobalID(globalID);
 }
 
 void Conversation::addOrUpdateMessage(const MessagePtr& message, bool silent)
@@ -207,9 +132,8 @@ void Conversation::addOrUpdateMessage(const MessagePtr& message, bool silent)
         }
     } else {
         addMessage(message);
-        Notifier* notifier = registry().notifier();
-        if (message->isReceived && !isMute && unreadCount > 0 && !silent && !isOpenOnScreen() && notifier) {
-            notifier->showNotificationsWithThreadIdentifier(name);
+        if (message->isReceived && !silent) {
+            emit registry().incomingMessageArrived(this, message);
         }
     }
     updateLastUpdateTime();
@@ -220,35 +144,23 @@ void Conversation::addMessage(const MessagePtr& message)
     if (isGroup) {
         message->isGroupMessage = true;
     }
-    if (store_.empty() || store_.back()->creationTime <= message->creationTime) {
-        insertAt(0, message);
-    } else if (store_.front()->creationTime >= message->creationTime) {
-        insertAt(messageCount(), message);
-    } else {
-        insertAt(0, message);
-        sortMessages();
-    }
+    store_.insertByCreationTime(message);
 }
 
 void Conversation::sortMessages()
 {
-    // Oldest first inside, so newest first outside. Usually one message is out of place.
-    sortNearlySorted(store_.begin(), store_.end(),
-        [](const MessagePtr& a, const MessagePtr& b) { return a->creationTime < b->creationTime; });
+    store_.sortByCreationTime();
 }
 
 void Conversation::clearMessageList()
 {
     store_.clear();
-    byGlobalId_.clear();
     updateLastUpdateTime();
 }
 
 void Conversation::remove(const MessagePtr& message)
 {
-    if (const auto at = storeIndexOf(message.get())) {
-        eraseStoreIndex(*at);
-    }
+    store_.remove(message.get());
 }
 
 void Conversation::removeMessage(const Message& message)
@@ -264,86 +176,35 @@ void Conversation::addOrUpdateMessageUnreadCount(const MessagePtr& marker, Conve
         return;
     }
     conversation.removeMessage(*marker);
-    qInfo().noquote() << QStringLiteral("unread position %1").arg(std::max(1, conversation.unreadCount - 1));
+    qCInfo(lcModel).noquote() << QStringLiteral("unread position %1").arg(std::max(1, conversation.unreadCount - 1));
     // Past the end of a short list the marker goes after the oldest message.
     const qsizetype index = std::clamp<qsizetype>(conversation.unreadCount, 0, conversation.messageCount());
-    conversation.insertAt(index, marker);
+    conversation.store_.insertAt(index, marker);
 }
 
 void Conversation::clearUnread(const QString& uidOfMarker)
 {
-    for (auto it = store_.rbegin(); it != store_.rend(); ++it) {
-        if ((*it)->type == Message::UnreadMarkerType && (*it)->globalID == uidOfMarker) {
-            qInfo().noquote() << u"Remove unread "_qs + (*it)->uuid;
-            eraseStoreIndex(static_cast<std::size_t>(std::distance(it, store_.rend()) - 1));
-            notifyConversationChanged();
-            return;
-        }
+    const auto at = store_.indexWhere([&uidOfMarker](const Message& message) {
+        return message.type == Message::UnreadMarkerType && message.globalID == uidOfMarker;
+    });
+    if (!at) {
+        return;
     }
+    qCInfo(lcModel).noquote() << u"Remove unread "_qs + store_.at(*at)->uuid;
+    store_.removeAt(*at);
+    notifyConversationChanged();
 }
 
 void Conversation::updateLastUpdateTime()
 {
-    if (!store_.empty()) {
-        lastUpdateTime = store_.back()->creationTime;
+    if (!store_.isEmpty()) {
+        lastUpdateTime = store_.at(0)->creationTime;
     }
 }
 
 bool Conversation::isOpenOnScreen() const
 {
     return MasterController::instance().currentConversation.get() == this;
-}
-
-void Conversation::insertAt(qsizetype newestFirstIndex, const MessagePtr& message)
-{
-    const auto position = store_.size() - static_cast<std::size_t>(newestFirstIndex);
-    store_.insert(store_.begin() + static_cast<std::ptrdiff_t>(position), message);
-    indexAdd(message.get());
-}
-
-void Conversation::eraseStoreIndex(std::size_t storeIndex)
-{
-    MessagePtr removed = store_[storeIndex];
-    store_.erase(store_.begin() + static_cast<std::ptrdiff_t>(storeIndex));
-    indexRemove(removed.get());
-}
-
-std::optional<std::size_t> Conversation::storeIndexOf(const Message* message) const
-{
-    // Searched from the newest end, where almost every change happens.
-    for (std::size_t i = store_.size(); i-- > 0;) {
-        if (store_[i].get() == message) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-void Conversation::indexAdd(Message* message)
-{
-    IdEntry& entry = byGlobalId_[IdKey(message->globalID)];
-    entry.first = message;
-    ++entry.count;
-}
-
-void Conversation::indexRemove(Message* message)
-{
-    const auto found = byGlobalId_.find(IdKey(message->globalID));
-    if (found == byGlobalId_.end()) {
-        return;
-    }
-    if (--found->count <= 0) {
-        byGlobalId_.erase(found);
-        return;
-    }
-    if (found->count == 1) {
-        for (const MessagePtr& held : store_) {
-            if (held->globalID == message->globalID) {
-                found->first = held.get();
-                break;
-            }
-        }
-    }
 }
 
 // ---------------------------------------------------------------- screens
@@ -373,9 +234,18 @@ void Conversation::showMessageInfo(const MessagePtr& message)
 
 void Conversation::notifyConversationChanged(int code)
 {
-    if (listenerCount() > 0) {
-        emitLater(this, [this, code] { emit stream(code); });
+    if (hasChangeListeners()) {
+        emitLater(this, [this, code] {
+            emit stream(code);
+            emit olderMessagesLoadingChanged(code == olderMessagesLoadingCode);
+        });
     }
+}
+
+bool Conversation::hasChangeListeners() const
+{
+    return listenerCount() > 0
+        || isSignalConnected(QMetaMethod::fromSignal(&Conversation::olderMessagesLoadingChanged));
 }
 
 int Conversation::listenerCount() const

@@ -1,22 +1,17 @@
 #pragma once
 
+#include "model/conversation_registry.h"
 #include "model/message.h"
+#include "model/message_store.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <list>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace vexora {
-
-class Notifier;
-class RetryWithBackoff;
-class ScopedTimer;
 
 // Conversation actions that the desktop asks the phone to carry out; the number goes on the wire.
 enum class ConversationAction : int {
@@ -44,35 +39,15 @@ struct GroupDetail {
 // "1 UNREAD MESSAGE", "3 UNREAD MESSAGES".
 [[nodiscard]] QString getUnreadText(int count);
 
-class Conversation;
-using ConversationPtr = std::shared_ptr<Conversation>;
-
-// Owner of every conversation known since start-up or the last logout, and of the list-change
-// stream the conversation list listens to. One per process, reached through Conversation.
-class ConversationRegistry final : public QObject {
-    Q_OBJECT
-public:
-    [[nodiscard]] int listListenerCount() const;
-    void setNotifier(Notifier* notifier) { notifier_ = notifier; }
-    [[nodiscard]] Notifier* notifier() const { return notifier_; }
-
-signals:
-    void convStream(int code);
-
-private:
-    friend class Conversation;
-    QList<ConversationPtr> conversations_;
-    // Indexes over conversations_: the first registered conversation of each key.
-    QHash<QString, ConversationPtr> byUid_;
-    QHash<QString, ConversationPtr> groupsByUid_;
-    QHash<qint64, ConversationPtr> contactsByPin_;
-    Notifier* notifier_ = nullptr;
-};
-
-// One chat as the phone reports it, holding its messages newest first.
+// One chat as the phone reports it, holding its messages newest first. The jobs live in rooms of
+// their own (the registry, the message store, the sender beside the session); this class keeps the
+// operations and change streams the screens and the session know it by.
 class Conversation final : public QObject {
     Q_OBJECT
 public:
+    // The code of `stream` that tells the view has just asked the phone for older messages.
+    static constexpr int olderMessagesLoadingCode = 1;
+
     ~Conversation() override;
 
     // --- The registry ---
@@ -105,9 +80,9 @@ public:
     QString orgName;
 
     // --- Messages, newest first ---
-    [[nodiscard]] qsizetype messageCount() const { return static_cast<qsizetype>(store_.size()); }
-    [[nodiscard]] const MessagePtr& messageAt(qsizetype newestFirstIndex) const;
-    [[nodiscard]] QList<MessagePtr> messages() const;
+    [[nodiscard]] qsizetype messageCount() const { return store_.size(); }
+    [[nodiscard]] const MessagePtr& messageAt(qsizetype newestFirstIndex) const { return store_.at(newestFirstIndex); }
+    [[nodiscard]] QList<MessagePtr> messages() const { return store_.newestFirst(); }
     [[nodiscard]] MessagePtr findMessageByGlobalID(const QString& globalID) const;
 
     void addOrUpdateMessage(const MessagePtr& message, bool silent = true);
@@ -124,12 +99,16 @@ public:
     void setTextFieldFocus();
     void showMessageInfo(const MessagePtr& message);
     void notifyConversationChanged(int code = 0);
+    // The view has asked the phone for older messages; the next plain change ends the loading.
+    void notifyOlderMessagesLoading() { notifyConversationChanged(olderMessagesLoadingCode); }
     // How many of the four change streams have at least one subscriber.
     [[nodiscard]] int listenerCount() const;
 
     // --- Outgoing delivery ---
+    // Both build a pending message and hand it to sendMessage.
     void sendTextMessage(const QString& text);
     void sendFileMessage(const FileData& fileData);
+    // Shows the pending message at once; the registry's sender delivers it.
     void sendMessage(const MessagePtr& message);
     // Takes back a message the phone has not acknowledged (it has no phone id yet): its delivery
     // stops, so it is never sent, and it leaves the conversation. Nothing goes to the phone.
@@ -140,43 +119,18 @@ signals:
     void replyStream(vexora::MessagePtr message);
     void messageInfoStream(vexora::MessagePtr message);
     void textFieldFocusStream(bool focus);
+    // Sent with every event of `stream`: true for its older-messages code, false for any other
+    // change (the phone's answer among them).
+    void olderMessagesLoadingChanged(bool loading);
 
 private:
-    struct IdEntry {
-        Message* first = nullptr; // valid while count is 1
-        int count = 0;
-    };
-    // A message id with its hash worked out once: growing the index of a long chat then moves
-    // entries without reading every id again, and most mismatches end before the text.
-    struct IdKey {
-        explicit IdKey(const QString& globalID)
-            : id(globalID)
-            , hash(qHash(globalID, QHashSeed::globalSeed()))
-        {
-        }
-        QString id;
-        size_t hash;
-        friend bool operator==(const IdKey& a, const IdKey& b) { return a.hash == b.hash && a.id == b.id; }
-        friend size_t qHash(const IdKey& key, size_t) { return key.hash; }
-    };
-    struct Delivery;
-
     Conversation();
-    static void registerConversation(const ConversationPtr& conversation);
     void updateLastUpdateTime();
     [[nodiscard]] bool isOpenOnScreen() const;
-    void insertAt(qsizetype newestFirstIndex, const MessagePtr& message);
-    void eraseStoreIndex(std::size_t storeIndex);
-    [[nodiscard]] std::optional<std::size_t> storeIndexOf(const Message* message) const;
-    void indexAdd(Message* message);
-    void indexRemove(Message* message);
-    void runDeliveryJob(Delivery& delivery);
-    void finishDelivery(Delivery& delivery);
+    [[nodiscard]] bool hasChangeListeners() const;
+    [[nodiscard]] qint64 nowMs() const;
 
-    // Oldest first internally, so the usual insertion at the newest end is cheap.
-    std::vector<MessagePtr> store_;
-    QHash<IdKey, IdEntry> byGlobalId_;
-    std::list<std::unique_ptr<Delivery>> deliveries_;
+    MessageStore store_;
 };
 
 } // namespace vexora

@@ -1,15 +1,27 @@
 #include "model/conversation.h"
-#include "model/delivery.h"
-#include "session/master_controller.h"
-#include "session/request_maker.h"
+#include "model/message_sender.h"
+#include "util/log.h"
 
-#include <QDebug>
+#include <QDateTime>
 
 namespace vexora {
 
+namespace {
+
+// What a phone too old for attachments shows in place of the file.
+const QString fileFallbackText = QStringLiteral("Not yet supported by the version of Android app you are using");
+
+} // namespace
+
+qint64 Conversation::nowMs() const
+{
+    const MessageSender* sender = registry().sender();
+    return sender != nullptr ? sender->nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void Conversation::sendTextMessage(const QString& text)
 {
-    auto message = Message::create(text, MasterController::instance().scheduler().nowMs());
+    auto message = Message::create(text, nowMs());
     message->isPending = true;
     message->quotedMessage = replyMessage;
     sendMessage(message);
@@ -17,8 +29,7 @@ void Conversation::sendTextMessage(const QString& text)
 
 void Conversation::sendFileMessage(const FileData& fileData)
 {
-    auto message = Message::create(QStringLiteral("Not yet supported by the version of Android app you are using"),
-        MasterController::instance().scheduler().nowMs());
+    auto message = Message::create(fileFallbackText, nowMs());
     message->isFile = true;
     message->fileData = fileData;
     message->isPending = true;
@@ -28,10 +39,13 @@ void Conversation::sendFileMessage(const FileData& fileData)
 
 void Conversation::sendMessage(const MessagePtr& message)
 {
-    auto& delivery = *deliveries_.emplace_back(std::make_unique<Delivery>());
-    delivery.message = message;
-    delivery.delay.startSingleShot(MasterController::instance().scheduler(), messageDeliveryDelay,
-        [this, &delivery] { runDeliveryJob(delivery); });
+    if (MessageSender* sender = registry().sender()) {
+        sender->deliver(*this, message);
+    } else {
+        // No session to send through: the message can only fail, and the user may resend it later.
+        qCInfo(lcModel).noquote() << u"Marking message as failed"_qs;
+        message->isFailed = true;
+    }
     addOrUpdateMessage(message);
     notifyConversationChanged();
     sortByRecent();
@@ -40,16 +54,9 @@ void Conversation::sendMessage(const MessagePtr& message)
 
 void Conversation::discardUnsentMessage(const MessagePtr& message)
 {
-    // A retried message may have had more than one delivery; none of them may send it again.
-    deliveries_.remove_if([&message](const std::unique_ptr<Delivery>& delivery) {
-        if (delivery->message != message) {
-            return false;
-        }
-        if (delivery->run) {
-            delivery->run->cancel();
-        }
-        return true;
-    });
+    if (MessageSender* sender = registry().sender()) {
+        sender->takeBack(*this, message);
+    }
     if (replyMessage == message) {
         setReplyMessage(nullptr);
     }
@@ -58,45 +65,6 @@ void Conversation::discardUnsentMessage(const MessagePtr& message)
     notifyConversationChanged();
     sortByRecent();
     notifyConversationListChanged();
-}
-
-void Conversation::runDeliveryJob(Delivery& delivery)
-{
-    qInfo().noquote() << u"Message sending: delayed attempt"_qs;
-    delivery.attempts = 0;
-    auto attempt = RetryWithBackoff::fromThrowing([this, &delivery] {
-        if (!delivery.message->isPending) {
-            return; // the echo has come
-        }
-        qInfo().noquote() << u"Message sending: Repeated attempt"_qs;
-        ++delivery.attempts;
-        MasterController::instance().requestMaker().sendTextMessage(*delivery.message, *this);
-        throw MessageSendingFailedException();
-    });
-    auto& controller = MasterController::instance();
-    delivery.run = RetryWithBackoff::start(
-        controller.scheduler(), messageDeliveryBackoff, std::move(attempt),
-        RetryWithBackoff::retryOn<MessageSendingFailedException>(),
-        [this, &delivery](const std::exception_ptr&) { finishDelivery(delivery); }, controller.randomUnit());
-}
-
-void Conversation::finishDelivery(Delivery& delivery)
-{
-    if (delivery.message->isPending) {
-        qInfo().noquote() << u"Marking message as failed"_qs;
-        delivery.message->isFailed = true;
-        notifyConversationChanged();
-    } else {
-        qInfo().noquote() << QStringLiteral("Message delivery success. Attempts: %1").arg(delivery.attempts);
-    }
-    // Still inside the run's own call chain: let it unwind before the delivery goes.
-    const Delivery* finished = &delivery;
-    QMetaObject::invokeMethod(
-        this,
-        [this, finished] {
-            deliveries_.remove_if([finished](const std::unique_ptr<Delivery>& d) { return d.get() == finished; });
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace vexora

@@ -2,8 +2,7 @@
 
 #include "proto/command.pb.h"
 #include "util/ids.h"
-
-#include <QDebug>
+#include "util/log.h"
 
 namespace vexora {
 
@@ -139,7 +138,7 @@ MessagePtr Message::fromRichProto(const ::RichMessage& proto)
                 static_cast<qint64>(recipient.timedelivered()), fromUtf8(recipient.profileurl()) });
         }
         message->messageRecipientList = std::move(recipients);
-        qInfo().noquote() << QStringLiteral("messageRecipientList %1").arg(proto.grouprecipient_size());
+        qCInfo(lcModel).noquote() << QStringLiteral("messageRecipientList %1").arg(proto.grouprecipient_size());
     }
     message->isFile = proto.isfile();
     if (message->isFile) {

@@ -1,6 +1,7 @@
 #include "session/master_controller.h"
 
 #include "session/mqtt_manager.h"
+#include "session/outgoing_delivery.h"
 #include "session/packet_processor.h"
 #include "session/request_maker.h"
 #include "util/emit_later.h"
@@ -34,8 +35,12 @@ MasterController::MasterController(Scheduler& scheduler, MqttLinkFactory linkFac
     , linkFactory_(std::move(linkFactory))
     , packetProcessor_(std::make_unique<PacketProcessor>(*this))
     , requestMaker_(std::make_unique<RequestMaker>(*this))
+    , outgoingDelivery_(std::make_unique<OutgoingDelivery>(*this))
     , randomUnit_(defaultRandomUnit())
 {
+    // After a conversation action the keyboard goes back to the composer.
+    connect(requestMaker_.get(), &RequestMaker::conversationActionSent, this,
+        [](Conversation& conversation) { conversation.setTextFieldFocus(); });
     connect(&Conversation::registry(), &ConversationRegistry::convStream, this,
         &MasterController::onConversationListChanged);
 }

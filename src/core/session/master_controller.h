@@ -18,6 +18,7 @@
 
 namespace vexora {
 
+class OutgoingDelivery;
 class PacketProcessor;
 class RequestMaker;
 
@@ -106,6 +107,7 @@ private:
     MqttLinkFactory linkFactory_;
     std::unique_ptr<PacketProcessor> packetProcessor_;
     std::unique_ptr<RequestMaker> requestMaker_;
+    std::unique_ptr<OutgoingDelivery> outgoingDelivery_;
     std::unique_ptr<PacketBox> packetBox_;
     ScopedTimer contactsTimer_;
     ScopedTimer peerCheckTimer_;

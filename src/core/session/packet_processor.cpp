@@ -17,7 +17,9 @@ QString text(const std::string& utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::optional<QString> optionalText(const std::string& utf8)
+// Fills an optional field of the model: the wire cannot tell an absent text from an empty one,
+// so the text is always there, empty or not.
+std::optional<QString> presentText(const std::string& utf8)
 {
     return text(utf8);
 }
@@ -100,7 +102,7 @@ void PacketProcessor::placeMarker(Conversation& conversation)
 void PacketProcessor::loadContactCarrier(const ::Contact& contact)
 {
     const auto conversation = Conversation::findOrCreateContactBy(
-        static_cast<qint64>(contact.vxpin()), text(contact.name()), optionalText(contact.profileurl()));
+        static_cast<qint64>(contact.vxpin()), text(contact.name()), presentText(contact.profileurl()));
     conversation->serverName = text(contact.servername());
     conversation->orgName = text(contact.orgname());
     conversation->isMute = contact.ismute();
@@ -141,12 +143,12 @@ void PacketProcessor::procressRoster(const ContactsList& command)
     controller_.contacts.clear();
     for (const ::Contact& contact : command.contacts()) {
         const auto pin = static_cast<qint64>(contact.vxpin());
-        controller_.contacts.append(vexora::Contact { pin, text(contact.name()), optionalText(contact.profileurl()) });
+        controller_.contacts.append(vexora::Contact { pin, text(contact.name()), presentText(contact.profileurl()) });
         if (!contact.hasconversation()) {
             continue;
         }
         const auto conversation
-            = Conversation::findOrCreateContactBy(pin, text(contact.name()), optionalText(contact.profileurl()));
+            = Conversation::findOrCreateContactBy(pin, text(contact.name()), presentText(contact.profileurl()));
         if (contact.richmessages_size() > 0) {
             addMessages(*conversation, contact.richmessages());
             conversation->notifyConversationChanged();
@@ -175,7 +177,7 @@ void PacketProcessor::processMessageList(const MessageList& command)
 {
     const auto conversation = command.has_contact()
         ? Conversation::findOrCreateContactBy(static_cast<qint64>(command.contact().vxpin()),
-            text(command.contact().name()), optionalText(command.contact().profileurl()))
+            text(command.contact().name()), presentText(command.contact().profileurl()))
         : Conversation::findOrCreateGroupBy(text(command.group().groupid()), text(command.group().name()));
     addMessages(*conversation, command.richmessages());
     placeMarker(*conversation);
@@ -191,7 +193,7 @@ void PacketProcessor::processNewMessageNotification(const NewMessage& command)
         conversation = command.isgroupmessage()
             ? Conversation::findOrCreateGroupBy(conversationID, text(command.group().name()))
             : Conversation::findOrCreateContactBy(static_cast<qint64>(command.contact().vxpin()),
-                text(command.contact().name()), optionalText(command.contact().profileurl()));
+                text(command.contact().name()), presentText(command.contact().profileurl()));
     }
     conversation->unreadCount = command.unreadcount();
     const MessagePtr message = Message::fromRichProto(command.richmessage());
@@ -246,8 +248,8 @@ void PacketProcessor::processGroupDetailsData(const Group& command)
     GroupDetail detail;
     for (const ::GroupParticipant& participant : command.groupparticipant()) {
         detail.groupParticipant.append(
-            vexora::GroupParticipant { text(participant.name()), optionalText(participant.vxpin()),
-                participant.inroster(), optionalText(participant.profileurl()), participant.isadmin() });
+            vexora::GroupParticipant { text(participant.name()), presentText(participant.vxpin()),
+                participant.inroster(), presentText(participant.profileurl()), participant.isadmin() });
     }
     conversation->groupDetail = std::move(detail);
     Conversation::notifyConversationListChanged();

@@ -4,8 +4,7 @@
 #include "session/master_controller.h"
 #include "session/packet.h"
 #include "util/ids.h"
-
-#include <QDebug>
+#include "util/log.h"
 
 namespace vexora {
 
@@ -93,7 +92,7 @@ void RequestMaker::requestIntegrityCheck(const Conversation& conversation)
 
 void RequestMaker::sendReadConversationAction(const Conversation& conversation)
 {
-    qInfo().noquote() << u"Conversation Id "_qs + conversation.name;
+    qCInfo(lcSession).noquote() << u"Conversation Id "_qs + conversation.name;
     ActionFromDesktop action;
     action.set_conversationid(utf8(conversation.uid));
     send(action, packet::Outgoing::ActionFromDesktop);
@@ -104,24 +103,24 @@ void RequestMaker::actionFromDesktop(Conversation& conversation, const Message* 
     const auto number = static_cast<int>(action);
     if (message != nullptr && message->uuid.isEmpty()) {
         // The phone names its messages by its own id; without one it could only guess which is meant.
-        qInfo().noquote() << QStringLiteral("Action %1 not sent: the message has no uuid yet").arg(number);
+        qCInfo(lcSession).noquote() << QStringLiteral("Action %1 not sent: the message has no uuid yet").arg(number);
         return;
     }
-    qInfo().noquote() << QStringLiteral("Conversation Id %1 action: %2").arg(conversation.name).arg(number);
+    qCInfo(lcSession).noquote() << QStringLiteral("Conversation Id %1 action: %2").arg(conversation.name).arg(number);
     ActionFromDesktop command;
     command.set_conversationid(utf8(conversation.uid));
     if (message != nullptr) {
-        qInfo().noquote() << u"Message uuid "_qs + message->uuid;
+        qCInfo(lcSession).noquote() << u"Message uuid "_qs + message->uuid;
         command.set_messageuuid(utf8(message->uuid));
     }
     command.set_action(static_cast<quint32>(number));
     send(command, packet::Outgoing::ActionFromDesktop);
-    conversation.setTextFieldFocus();
+    emit conversationActionSent(conversation, action);
 }
 
 void RequestMaker::sendTextMessage(const Message& message, Conversation& conversation)
 {
-    qInfo().noquote() << u"\nAbout to send message to : "_qs + conversation.name + u"\n"_qs;
+    qCInfo(lcSession).noquote() << u"\nAbout to send message to : "_qs + conversation.name + u"\n"_qs;
     RichMessage rich;
     rich.set_creationtime(static_cast<quint64>(message.creationTime));
     rich.set_text(utf8(message.text));

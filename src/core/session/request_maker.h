@@ -4,6 +4,7 @@
 #include "session/packet.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -18,11 +19,13 @@ class MasterController;
 
 // Builds every command the desktop sends to the phone and hands it, framed and sealed, to the
 // controller. Nothing waits for an answer: answers arrive as ordinary packets.
-class RequestMaker {
+class RequestMaker final : public QObject {
+    Q_OBJECT
 public:
     explicit RequestMaker(MasterController& controller);
 
     void requestContacts();
+    // Sends file messages too: a file message carries its descriptor beside the fallback text.
     // Throws IncompleteFileDataError for a file message whose descriptor cannot be sent.
     void sendTextMessage(const Message& message, Conversation& conversation);
     void requestMoreMessagesFor(const Conversation& conversation, qint64 from, const std::optional<QString>& till);
@@ -35,6 +38,10 @@ public:
 
     [[nodiscard]] static QByteArray getBuilderFor();
     void sendPreparedPacket(const QByteArray& payload, quint8 type);
+
+signals:
+    // A conversation action went to the phone: the composer takes the keyboard focus back.
+    void conversationActionSent(vexora::Conversation& conversation, vexora::ConversationAction action);
 
 private:
     void send(const google::protobuf::MessageLite& command, packet::Outgoing type);

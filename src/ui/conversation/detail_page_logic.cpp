@@ -20,7 +20,8 @@ DetailPageLogic::DetailPageLogic(ConversationPtr conversation, MasterController&
     , conversation_(std::move(conversation))
     , controller_(controller)
 {
-    connect(conversation_.get(), &Conversation::stream, this, &DetailPageLogic::onConversationChanged);
+    connect(
+        conversation_.get(), &Conversation::olderMessagesLoadingChanged, this, &DetailPageLogic::onConversationChanged);
 }
 
 DetailPageLogic::~DetailPageLogic() = default;
@@ -64,7 +65,7 @@ void DetailPageLogic::onScroll(double offset, double maxOffset)
         if (!loading_ && offset >= maxOffset) {
             setLoading(true);
             loadData(std::nullopt);
-            conversation_->notifyConversationChanged(1);
+            conversation_->notifyOlderMessagesLoading();
         }
     }
     if (lastScrollOffset_ - offset >= scrollStep) {
@@ -157,9 +158,9 @@ void DetailPageLogic::loadData(const std::optional<QString>& till)
     controller_.requestMaker().requestMoreMessagesFor(*conversation_, from, till);
 }
 
-void DetailPageLogic::onConversationChanged(int code)
+void DetailPageLogic::onConversationChanged(bool olderMessagesLoading)
 {
-    setLoading(code == 1);
+    setLoading(olderMessagesLoading);
     emit pageChanged();
 }
 

@@ -74,7 +74,7 @@ signals:
 
 private:
     void loadData(const std::optional<QString>& till);
-    void onConversationChanged(int code);
+    void onConversationChanged(bool olderMessagesLoading);
     void setLoading(bool loading);
     void setScrollDownShown(bool shown);
     void setInfoPanelShown(bool shown);

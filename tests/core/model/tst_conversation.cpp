@@ -2,6 +2,7 @@
 #include "fakes/recording_notifier.h"
 #include "fakes/session_fixture.h"
 #include "model/conversation.h"
+#include "shell/message_notifications.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -36,17 +37,18 @@ class TestConversation : public QObject {
 
     std::unique_ptr<SessionFixture> session_;
     RecordingNotifier notifier_;
+    std::unique_ptr<MessageNotifications> notifications_;
 
 private slots:
     void init()
     {
         session_ = std::make_unique<SessionFixture>();
         notifier_.titles.clear();
-        Conversation::registry().setNotifier(&notifier_);
+        notifications_ = std::make_unique<MessageNotifications>(notifier_, *session_->controller);
     }
     void cleanup()
     {
-        Conversation::registry().setNotifier(nullptr);
+        notifications_.reset();
         session_.reset();
     }
 
@@ -221,6 +223,22 @@ private slots:
         QCOMPARE(replies.count(), 1);
         QCOMPARE(replies.first().first().value<MessagePtr>(), message);
         QCOMPARE(focus.count(), 1);
+    }
+
+    // The view listens to the loading state alone; it is not one of the four streams, yet it must
+    // still be told, in order, that loading began and that the next change ended it.
+    void olderMessagesLoadingReachesItsOwnListener()
+    {
+        const auto conversation = Conversation::findOrCreateContactBy(3, u"A"_qs, std::nullopt);
+        QSignalSpy loading(conversation.get(), &Conversation::olderMessagesLoadingChanged);
+        QCOMPARE(conversation->listenerCount(), 0);
+        conversation->notifyOlderMessagesLoading();
+        conversation->notifyConversationChanged();
+        QCOMPARE(loading.count(), 0); // delivered after the step
+        QCoreApplication::processEvents();
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(loading.at(0).first().toBool(), true);
+        QCOMPARE(loading.at(1).first().toBool(), false);
     }
 
     void clearMessageListKeepsTheLastUpdateTime()

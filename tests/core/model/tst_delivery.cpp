@@ -161,6 +161,27 @@ private slots:
         echo(message);
         QVERIFY(!message->isFailed);
     }
+
+    // Logout empties the registry; once no screen holds a chat either, its sending stops with it,
+    // while another chat still held goes on.
+    void aDeliveryEndsWithItsConversation()
+    {
+        LogCapture log;
+        conversation_->sendTextMessage(u"gone"_qs);
+        session_->clock.advance(4s);
+        QCOMPARE(sentMessages().size(), 1);
+        const auto kept = Conversation::findOrCreateContactBy(43, u"Bea"_qs, std::nullopt);
+        kept->sendTextMessage(u"kept"_qs);
+        Conversation::clear();
+        conversation_.reset();
+        session_->clock.advance(60s);
+        const QList<NewMessage> sent = sentMessages();
+        QCOMPARE(sent.size(), 6);
+        for (qsizetype i = 1; i < sent.size(); ++i) {
+            QCOMPARE(sent[i].richmessage().text(), std::string("kept"));
+        }
+        QCOMPARE(log.count(u"Marking message as failed"_qs), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDelivery)

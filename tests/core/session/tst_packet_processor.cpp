@@ -1,6 +1,7 @@
 #include "fakes/log_capture.h"
 #include "fakes/recording_notifier.h"
 #include "fakes/session_fixture.h"
+#include "shell/message_notifications.h"
 
 #include <QTest>
 
@@ -58,6 +59,7 @@ class TestPacketProcessor : public QObject {
 
     std::unique_ptr<SessionFixture> session_;
     RecordingNotifier notifier_;
+    std::unique_ptr<MessageNotifications> notifications_;
 
 private slots:
     void init()
@@ -65,11 +67,11 @@ private slots:
         session_ = std::make_unique<SessionFixture>();
         session_->activateUnsealed();
         notifier_.titles.clear();
-        Conversation::registry().setNotifier(&notifier_);
+        notifications_ = std::make_unique<MessageNotifications>(notifier_, *session_->controller);
     }
     void cleanup()
     {
-        Conversation::registry().setNotifier(nullptr);
+        notifications_.reset();
         session_.reset();
     }
 
