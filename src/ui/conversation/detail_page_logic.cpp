@@ -46,19 +46,7 @@ void DetailPageLogic::open()
 
 DetailPageLogic::ItemKind DetailPageLogic::itemKind(const Message& message)
 {
-    if (message.isReceived) {
-        return ItemKind::Received;
-    }
-    if (!message.isStatus) {
-        return ItemKind::Sent;
-    }
-    if (message.type == Message::UnreadMarkerType) {
-        return ItemKind::UnreadRow;
-    }
-    if (message.type == Message::WithdrawnType) {
-        return ItemKind::Hidden;
-    }
-    return ItemKind::Status;
+    return messageRowKind(message);
 }
 
 DetailPageLogic::ItemKind DetailPageLogic::buildItem(qsizetype index)

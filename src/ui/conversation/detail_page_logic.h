@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/conversation.h"
+#include "rules/message_row.h"
 #include "util/clock.h"
 
 #include <QList>
@@ -19,7 +20,7 @@ class MasterController;
 class DetailPageLogic final : public QObject {
     Q_OBJECT
 public:
-    enum class ItemKind { Received, Sent, UnreadRow, Hidden, Status };
+    using ItemKind = MessageRowKind;
     enum MenuValue : int { GroupInfo = 1, ClearMessages = 2, MuteToggle = 3, ContactInfo = 4 };
     struct MenuEntry {
         QString label;
