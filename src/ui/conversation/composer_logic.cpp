@@ -2,6 +2,7 @@
 
 #include "conversation/bubble_layout.h"
 #include "platform/icon_font.h"
+#include "rules/palette.h"
 
 namespace vexora {
 
@@ -32,9 +33,9 @@ QString textToSend(const QString& fieldText)
 EmojiButtonLook emojiButtonLook(bool pickerShown)
 {
     if (pickerShown) {
-        return { IconFont::Dismiss, QColor(0x23, 0x5A, 0x71), QColor(0xCF, 0xD8, 0xDC), u"Close emoji"_qs };
+        return { IconFont::Dismiss, currentPalette().accent, currentPalette().toggledGround, u"Close emoji"_qs };
     }
-    return { IconFont::Emoji, QColor(0x61, 0x61, 0x61), QColor(Qt::white), IconFont::labelFor(IconFont::Emoji) };
+    return { IconFont::Emoji, currentPalette().icon, currentPalette().surface, IconFont::labelFor(IconFont::Emoji) };
 }
 
 QString replyPreviewText(const Message& repliedTo)

@@ -1,5 +1,6 @@
 #include "media/file_kinds.h"
 
+#include "rules/palette.h"
 #include "transfer/transfer_paths.h"
 
 #include <QHash>
@@ -54,24 +55,25 @@ int getFileTypeFromFileName(const QString& name)
 
 FileIcon iconFileIcon(int kind)
 {
-    static const QColor grey(0xFF9E9E9E);
+    const Palette& palette = currentPalette();
+    const QColor grey = palette.fileOther;
     switch (kind) {
     case VideoKind:
         return { IconFont::PlayCircle, grey };
     case AudioItemKind:
         return { IconFont::AudioTrack, grey };
     case PdfKind:
-        return { IconFont::PdfDocument, QColor(0xFFF44336) };
+        return { IconFont::PdfDocument, palette.filePdf };
     case WordKind:
-        return { IconFont::Document, QColor(0xFF03A9F4) };
+        return { IconFont::Document, palette.fileDocument };
     case PresentationKind:
         return { IconFont::Presentation, grey };
     case SpreadsheetKind:
-        return { IconFont::Spreadsheet, QColor(0xFF8BC34A) };
+        return { IconFont::Spreadsheet, palette.fileSpreadsheet };
     case ArchiveKind:
-        return { IconFont::Package, QColor(0xFF795548) };
+        return { IconFont::Package, palette.fileArchive };
     case AudioFileKind:
-        return { IconFont::MusicNote, QColor(0xFF8BC34A) };
+        return { IconFont::MusicNote, palette.fileAudio };
     default: // photos, other files and kinds we do not know
         return { IconFont::File, grey };
     }

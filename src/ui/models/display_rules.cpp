@@ -4,6 +4,7 @@
 #include "model/conversation.h"
 #include "model/message.h"
 #include "platform/icon_font.h"
+#include "rules/palette.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -17,7 +18,6 @@ namespace {
 constexpr qint64 dayMs = 24LL * 60 * 60 * 1000;
 constexpr qsizetype shortTextLimit = 64;
 constexpr qsizetype cutTextLength = 30;
-constexpr QRgb hashColor = 0xFF7986CB;
 
 } // namespace
 
@@ -59,26 +59,12 @@ QString getProperUrl(const QString& url)
     return fixed;
 }
 
-const QList<QRgb> VXColorGenerator::MATERIAL = {
-    0xFFBA68C8,
-    0xFF9575CD,
-    0xFF7986CB,
-    0xFF64B5F6,
-    0xFF4FC3F7,
-    0xFF4DD0E1,
-    0xFF4DB6AC,
-    0xFF81C784,
-    0xFFAED581,
-    0xFFFF8A65,
-    0xFFD4E157,
-    0xFFFFB74D,
-    0xFF90A4AE,
-};
+const QList<QRgb> VXColorGenerator::MATERIAL = currentPalette().senderColors;
 
 QRgb VXColorGenerator::getColor(const QString& text)
 {
     if (text == u"#") {
-        return hashColor;
+        return currentPalette().unnamedAvatar.rgba();
     }
     // qHash with seed 0 is stable for the same text within and across runs.
     const auto hash = static_cast<qint64>(static_cast<int>(qHash(text, 0)));
@@ -172,9 +158,9 @@ Subtitle generateSubtitle(const Conversation& conversation)
 PeerLight peerLight(bool online)
 {
     if (online) {
-        return { IconFont::PhoneConnected, 24, 16, QColor(0x43, 0xA0, 0x47) };
+        return { IconFont::PhoneConnected, 24, 16, currentPalette().online };
     }
-    return { IconFont::PhoneNotConnected, 28, 20, QColor(0xE5, 0x39, 0x35) };
+    return { IconFont::PhoneNotConnected, 28, 20, currentPalette().offline };
 }
 
 RowLook conversationRowLook(bool isSelected, Subtitle::Kind kind)
@@ -182,10 +168,11 @@ RowLook conversationRowLook(bool isSelected, Subtitle::Kind kind)
     constexpr int normal = 400;
     constexpr int demiBold = 600;
     if (isSelected) {
-        const QColor ground(0xE0, 0xE0, 0xE0);
-        return { QColor(Qt::black), kind == Subtitle::Kind::Text ? demiBold : normal, ground, ground };
+        const QColor ground = currentPalette().selectedRow;
+        return { currentPalette().textEmphasis, kind == Subtitle::Kind::Text ? demiBold : normal, ground, ground };
     }
-    return { QColor::fromRgbF(0, 0, 0, 0.54f), normal, QColor(0xFA, 0xFA, 0xFA), QColor(0xF0, 0xF0, 0xF0) };
+    const Palette& palette = currentPalette();
+    return { palette.textSecondary, normal, palette.listGround, palette.hoverRow };
 }
 
 QString subtitleKindName(Subtitle::Kind kind)
