@@ -228,7 +228,7 @@ Rectangle {
         modal: true
         closePolicy: Popup.NoAutoClose
         title: "Vexora"
-        Label { text: "Maximum file size supported is 150 MB"; textFormat: Text.PlainText }
+        Label { objectName: "sizeAlertText"; text: AttachmentMenuRules.uploadLimitText; textFormat: Text.PlainText }
         footer: DialogButtonBox {
             Button {
                 objectName: "sizeAlertOk"
