@@ -217,7 +217,7 @@ TextTimeLayout MessageListModel::textLayout(const QString& text, bool isReceived
     if (const TextTimeLayout* known = layouts_.object(key)) {
         return *known;
     }
-    const TextTimeLayout layout = layoutTextWithTime(text, isReceived, bubbleFont(), maxWidth, room);
+    const TextTimeLayout layout = layoutTextWithTime(text, isReceived, bubbleTextFont(), maxWidth, room);
     layouts_.insert(std::move(key), new TextTimeLayout(layout));
     return layout;
 }

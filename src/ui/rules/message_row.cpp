@@ -82,14 +82,14 @@ void decideSenderAndQuote(const Message& message, const MessageRowContext& conte
         row.hasQuote = true;
         row.quoteSender = quoted->senderName;
         row.quoteText = getTextMessage(*quoted);
-        row.quoteWidth = quoteBoxWidth(message.text, bubbleFont(), context.bubbleTextWidth);
+        row.quoteWidth = quoteBoxWidth(message.text, bubbleTextFont(), context.bubbleTextWidth);
         row.quoteSenderColor = senderColor(quoted->senderName);
     }
 }
 
 TextTimeLayout layoutAnew(const QString& text, bool isReceived, qreal maxWidth, qreal room)
 {
-    return layoutTextWithTime(text, isReceived, bubbleFont(), maxWidth, room);
+    return layoutTextWithTime(text, isReceived, bubbleTextFont(), maxWidth, room);
 }
 
 } // namespace
@@ -111,7 +111,7 @@ MessageRowKind messageRowKind(const Message& message)
     return MessageRowKind::Status;
 }
 
-QFont bubbleFont()
+QFont bubbleTextFont()
 {
     QFont font(u"Noto Sans"_qs);
     font.setPixelSize(14);
@@ -120,7 +120,7 @@ QFont bubbleFont()
 
 QFont bubbleTimeFont()
 {
-    QFont font = bubbleFont();
+    QFont font = bubbleTextFont();
     font.setPixelSize(11);
     return font;
 }

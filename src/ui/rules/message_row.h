@@ -21,7 +21,7 @@ enum class MessageRowKind { Received, Sent, UnreadRow, Hidden, Status };
 [[nodiscard]] MessageRowKind messageRowKind(const Message& message);
 
 // The font of a bubble's text, and the smaller one of its time row.
-[[nodiscard]] QFont bubbleFont();
+[[nodiscard]] QFont bubbleTextFont();
 [[nodiscard]] QFont bubbleTimeFont();
 
 // What the list tells every row alike.
