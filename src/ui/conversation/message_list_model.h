@@ -105,7 +105,8 @@ private:
     };
 
     // What a text's layout depends on: shaping it (emoji faces decode a bitmap for every glyph
-    // measured) is the dearest part of drawing a row, and a row asks for it in several roles.
+    // measured) is the dearest part of drawing a row. Rows of the same text share a layout, and a
+    // row decided again after a change finds its layout kept.
     struct LayoutKey {
         QString text;
         bool isReceived = false;
