@@ -136,6 +136,36 @@ private slots:
         QCOMPARE(model.data(model.index(0), MessageListModel::BubbleMinWidthRole).toReal(), 10.0);
     }
 
+    // A row is decided once for all its roles; a tick arriving or the text being updated under
+    // the same id must not leave the old decision on screen.
+    void aChangedRowIsDecidedAnew()
+    {
+        auto chat = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
+        auto sent = Message::create(u"on my way"_qs, 1000);
+        sent->isPending = true;
+        chat->addOrUpdateMessage(sent);
+        MessageListModel model(chat);
+        const QModelIndex row = model.index(0);
+        const auto tick = [&] { return MessageMark(model.data(row, MessageListModel::TickRole).toInt()); };
+        QCOMPARE(tick(), MessageMark::None);
+        QVERIFY(!model.data(row, MessageListModel::HoverActionsRole).toBool());
+
+        sent->isPending = false;
+        sent->status = 9; // the phone reports it read
+        chat->notifyConversationChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(tick(), MessageMark::Read);
+        QVERIFY(model.data(row, MessageListModel::HoverActionsRole).toBool());
+        QVERIFY(model.data(row, MessageListModel::AccessibleTextRole).toString().endsWith(u", Read"_qs));
+
+        auto edited = Message::create(u"here now"_qs, 1000);
+        edited->globalID = sent->globalID;
+        chat->addOrUpdateMessage(edited);
+        chat->notifyConversationChanged();
+        QCoreApplication::processEvents();
+        QVERIFY(model.data(row, MessageListModel::TextRole).toString().startsWith(u"here now"_qs));
+    }
+
     void theWindowSetsTheTextWidth()
     {
         auto chat = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);

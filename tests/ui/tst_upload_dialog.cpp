@@ -185,6 +185,14 @@ private slots:
         QCOMPARE(opened.size() + refused.size(), 2);
     }
 
+    // The alert names the limit the picker enforces, in the words the user has always seen.
+    void theSizeAlertNamesTheLimit()
+    {
+        QCOMPARE(uploadLimitText(), u"Maximum file size supported is 150 MB"_qs);
+        const qint64 namedMebibytes = uploadLimitText().section(u' ', -2, -2).toLongLong();
+        QCOMPARE(namedMebibytes * 1024 * 1024, maximumUploadSize);
+    }
+
     void documentIsSealedUploadedAndSentAsTheSameBytes()
     {
         const QByteArray plain = randomBytes(300 * 1024 + 5);

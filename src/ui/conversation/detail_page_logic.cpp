@@ -45,6 +45,11 @@ void DetailPageLogic::open()
     }
 }
 
+DetailPageLogic::ItemKind DetailPageLogic::itemKind(const Message& message)
+{
+    return messageRowKind(message);
+}
+
 DetailPageLogic::ItemKind DetailPageLogic::buildItem(qsizetype index)
 {
     if (conversation_->unreadCount > 0) {

@@ -2,6 +2,7 @@
 
 #include "model/conversation.h"
 #include "rules/bubble_layout.h"
+#include "rules/message_row.h"
 #include "util/clock.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ class MasterController;
 class DetailPageLogic final : public QObject {
     Q_OBJECT
 public:
-    using ItemKind = vexora::ItemKind;
+    using ItemKind = MessageRowKind;
     enum MenuValue : int { GroupInfo = 1, ClearMessages = 2, MuteToggle = 3, ContactInfo = 4 };
     struct MenuEntry {
         QString label;
@@ -38,7 +39,7 @@ public:
     // The opening sequence: newest messages, integrity timer, read mark or group details.
     void open();
 
-    [[nodiscard]] static ItemKind itemKind(const Message& message) { return itemKindOf(message); }
+    [[nodiscard]] static ItemKind itemKind(const Message& message);
     // The list builds row `index`; marks the conversation read while it has unread messages.
     ItemKind buildItem(qsizetype index);
 

@@ -1,6 +1,7 @@
 #include "conversation/mention_suggestion_model.h"
 
 #include "rules/info_panel_rules.h"
+#include "rules/palette.h"
 #include "session/master_controller.h"
 #include "session/request_maker.h"
 
@@ -92,7 +93,7 @@ QVariant MentionSuggestionModel::data(const QModelIndex& index, int role) const
     case HighlightedRole:
         return isHighlighted;
     case BackgroundRole:
-        return isHighlighted ? QColor(0xFFE0E0E0) : QColor(Qt::white);
+        return isHighlighted ? currentPalette().selectedRow : currentPalette().surface;
     default:
         return {};
     }

@@ -8,59 +8,19 @@
 #include "rules/ticks.h"
 #include "rules/time_texts.h"
 #include "util/auto_link.h"
-
 #include <algorithm>
 
 namespace vexora {
 
 namespace {
 
-QVariantList menuEntriesOf(const Message& message)
+QVariantList menuEntriesOf(const QList<MessageMenuEntry>& menu)
 {
     QVariantList entries;
-    for (const MessageMenuEntry& entry : messageMenu(message)) {
+    for (const MessageMenuEntry& entry : menu) {
         entries.append(QVariantMap { { u"label"_qs, entry.label }, { u"value"_qs, static_cast<int>(entry.action) } });
     }
     return entries;
-}
-
-using ItemKind = DetailPageLogic::ItemKind;
-
-bool isBubble(ItemKind kind)
-{
-    return kind == ItemKind::Received || kind == ItemKind::Sent;
-}
-
-bool isCard(ItemKind kind)
-{
-    return kind == ItemKind::UnreadRow || kind == ItemKind::Status;
-}
-
-// The unread divider is a white box with small corners on a band of white at 40 % across the
-// list; a status card is pale yellow or blue by its type, with rounder corners and no band.
-// Other rows have no card.
-struct CardLook {
-    QColor color;
-    qreal radius = 0;
-    QColor strip = QColor(Qt::transparent);
-};
-
-CardLook cardLook(const Message& message)
-{
-    switch (DetailPageLogic::itemKind(message)) {
-    case ItemKind::UnreadRow:
-        return { QColor(Qt::white), 4, QColor::fromRgbF(1, 1, 1, 0.4f) };
-    case ItemKind::Status:
-        return { QColor::fromRgba(statusCardColor(message.type)), 8, QColor(Qt::transparent) };
-    default:
-        return {};
-    }
-}
-
-// A withdrawn message's notice is grey; any other text near-black.
-QColor messageTextColor(bool withdrawn)
-{
-    return withdrawn ? QColor(0x80, 0x80, 0x80) : QColor(0x21, 0x21, 0x21);
 }
 
 } // namespace
@@ -71,6 +31,13 @@ MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent
     , shown_(currentRows())
 {
     connect(conversation_.get(), &Conversation::stream, this, &MessageListModel::refresh);
+    // Connected before any view, so a view told of a change never reads a row decided before it.
+    connect(this, &QAbstractItemModel::dataChanged, this, &MessageListModel::forgetDecidedRows);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &MessageListModel::forgetDecidedRows);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &MessageListModel::forgetDecidedRows);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &MessageListModel::forgetDecidedRows);
+    connect(this, &QAbstractItemModel::modelReset, this, &MessageListModel::forgetDecidedRows);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &MessageListModel::forgetDecidedRows);
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const
@@ -78,115 +45,125 @@ int MessageListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(shown_.ids.size());
 }
 
-QFont MessageListModel::bubbleFont()
-{
-    QFont font(u"Noto Sans"_qs);
-    font.setPixelSize(14);
-    return font;
-}
-
 MessagePtr MessageListModel::messageAt(int row) const
 {
     return shown_.messages.value(row);
 }
 
+const MessageRowView* MessageListModel::decidedRow(int row) const
+{
+    if (const MessageRowView* known = rows_.object(row)) {
+        return known;
+    }
+    const MessagePtr message = messageAt(row);
+    if (!message) {
+        return nullptr;
+    }
+    const MessageRowContext context { bubbleTextWidth_, row == highlighted_, conversation_->name };
+    const auto layout = [this](const QString& text, bool isReceived, qreal maxWidth, qreal room) {
+        return textLayout(text, isReceived, maxWidth, room);
+    };
+    auto* decided = new MessageRowView(decideMessageRow(*message, context, layout));
+    rows_.insert(row, decided);
+    return decided;
+}
+
 QVariant MessageListModel::data(const QModelIndex& index, int role) const
 {
-    const MessagePtr message = index.isValid() ? messageAt(index.row()) : nullptr;
-    if (!message) {
+    const MessageRowView* decided = index.isValid() ? decidedRow(index.row()) : nullptr;
+    if (!decided) {
         return {};
     }
-    const QString text
-        = message->isFile ? message->fileData.value_or(vexora::FileData {}).caption.value_or(QString()) : message->text;
+    const MessageRowView& row = *decided;
     switch (role) {
     case KindRole:
-        return static_cast<int>(DetailPageLogic::itemKind(*message));
+        return static_cast<int>(row.kind);
     case TextRole:
-        return textLayout(*message, text).shownText;
+        return row.shownText;
     case LinkedTextRole:
-        return toLinkedHtml(generateElements(textLayout(*message, text).shownText));
+        return row.linkedText;
     case TimeOnOwnLineRole:
-        return textLayout(*message, text).timeOnOwnLine;
+        return row.timeOnOwnLine;
     case ShowsTileRole:
-        return fileBubbleParts(*message).showsTile;
+        return row.fileParts.showsTile;
     case ShowsTextRole:
-        return fileBubbleParts(*message).showsText;
+        return row.fileParts.showsText;
     case TimeRowRole:
-        return fileBubbleParts(*message).timeRow;
+        return row.fileParts.timeRow;
     case TimeHiddenRole:
-        return fileBubbleParts(*message).timeHidden;
-    case CardTextRole: // the unread divider and status cards show their text as it is
-        return message->isStatus ? message->text : QString();
+        return row.fileParts.timeHidden;
+    case CardTextRole:
+        return row.cardText;
     case TimeTextRole:
-        return bubbleTimeText(message->creationTime);
+        return row.timeText;
     case PendingMarkRole:
-        return static_cast<int>(pendingMark(*message));
+        return static_cast<int>(row.pending);
     case TickRole:
-        return static_cast<int>(deliveryTick(*message));
+        return static_cast<int>(row.tick);
     case IsReceivedRole:
-        return message->isReceived;
+        return row.isReceived;
     case IsFileRole:
-        return message->isFile;
+        return row.isFile;
     case IsWithdrawnRole:
-        return message->type == Message::WithdrawnType;
+        return row.isWithdrawn;
     case ShowsYouRole:
-        return !message->isReceived && message->isGroupMessage;
-    case SenderNameRole: // group messages only name their sender
-        return message->isGroupMessage ? splitSenderName(message->senderName).at(0) : QString();
+        return row.showsYou;
+    case SenderNameRole:
+        return row.senderName;
     case SenderNicknameRole:
-        return message->isGroupMessage ? splitSenderName(message->senderName).at(1) : QString();
+        return row.senderNickname;
     case HasQuoteRole:
-        return message->quotedMessage != nullptr;
+        return row.hasQuote;
     case QuoteSenderRole:
-        return message->quotedMessage ? message->quotedMessage->senderName : QString();
+        return row.quoteSender;
     case QuoteTextRole:
-        return message->quotedMessage ? getTextMessage(*message->quotedMessage) : QString();
+        return row.quoteText;
     case QuoteWidthRole:
-        return message->quotedMessage ? quoteBoxWidth(message->text, bubbleFont(), bubbleTextWidth_) : 0.0;
+        return row.quoteWidth;
     case IsBubbleRole:
-        return isBubble(DetailPageLogic::itemKind(*message));
+        return row.isBubble;
     case IsCardRole:
-        return isCard(DetailPageLogic::itemKind(*message));
+        return row.isCard;
     case CardColorRole:
-        return cardLook(*message).color;
+        return row.cardColor;
     case CardRadiusRole:
-        return cardLook(*message).radius;
+        return row.cardRadius;
     case CardStripColorRole:
-        return cardLook(*message).strip;
+        return row.cardStripColor;
     case TextColorRole:
-        return messageTextColor(message->type == Message::WithdrawnType);
+        return row.textColor;
     case HighlightedRole:
-        return index.row() == highlighted_;
+        return row.highlighted;
     case HoverActionsRole:
-        return showsHoverActions(*message);
+        return row.hoverActions;
     case GlobalIdRole:
-        return message->globalID;
+        return row.globalId;
     case MenuEntriesRole:
-        return menuEntriesOf(*message);
+        return menuEntriesOf(row.menuEntries);
     case MenuEnabledRole:
-        return messageMenuEnabled(*message);
+        return row.menuEnabled;
     case PendingGlyphRole:
-        return markGlyph(pendingMark(*message));
+        return row.pendingGlyph;
     case PendingColorRole:
-        return markColor(pendingMark(*message));
+        return row.pendingColor;
     case TickGlyphRole:
-        return markGlyph(deliveryTick(*message));
+        return row.tickGlyph;
     case TickColorRole:
-        return markColor(deliveryTick(*message));
+        return row.tickColor;
     case SenderColorRole:
-        return message->isGroupMessage ? senderColor(message->senderName) : QColor();
+        return row.senderColor;
     case QuoteSenderColorRole:
-        return message->quotedMessage ? senderColor(message->quotedMessage->senderName) : QColor();
+        return row.quoteSenderColor;
     case BubbleColorRole:
-        return bubbleColor(message->isReceived, index.row() == highlighted_);
+        return row.bubbleColor;
     case BubbleMinWidthRole:
-        return bubbleMinimumWidth(message->isReceived);
+        return row.bubbleMinWidth;
     case TextWidthRole:
-        return textWidth(*message);
-    case TimeAtLeftRole: // a right-to-left paragraph ends, trailer and all, on the left
-        return text.isRightToLeft();
+        return row.textWidth;
+    case TimeAtLeftRole:
+        return row.timeAtLeft;
     case AccessibleTextRole:
-        return accessibleText(*message, conversation_->name);
+        return row.accessibleText;
     default:
         return {};
     }
@@ -242,59 +219,15 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
     };
 }
 
-QString MessageListModel::accessibleText(const Message& message, const QString& chatName)
+TextTimeLayout MessageListModel::textLayout(const QString& text, bool isReceived, qreal maxWidth, qreal room) const
 {
-    if (message.isStatus) {
-        return message.text;
-    }
-    QStringList parts;
-    if (!message.isReceived) {
-        parts.append(u"You"_qs);
-    } else {
-        parts.append(message.isGroupMessage ? message.senderName : chatName);
-    }
-    if (message.isFile) {
-        parts.append(getTextMessage(message)); // "Image", "Video" or "File"
-        const QString caption = message.fileData ? message.fileData->caption.value_or(QString()) : QString();
-        if (!caption.isEmpty()) {
-            parts.append(caption);
-        }
-    } else {
-        parts.append(message.text);
-    }
-    parts.append(bubbleTimeText(message.creationTime).trimmed());
-    const MessageMark pending = pendingMark(message);
-    const QString state = markLabel(pending != MessageMark::None ? pending : deliveryTick(message));
-    if (!state.isEmpty()) {
-        parts.append(state);
-    }
-    return parts.join(u", "_qs);
-}
-
-QFont MessageListModel::timeFont()
-{
-    QFont font = bubbleFont();
-    font.setPixelSize(11);
-    return font;
-}
-
-TextTimeLayout MessageListModel::textLayout(const Message& message, const QString& text) const
-{
-    const int marks
-        = (pendingMark(message) != MessageMark::None ? 1 : 0) + (deliveryTick(message) != MessageMark::None ? 1 : 0);
-    const qreal room = timeRowRoom(bubbleTimeText(message.creationTime), timeFont(), marks);
-    LayoutKey key { text, message.isReceived, textWidth(message), room };
+    LayoutKey key { text, isReceived, maxWidth, room };
     if (const TextTimeLayout* known = layouts_.object(key)) {
         return *known;
     }
-    const TextTimeLayout layout = layoutTextWithTime(text, message.isReceived, bubbleFont(), key.maxWidth, room);
+    const TextTimeLayout layout = layoutTextWithTime(text, isReceived, bubbleTextFont(), maxWidth, room);
     layouts_.insert(std::move(key), new TextTimeLayout(layout));
     return layout;
-}
-
-qreal MessageListModel::textWidth(const Message& message) const
-{
-    return message.isFile ? fileBubbleTextWidth : bubbleTextWidth_;
 }
 
 void MessageListModel::setBubbleTextWidth(qreal width)

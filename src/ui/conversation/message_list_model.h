@@ -2,6 +2,7 @@
 
 #include "model/conversation.h"
 #include "rules/bubble_layout.h"
+#include "rules/message_row.h"
 #include "shell/message_rows.h"
 
 #include <QAbstractListModel>
@@ -13,7 +14,8 @@ namespace vexora {
 
 // The rows of one conversation's message list, newest first (the view draws it bottom to top).
 // Every display decision of a row is a role: the kind of row, the text with its time trailer,
-// linked rich text, time and marks, sender parts, quote, status colour and highlight.
+// linked rich text, time and marks, sender parts, quote, status colour and highlight. A row is
+// decided once and its roles read from that; only the rows a view is showing are kept decided.
 class MessageListModel final : public QAbstractListModel, public MessageRows {
     Q_OBJECT
     Q_INTERFACES(vexora::MessageRows)
@@ -83,12 +85,10 @@ public:
     [[nodiscard]] int highlightedIndex() const { return highlighted_; }
     void setHighlightedIndex(int index);
     [[nodiscard]] MessagePtr messageAt(int row) const override;
-    [[nodiscard]] static QFont bubbleFont();
-    // What a screen reader says for a row: sender, text, time and delivery state of a bubble.
-    // A received message outside a group is from the chat's contact, `chatName`.
-    [[nodiscard]] static QString accessibleText(const Message& message, const QString& chatName);
-    // The font of the time in the bubble line.
-    [[nodiscard]] static QFont timeFont();
+    [[nodiscard]] static QString accessibleText(const Message& message, const QString& chatName)
+    {
+        return messageAccessibleText(message, chatName);
+    }
 
     // Brings the rows in line with the conversation: rows new at either end are inserted, a single
     // row gone is removed, unchanged lists are refreshed in place, anything else is reset.
@@ -107,7 +107,8 @@ private:
     };
 
     // What a text's layout depends on: shaping it (emoji faces decode a bitmap for every glyph
-    // measured) is the dearest part of drawing a row, and a row asks for it in several roles.
+    // measured) is the dearest part of drawing a row. Rows of the same text share a layout, and a
+    // row decided again after a change finds its layout kept.
     struct LayoutKey {
         QString text;
         bool isReceived = false;
@@ -120,17 +121,20 @@ private:
         }
     };
     static constexpr int keptLayouts = 1000;
+    // Rows are decided again after any change; a few screens' worth is enough between changes.
+    static constexpr int keptRows = 300;
 
     [[nodiscard]] Rows currentRows() const;
-    [[nodiscard]] qreal textWidth(const Message& message) const;
-    // The text with its trailer (wide enough for this message's time row) or its line break.
-    [[nodiscard]] TextTimeLayout textLayout(const Message& message, const QString& text) const;
+    [[nodiscard]] const MessageRowView* decidedRow(int row) const;
+    [[nodiscard]] TextTimeLayout textLayout(const QString& text, bool isReceived, qreal maxWidth, qreal room) const;
+    void forgetDecidedRows() { rows_.clear(); }
     bool applyStructuralChange(Rows rows);
     void resetTo(Rows rows);
 
     ConversationPtr conversation_;
     Rows shown_;
     mutable QCache<LayoutKey, TextTimeLayout> layouts_ { keptLayouts };
+    mutable QCache<int, MessageRowView> rows_ { keptRows };
     qreal bubbleTextWidth_ = 300;
     qreal windowWidth_ = 0;
     int highlighted_ = -1;

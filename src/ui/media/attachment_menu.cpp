@@ -36,6 +36,11 @@ double AttachmentMenuRules::entryProgress(double menuProgress, int position, int
     return staggeredProgress(menuProgress, position, count);
 }
 
+QString AttachmentMenuRules::uploadLimitText() const
+{
+    return vexora::uploadLimitText();
+}
+
 QString AttachmentMenuRules::pickerTitle(int kind) const
 {
     return vexora::pickerTitle(kind);

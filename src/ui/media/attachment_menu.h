@@ -19,10 +19,13 @@ class AttachmentMenuRules : public QObject {
     QML_SINGLETON
     // Top to bottom: each a map of label, glyph, accessible name and kind.
     Q_PROPERTY(QVariantList entries READ entries CONSTANT)
+    // What the alert says when a picked file is too big to send.
+    Q_PROPERTY(QString uploadLimitText READ uploadLimitText CONSTANT)
 public:
     using QObject::QObject;
 
     [[nodiscard]] QVariantList entries() const;
+    [[nodiscard]] QString uploadLimitText() const;
     Q_INVOKABLE [[nodiscard]] double entryProgress(double menuProgress, int position, int count) const;
     // The file picker of a kind: its title and name filters.
     Q_INVOKABLE [[nodiscard]] QString pickerTitle(int kind) const;

@@ -48,6 +48,11 @@ bool isWithinUploadLimit(qint64 bytes)
     return bytes <= maximumUploadSize;
 }
 
+QString uploadLimitText()
+{
+    return u"Maximum file size supported is %1 MB"_qs.arg(maximumUploadMebibytes);
+}
+
 int kindOfOutsideFile(const QString& path)
 {
     if (!QImageReader::imageFormat(path).isEmpty()) {

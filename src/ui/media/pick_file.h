@@ -14,8 +14,12 @@ namespace vexora {
 
 class UploadRegisterEntry;
 
-// The biggest file that may be sent: 150 MiB.
-inline constexpr qint64 maximumUploadSize = 157'286'400;
+// The biggest file that may be sent: 150 MiB (the user is told "MB").
+inline constexpr qint64 maximumUploadMebibytes = 150;
+inline constexpr qint64 maximumUploadSize = maximumUploadMebibytes * 1024 * 1024;
+
+// What the user is told when a picked file is bigger than that.
+[[nodiscard]] QString uploadLimitText();
 
 // The picker of a kind: its title, its name filters, and whether the kind can be picked at all
 // (0 photo, 1 video, 4 document; any other kind does nothing).

@@ -3,6 +3,7 @@
 #include "models/conversation_list_model.h"
 #include "platform/icon_font.h"
 #include "rules/icons.h"
+#include "rules/palette.h"
 #include "shell/shell_services.h"
 #include "util/log.h"
 
@@ -34,7 +35,7 @@ QVariant ForwardListModel::data(const QModelIndex& index, int role) const
     case TickBoxGlyphRole:
         return icons::glyphFor(selection_.contains(conversation) ? icons::CheckBox : icons::CheckBoxBlank);
     case TickBoxColorRole:
-        return selection_.contains(conversation) ? QColor(0x23, 0x5A, 0x71) : QColor(0x80, 0x80, 0x80);
+        return selection_.contains(conversation) ? currentPalette().accent : currentPalette().textMuted;
     default:
         break;
     }

@@ -1,6 +1,7 @@
 #include "platform/tray_notifier.h"
 
-#include <QColor>
+#include "rules/palette.h"
+
 #include <QIcon>
 #include <QPixmap>
 
@@ -11,7 +12,7 @@ TrayNotifier::TrayNotifier(QObject* parent)
 {
     // The tray shows no message for an icon it cannot show: the brand colour stands in.
     QPixmap mark(32, 32);
-    mark.fill(QColor::fromRgba(0xFF235A71));
+    mark.fill(currentPalette().accent);
     tray_.setIcon(QIcon(mark));
     tray_.setToolTip(u"Vexora"_qs);
     tray_.show();

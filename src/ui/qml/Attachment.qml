@@ -55,14 +55,14 @@ Item {
                     width: label.implicitWidth + 16
                     height: label.implicitHeight + 8
                     radius: 4
-                    color: "white"
-                    border.color: "#1F000000"
+                    color: Theme.surface
+                    border.color: Theme.chipBorder
                     PlainText {
                         id: label
                         anchors.centerIn: parent
                         text: entry.modelData.label
                         font.pixelSize: 14
-                        color: "#212121"
+                        color: Theme.textStrong
                     }
                 }
                 RoundButton {
@@ -74,8 +74,8 @@ Item {
                     text: entry.modelData.glyph
                     font.family: IconFont.family
                     font.pixelSize: 20
-                    palette.button: "#235A71"
-                    palette.buttonText: "white"
+                    palette.button: Theme.accent
+                    palette.buttonText: Theme.onAccent
                     Accessible.name: entry.modelData.label
                     onClicked: {
                         menu.close()

@@ -8,8 +8,8 @@ RoundButton {
     id: button
 
     property int symbol
-    property color iconColor: "#616161"
-    property color ground: "white"
+    property color iconColor: Theme.icon
+    property color ground: Theme.surface
 
     implicitWidth: 40
     implicitHeight: 40
@@ -31,6 +31,6 @@ RoundButton {
         radius: width / 2
         color: Qt.darker(button.ground, button.down ? 1.12 : (button.hovered && button.enabled ? 1.05 : 1))
         border.width: button.visualFocus ? 2 : 1
-        border.color: button.visualFocus ? "#235A71" : "#E0E0E0"
+        border.color: button.visualFocus ? Theme.accent : Theme.outline
     }
 }

@@ -41,7 +41,7 @@ ColumnLayout {
         id: composerRow
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(field.implicitHeight, 5 * 20 + 16) + 12
-        color: "white"
+        color: Theme.surface
 
         OptionList {
             objectName: "mentionList"
@@ -102,7 +102,7 @@ ColumnLayout {
                 Layout.alignment: Qt.AlignBottom
                 enabled: composer.controller.canSend
                 symbol: IconFont.Send
-                iconColor: "#2E7D32"
+                iconColor: Theme.sendAction
                 onClicked: composer.controller.send(field.text)
             }
             CircleIconButton {

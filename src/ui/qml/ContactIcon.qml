@@ -27,7 +27,7 @@ Item {
             objectName: "initials"
             anchors.centerIn: parent
             text: icon.initials
-            color: "white"
+            color: Theme.onAccent
             font.pixelSize: icon.fontSize > 0 ? icon.fontSize : 14
         }
     }

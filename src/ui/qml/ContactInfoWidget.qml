@@ -14,7 +14,7 @@ InfoPanelFrame {
         text: panel.controller.pinText
         font.pixelSize: 20
         font.weight: Font.Medium
-        color: Qt.rgba(0, 0, 0, 0.54)
+        color: Theme.textSecondary
     }
     Item { Layout.preferredHeight: 8 }
     PlainText {
@@ -25,6 +25,6 @@ InfoPanelFrame {
         text: panel.controller.serverLine
         font.pixelSize: 16
         font.weight: Font.Medium
-        color: Qt.rgba(0, 0, 0, 0.54)
+        color: Theme.textSecondary
     }
 }

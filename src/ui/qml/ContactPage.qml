@@ -10,7 +10,7 @@ Rectangle {
     property Router router
     readonly property alias contacts: contacts
 
-    color: "white"
+    color: Theme.surface
 
     ContactListModel {
         id: contacts
@@ -24,7 +24,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            color: "#112F3B"
+            color: Theme.accentDeep
 
             RowLayout {
                 anchors.fill: parent
@@ -37,13 +37,13 @@ Rectangle {
                     font.family: IconFont.family
                     font.pixelSize: 24
                     Accessible.name: IconFont.label(IconFont.Back)
-                    palette.buttonText: "white"
+                    palette.buttonText: Theme.onAccent
                     background: Item {}
                     onClicked: page.router.pop()
                 }
                 PlainText {
                     text: "New Chat"
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 20
                     font.weight: Font.Medium
                 }
@@ -60,7 +60,7 @@ Rectangle {
             PlainText {
                 text: IconFont.glyph(IconFont.Search)
                 font.family: IconFont.family
-                color: "grey"
+                color: Theme.textMuted
                 font.pixelSize: 20
             }
             TextField {
@@ -79,7 +79,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: Qt.rgba(0, 0, 0, 0.12)
+            color: Theme.divider
         }
 
         ListView {

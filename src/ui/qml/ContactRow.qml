@@ -16,7 +16,7 @@ Rectangle {
     signal clicked
 
     implicitHeight: 60
-    color: "#FAFAFA"
+    color: Theme.listGround
 
     MouseArea {
         anchors.fill: parent
@@ -46,7 +46,7 @@ Rectangle {
             text: row.name
             font.pixelSize: 14
             font.weight: Font.Medium
-            color: Qt.rgba(0, 0, 0, 0.87)
+            color: Theme.text
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -54,7 +54,7 @@ Rectangle {
             Layout.fillWidth: true
             text: row.pinText
             font.pixelSize: 12
-            color: Qt.rgba(0, 0, 0, 0.54)
+            color: Theme.textSecondary
             maximumLineCount: 1
         }
     }
@@ -63,7 +63,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: Qt.rgba(0, 0, 0, 0.3)
+        color: Theme.rowDivider
         opacity: 0.3
     }
 }

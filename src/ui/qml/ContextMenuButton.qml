@@ -18,11 +18,11 @@ ToolButton {
     text: IconFont.glyph(IconFont.ArrowDropDown)
     font.family: IconFont.family
     font.pixelSize: 24
-    palette.buttonText: "grey"
+    palette.buttonText: Theme.textMuted
     Accessible.name: IconFont.label(IconFont.ArrowDropDown)
     background: Rectangle {
         radius: 12
-        color: button.hovered || button.visualFocus ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+        color: button.hovered || button.visualFocus ? Theme.hoverWash : "transparent"
     }
     onClicked: menu.open()
 

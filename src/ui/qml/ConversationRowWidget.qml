@@ -55,7 +55,7 @@ Rectangle {
         anchors.fill: parent
         visible: row.keyboardCurrent
         color: "transparent"
-        border.color: "#235A71"
+        border.color: Theme.accent
         border.width: 2
     }
 
@@ -86,7 +86,7 @@ Rectangle {
                 text: row.name
                 font.pixelSize: 14
                 font.weight: Font.Medium
-                color: Qt.rgba(0, 0, 0, 0.87)
+                color: Theme.text
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -118,7 +118,7 @@ Rectangle {
                 Layout.rightMargin: 4
                 font.family: IconFont.family
                 font.pixelSize: 14
-                color: Qt.rgba(0, 0, 0, 0.54)
+                color: Theme.textSecondary
                 text: row.fileGlyph
             }
             PlainText {
@@ -139,7 +139,7 @@ Rectangle {
                 text: IconFont.glyph(IconFont.Muted)
                 font.family: IconFont.family
                 font.pixelSize: 12
-                color: Qt.rgba(0, 0, 0, 0.54)
+                color: Theme.textSecondary
                 Accessible.name: IconFont.label(IconFont.Muted)
             }
             Item {
@@ -152,13 +152,13 @@ Rectangle {
                 Layout.preferredWidth: Math.max(18, badgeText.implicitWidth + 8)
                 Layout.preferredHeight: 18
                 radius: 9
-                color: "#235A71"
+                color: Theme.accent
 
                 PlainText {
                     id: badgeText
                     anchors.centerIn: parent
                     text: row.unreadCount
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 12
                 }
             }
@@ -169,7 +169,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: Qt.rgba(0, 0, 0, 0.3)
+        color: Theme.rowDivider
         opacity: 0.3
     }
 }

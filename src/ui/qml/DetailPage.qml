@@ -12,7 +12,7 @@ Rectangle {
     property real windowWidth: width + 350
     readonly property alias controller: pageController
 
-    color: "#ECE5DD"
+    color: Theme.chatGround
 
     // Keys of the whole pane: the composer's field asks first, any other control of the pane
     // passes them on unhandled. The controller decides; the list's scrolling is here.
@@ -59,7 +59,7 @@ Rectangle {
             objectName: "detailHeader"
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            color: "#235A71"
+            color: Theme.accent
 
             RowLayout {
                 anchors.fill: parent
@@ -83,7 +83,7 @@ Rectangle {
                     objectName: "conversationTitle"
                     Layout.fillWidth: true
                     text: pageController.title
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 18
                     font.weight: Font.Medium
                     elide: Text.ElideRight
@@ -93,7 +93,7 @@ Rectangle {
                     text: IconFont.glyph(IconFont.Menu)
                     font.family: IconFont.family
                     font.pixelSize: 24
-                    palette.buttonText: "white"
+                    palette.buttonText: Theme.onAccent
                     background: Item {}
                     Accessible.name: IconFont.label(IconFont.Menu)
                     onClicked: menu.open()
@@ -122,7 +122,7 @@ Rectangle {
             Layout.preferredHeight: pageController.loadingRowHeight
 
             BusyIndicator {
-                palette.dark: "#235A71" // the accent colour
+                palette.dark: Theme.accent
                 anchors.centerIn: parent
                 width: 24
                 height: 24
@@ -161,7 +161,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: "#D0D0D0"
+            color: Theme.barDivider
         }
 
         ReplyBox {
@@ -228,7 +228,7 @@ Rectangle {
         modal: true
         closePolicy: Popup.NoAutoClose
         title: "Vexora"
-        Label { text: "Maximum file size supported is 150 MB"; textFormat: Text.PlainText }
+        Label { objectName: "sizeAlertText"; text: AttachmentMenuRules.uploadLimitText; textFormat: Text.PlainText }
         footer: DialogButtonBox {
             Button {
                 objectName: "sizeAlertOk"
@@ -251,8 +251,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: composer.height + 16
         padding: 8
-        color: "white"
-        background: Rectangle { radius: 4; color: "#424242" }
+        color: Theme.onAccent
+        background: Rectangle { radius: 4; color: Theme.toastGround }
         TapHandler { onTapped: refusal.visible = false }
     }
 
@@ -268,7 +268,7 @@ Rectangle {
         font.family: IconFont.family
         font.pixelSize: 22
         Accessible.name: IconFont.label(IconFont.ScrollDown)
-        palette.buttonText: "#424242"
+        palette.buttonText: Theme.iconStrong
         // Raised over the messages: a soft shadow under a white disc.
         background: Item {
             Rectangle {
@@ -276,12 +276,12 @@ Rectangle {
                 anchors.topMargin: 2
                 anchors.bottomMargin: -2
                 radius: width / 2
-                color: Qt.rgba(0, 0, 0, 0.25)
+                color: Theme.buttonShadow
             }
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
-                color: "white"
+                color: Theme.surface
             }
         }
         opacity: pageController.scrollDownShown ? 1 : 0

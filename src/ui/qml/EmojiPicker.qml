@@ -8,7 +8,7 @@ Rectangle {
 
     signal picked(string emoji)
 
-    color: "#FAFAFA"
+    color: Theme.listGround
 
     GridView {
         objectName: "emojiGrid"

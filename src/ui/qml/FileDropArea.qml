@@ -23,8 +23,8 @@ DropArea {
         anchors.margins: 8
         visible: area.containsDrag
         radius: 8
-        color: Qt.rgba(0.14, 0.35, 0.44, 0.12)
-        border.color: "#235A71"
+        color: Theme.accentWash
+        border.color: Theme.accent
         border.width: 2
 
         Column {
@@ -35,13 +35,13 @@ DropArea {
                 text: IconFont.glyph(IconFont.AttachFile)
                 font.family: IconFont.family
                 font.pixelSize: 48
-                color: "#235A71"
+                color: Theme.accent
             }
             PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Drop the file to send it to this chat"
                 font.pixelSize: 16
-                color: "#235A71"
+                color: Theme.accent
             }
         }
     }

@@ -11,7 +11,7 @@ Rectangle {
     signal forward(var uids)
     signal cancelled
 
-    color: "white"
+    color: Theme.surface
 
     ForwardListModel {
         id: choices
@@ -38,8 +38,8 @@ Rectangle {
             Accessible.name: "Search"
             background: Rectangle {
                 radius: height / 2
-                color: "#F2F2F2"
-                border.color: "#BDBDBD"
+                color: Theme.fieldGround
+                border.color: Theme.fieldBorder
             }
             onTextChanged: choices.search(text)
             Component.onCompleted: forceActiveFocus()
@@ -50,7 +50,7 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: bannerText.implicitHeight + 12
             radius: 4
-            color: "#FFEBEE"
+            color: Theme.alertGround
             // Keeps its space while invisible.
             opacity: choices.showLimitWarning ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 300 } }
@@ -59,7 +59,7 @@ Rectangle {
                 id: bannerText
                 anchors.centerIn: parent
                 text: "You can be forward up to 10 chats"
-                color: "red"
+                color: Theme.alert
             }
         }
 
@@ -109,7 +109,7 @@ Rectangle {
                     id: rowWidget
                     anchors.left: parent.left
                     anchors.right: tickBox.left
-                    color: "white"
+                    color: Theme.surface
                     index: entry.index
                     uid: entry.uid
                     name: entry.name
@@ -158,7 +158,7 @@ Rectangle {
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 1
-                    color: "#EEEEEE"
+                    color: Theme.listDivider
                 }
             }
         }
@@ -166,14 +166,14 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: "#D0D0D0"
+            color: Theme.barDivider
         }
 
         PlainText {
             objectName: "selectedNames"
             Layout.fillWidth: true
             text: choices.selectedNames
-            color: "#235A71"
+            color: Theme.accent
             wrapMode: Text.Wrap
         }
 

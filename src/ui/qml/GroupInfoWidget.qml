@@ -10,7 +10,7 @@ InfoPanelFrame {
     objectName: "groupInfoWidget"
 
     BusyIndicator {
-        palette.dark: "#235A71" // the accent colour
+        palette.dark: Theme.accent
         objectName: "participantsSpinner"
         Layout.alignment: Qt.AlignHCenter
         visible: !panel.controller.detailsLoaded
@@ -23,7 +23,7 @@ InfoPanelFrame {
         visible: panel.controller.detailsLoaded
         text: panel.controller.countText
         font.pixelSize: 12
-        color: "#235A71"
+        color: Theme.accent
     }
     // Not a list of its own: the panel scrolls.
     Repeater {

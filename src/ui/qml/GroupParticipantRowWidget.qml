@@ -46,7 +46,7 @@ Item {
             width: parent.width
             text: row.firstLine
             font.pixelSize: 12
-            color: Qt.rgba(0, 0, 0, 0.87)
+            color: Theme.text
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -55,7 +55,7 @@ Item {
             width: parent.width
             text: row.secondLine
             font.pixelSize: 12
-            color: "grey"
+            color: Theme.textMuted
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -72,14 +72,14 @@ Item {
         height: badgeText.implicitHeight + 4
         radius: 4
         color: "transparent"
-        border.color: "green"
+        border.color: Theme.success
 
         PlainText {
             id: badgeText
             anchors.centerIn: parent
             text: "Group Admin"
             font.pixelSize: 10
-            color: "green"
+            color: Theme.success
         }
     }
 
@@ -88,6 +88,6 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: Qt.rgba(0, 0, 0, 0.12)
+        color: Theme.divider
     }
 }

@@ -7,7 +7,7 @@ Rectangle {
 
     property Router router
 
-    color: "white"
+    color: Theme.surface
 
     MasterPage {
         objectName: "masterPage"
@@ -20,6 +20,6 @@ Rectangle {
         x: 350
         width: 1
         height: home.height
-        color: Qt.rgba(0, 0, 0, 0.12)
+        color: Theme.divider
     }
 }

@@ -21,7 +21,7 @@ Rectangle {
 
     width: 300
     height: Math.max(0, windowHeight - 105)
-    color: "white"
+    color: Theme.surface
 
     PanelShadow {
         anchors.fill: parent
@@ -49,7 +49,7 @@ Rectangle {
                 font.family: IconFont.family
                 font.pixelSize: 20
                 Accessible.name: IconFont.label(IconFont.Dismiss)
-                palette.button: "white"
+                palette.button: Theme.surface
                 onClicked: frame.closeRequested()
             }
             ContactIcon {

@@ -1,20 +1,21 @@
 import QtQuick
+import Vexora.Ui
 
 // The right pane before any conversation is chosen.
 Rectangle {
-    color: "white"
+    color: Theme.surface
 
     Rectangle {
         anchors.centerIn: parent
         width: 320
         height: 40
         radius: 24
-        color: Qt.rgba(0, 0, 0, 0.12)
+        color: Theme.hintGround
 
         PlainText {
             anchors.centerIn: parent
             text: "Select a chat to start messaging"
-            color: Qt.rgba(0, 0, 0, 0.38)
+            color: Theme.textHint
             font.pixelSize: 18
         }
     }

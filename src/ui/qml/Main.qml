@@ -12,7 +12,7 @@ ApplicationWindow {
     minimumHeight: 600
     visible: false
     title: windowTitle.text
-    color: "white"
+    color: Theme.surface
     locale: Qt.locale("en_US")
 
     Router {

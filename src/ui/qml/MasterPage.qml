@@ -12,7 +12,7 @@ Rectangle {
     readonly property alias controller: controller
     readonly property alias menu: menu
 
-    color: "white"
+    color: Theme.surface
 
     ConversationListModel {
         id: conversations
@@ -48,7 +48,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            color: "#235A71"
+            color: Theme.accent
 
             RowLayout {
                 anchors.fill: parent
@@ -58,7 +58,7 @@ Rectangle {
 
                 PlainText {
                     text: "Vexora"
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 20
                     font.weight: Font.Medium
                 }
@@ -77,7 +77,7 @@ Rectangle {
                         text: IconFont.glyph(parent.icon)
                         font.family: IconFont.family
                         font.pixelSize: controller.peerLightIconSize
-                        color: "white"
+                        color: Theme.onAccent
                     }
 
                     MouseArea {
@@ -97,7 +97,7 @@ Rectangle {
                     text: IconFont.glyph(IconFont.NewChat)
                     font.family: IconFont.family
                     font.pixelSize: 24
-                    palette.buttonText: "white"
+                    palette.buttonText: Theme.onAccent
                     background: Item {}
                     Accessible.name: IconFont.label(IconFont.NewChat)
                     onClicked: controller.openContactPage()
@@ -109,7 +109,7 @@ Rectangle {
                     text: IconFont.glyph(IconFont.Menu)
                     font.family: IconFont.family
                     font.pixelSize: 24
-                    palette.buttonText: "white"
+                    palette.buttonText: Theme.onAccent
                     background: Item {}
                     Accessible.name: IconFont.label(IconFont.Menu)
                     onClicked: menu.open()
@@ -147,18 +147,18 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 60
             visible: controller.updateAvailable
-            color: "#1E88E5"
+            color: Theme.info
 
             Column {
                 anchors.centerIn: parent
                 PlainText {
                     text: "New update available"
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 16
                 }
                 PlainText {
                     text: "Click to download Vexora"
-                    color: "white"
+                    color: Theme.onAccent
                     font.pixelSize: 14
                 }
             }
@@ -177,7 +177,7 @@ Rectangle {
             PlainText {
                 text: IconFont.glyph(IconFont.Search)
                 font.family: IconFont.family
-                color: "grey"
+                color: Theme.textMuted
                 font.pixelSize: 20
             }
             TextField {
@@ -208,7 +208,7 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: Qt.rgba(0, 0, 0, 0.12)
+            color: Theme.divider
         }
 
         ListView {

@@ -52,7 +52,7 @@ Rectangle {
             width: parent.width
             text: row.firstLine
             font.pixelSize: 12
-            color: Qt.rgba(0, 0, 0, 0.87)
+            color: Theme.text
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -62,7 +62,7 @@ Rectangle {
             horizontalAlignment: Text.AlignRight
             text: row.secondLine
             font.pixelSize: 12
-            color: "grey"
+            color: Theme.textMuted
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -73,6 +73,6 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: Qt.rgba(0, 0, 0, 0.12)
+        color: Theme.divider
     }
 }

@@ -50,7 +50,7 @@ Item {
         closePolicy: Popup.NoAutoClose
         padding: 0
         background: Rectangle {
-            color: "white"
+            color: Theme.surface
             PanelShadow {
                 anchors.fill: parent
                 z: -1

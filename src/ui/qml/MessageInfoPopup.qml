@@ -14,7 +14,7 @@ Rectangle {
     visible: info.shown
     width: 350
     height: windowHeight - 105
-    color: "#F5F5F5"
+    color: Theme.panelGround
 
     PanelShadow {
         anchors.fill: parent
@@ -33,7 +33,7 @@ Rectangle {
         property string label
         property string time
         property int labelSize: 14
-        property color labelColor: "black"
+        property color labelColor: Theme.textEmphasis
         spacing: 2
         Row {
             spacing: 4
@@ -53,7 +53,7 @@ Rectangle {
         PlainText {
             x: 18 // lined up with the label
             text: marked.time
-            color: "grey"
+            color: Theme.textMuted
             font.pixelSize: 11
         }
     }
@@ -93,7 +93,7 @@ Rectangle {
                 implicitWidth: Math.max(110, bubbleColumn.implicitWidth + 16)
                 implicitHeight: bubbleColumn.implicitHeight + 12
                 radius: 8
-                color: "#DCF8C6"
+                color: Theme.sentBubble
 
                 Column {
                     id: bubbleColumn
@@ -107,12 +107,12 @@ Rectangle {
                         text: info.text
                         wrapMode: Text.Wrap
                         font.pixelSize: 14
-                        color: "#212121"
+                        color: Theme.textStrong
                     }
                     Row {
                         anchors.right: parent.right
                         spacing: 4
-                        PlainText { text: info.timeText; font.pixelSize: 11; color: "grey" }
+                        PlainText { text: info.timeText; font.pixelSize: 11; color: Theme.textMuted }
                         PlainText {
                             visible: info.tickGlyph.length > 0
                             text: info.tickGlyph
@@ -133,8 +133,8 @@ Rectangle {
                 Layout.margins: 16
                 implicitHeight: (info.singleCardShown ? singleCard.implicitHeight : recipientsCard.implicitHeight) + 16
                 radius: 4
-                color: "white"
-                border.color: "#E0E0E0"
+                color: Theme.surface
+                border.color: Theme.outline
 
                 Column {
                     id: singleCard
@@ -151,7 +151,7 @@ Rectangle {
                         label: "Read"
                         time: info.readText
                     }
-                    Rectangle { width: parent.width; height: 1; color: "#E0E0E0" }
+                    Rectangle { width: parent.width; height: 1; color: Theme.outline }
                     MarkedTime {
                         objectName: "deliveredTime"
                         glyph: info.deliveredGlyph
@@ -170,7 +170,7 @@ Rectangle {
                     implicitHeight: info.spinnerShown ? 48 : recipientList.implicitHeight
 
                     BusyIndicator {
-                        palette.dark: "#235A71" // the accent colour
+                        palette.dark: Theme.accent
                         objectName: "recipientsSpinner"
                         anchors.centerIn: parent
                         running: info.spinnerShown
@@ -214,7 +214,7 @@ Rectangle {
                                                 glyph: info.readGlyph
                                                 markColor: info.readColor
                                                 label: "Read"
-                                                labelColor: Qt.rgba(0, 0, 0, 0.54)
+                                                labelColor: Theme.textSecondary
                                                 time: modelData.readText
                                             }
                                             MarkedTime {
@@ -223,7 +223,7 @@ Rectangle {
                                                 glyph: info.deliveredGlyph
                                                 markColor: info.deliveredColor
                                                 label: "Delivered"
-                                                labelColor: Qt.rgba(0, 0, 0, 0.54)
+                                                labelColor: Theme.textSecondary
                                                 time: modelData.deliveredText
                                             }
                                         }

@@ -78,7 +78,7 @@ Item {
                     id: cardLabel
                     anchors.centerIn: parent
                     text: row.cardText
-                    color: "#424242"
+                    color: Theme.textMedium
                     font.pixelSize: 12
                 }
             }
@@ -110,7 +110,7 @@ Item {
                 sourceComponent: Row {
                     spacing: 8
                     PlainText { text: row.senderName; font.pixelSize: 12; color: row.senderColor }
-                    PlainText { text: row.senderNickname; font.pixelSize: 12; color: "grey" }
+                    PlainText { text: row.senderNickname; font.pixelSize: 12; color: Theme.textMuted }
                 }
             }
             Loader {
@@ -118,7 +118,7 @@ Item {
                 sourceComponent: PlainText {
                     text: "You"
                     font.pixelSize: 12
-                    color: "green"
+                    color: Theme.success
                 }
             }
 
@@ -129,7 +129,7 @@ Item {
                     width: row.quoteWidth
                     height: quoteColumn.implicitHeight + 8
                     radius: 8
-                    color: Qt.rgba(0.87, 0.86, 0.82, 0.5)
+                    color: Theme.quoteGround
 
                     Column {
                         id: quoteColumn
@@ -147,7 +147,7 @@ Item {
                             width: parent.width
                             text: row.quoteText
                             elide: Text.ElideRight
-                            color: "#424242"
+                            color: Theme.textMedium
                             font.pixelSize: 13
                         }
                     }
@@ -214,7 +214,7 @@ Item {
                                    : parent.height - height - 4
             spacing: 4
 
-            PlainText { text: row.timeText; font.pixelSize: 11; color: "grey" }
+            PlainText { text: row.timeText; font.pixelSize: 11; color: Theme.textMuted }
             PlainText {
                 objectName: "pendingMark"
                 visible: text.length > 0

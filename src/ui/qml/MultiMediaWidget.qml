@@ -38,7 +38,7 @@ Item {
                 width: 280
                 height: 280
                 radius: 8
-                color: "#E0E0E0"
+                color: Theme.placeholder
                 clip: true
                 visible: !controller.showsImage
 
@@ -59,7 +59,7 @@ Item {
                     text: IconFont.glyph(IconFont.Photo)
                     font.family: IconFont.family
                     font.pixelSize: 96
-                    color: "#BDBDBD"
+                    color: Theme.placeholderIcon
                 }
             }
 
@@ -98,19 +98,19 @@ Item {
                     lineWidth: 7
                     roundCaps: false
                     fraction: controller.ringFraction
-                    color: "#9E9E9E"
-                    trackColor: Qt.rgba(1, 1, 1, 0.4)
+                    color: Theme.mediaRing
+                    trackColor: Theme.mediaRingTrack
                     glyph: controller.ringGlyph
-                    glyphColor: "white"
+                    glyphColor: Theme.onAccent
                     glyphSize: 48
                 }
                 PlainText {
                     objectName: "tileStatus"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: controller.statusText
-                    color: "white"
+                    color: Theme.onAccent
                     style: Text.Outline
-                    styleColor: "#80000000"
+                    styleColor: Theme.textOutline
                     font.pixelSize: 14
                 }
                 TapHandler { onTapped: controller.activate() }
@@ -152,13 +152,13 @@ Item {
                     text: controller.nameText
                     elide: Text.ElideRight
                     font.pixelSize: 14
-                    color: "#212121"
+                    color: Theme.textStrong
                 }
                 PlainText {
                     objectName: "tileDetail"
                     text: controller.detailText
                     font.pixelSize: 12
-                    color: "grey"
+                    color: Theme.textMuted
                 }
             }
         }
@@ -178,7 +178,7 @@ Item {
         text: IconFont.glyph(IconFont.ShowInFolder)
         font.family: IconFont.family
         font.pixelSize: 22
-        palette.buttonText: "#616161" // on its own light square, also over a photo
+        palette.buttonText: Theme.icon // on its own light square, also over a photo
         focusPolicy: Qt.TabFocus
         Accessible.name: IconFont.label(IconFont.ShowInFolder)
         onClicked: controller.showInFolder()

@@ -13,8 +13,8 @@ Rectangle {
     width: box.suggestions.boxWidth(box.windowWidth, box.rowWidth)
     height: box.suggestions.boxHeight(list.contentHeight)
     visible: box.suggestions.open
-    color: "white"
-    border.color: Qt.rgba(0, 0, 0, 0.12)
+    color: Theme.surface
+    border.color: Theme.divider
 
     Accessible.role: Accessible.List
     Accessible.name: "Participants"

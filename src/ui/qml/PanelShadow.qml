@@ -1,4 +1,5 @@
 import QtQuick
+import Vexora.Ui
 
 // The soft shadow that lifts a panel off the messages: it falls on the left and below the
 // item it fills, outside it, and fades out over `size` pixels.
@@ -6,7 +7,7 @@ Item {
     id: shadow
 
     property real size: 12
-    property color shade: Qt.rgba(0, 0, 0, 0.2)
+    property color shade: Theme.panelShadow
 
     Rectangle {
         x: -shadow.size

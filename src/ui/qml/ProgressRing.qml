@@ -9,8 +9,8 @@ Item {
     property real radius: 20
     property real lineWidth: 2
     property real fraction: 0
-    property color color: "#235A71"
-    property color trackColor: "#E0E0E0"
+    property color color: Theme.accent
+    property color trackColor: Theme.outline
     property bool roundCaps: true
     property string glyph
     property color glyphColor: color

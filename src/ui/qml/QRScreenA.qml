@@ -10,7 +10,7 @@ Rectangle {
     property Router router
     readonly property alias controller: controller
 
-    color: controller.state === QrScreenController.UpdateRequired ? Qt.rgba(1, 1, 1, 0.7) : "#235A71"
+    color: controller.state === QrScreenController.UpdateRequired ? Theme.veil : Theme.accent
 
     QrScreenController {
         id: controller
@@ -23,7 +23,7 @@ Rectangle {
         visible: controller.stateText !== "" && controller.state !== QrScreenController.CodeFailed
                  && controller.state !== QrScreenController.PairingFailed
         text: controller.stateText
-        color: "white"
+        color: Theme.onAccent
         font.pixelSize: controller.state === QrScreenController.Splash ? 36 : 20
     }
 
@@ -39,7 +39,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "Welcome to Vexora"
-            color: "white"
+            color: Theme.onAccent
             font.pixelSize: 36
         }
         Item { width: 1; height: 24 }
@@ -48,7 +48,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "Please scan this QRCode in Vexora mobile application"
-            color: Qt.rgba(1, 1, 1, 0.54)
+            color: Theme.onAccentSecondary
             font.pixelSize: 16
         }
         Item { width: 1; height: 50 }
@@ -57,8 +57,8 @@ Rectangle {
             width: 250
             height: 250
             radius: 8
-            color: "white"
-            border.color: Qt.rgba(1, 1, 1, 0.6)
+            color: Theme.surface
+            border.color: Theme.onAccentOutline
             border.width: 2
 
             Image {
@@ -82,7 +82,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: controller.stateText
-                color: Qt.rgba(0, 0, 0, 0.54)
+                color: Theme.textSecondary
                 font.pixelSize: 16
             }
         }
@@ -101,13 +101,13 @@ Rectangle {
                 PlainText {
                     text: IconFont.glyph(IconFont.RefreshQr)
                     font.family: IconFont.family
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: Theme.onAccentAction
                     font.pixelSize: 18
                 }
                 PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Refresh QR"
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: Theme.onAccentAction
                     font.pixelSize: 14
                 }
             }
@@ -118,7 +118,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: controller.versionLine
-            color: Qt.rgba(1, 1, 1, 0.38)
+            color: Theme.onAccentHint
         }
     }
 
@@ -145,7 +145,7 @@ Rectangle {
             flat: true
             text: "UPDATE"
             font.pixelSize: 16
-            palette.buttonText: "#1E88E5"
+            palette.buttonText: Theme.info
             onClicked: controller.openDownloads()
         }
     }

@@ -9,7 +9,7 @@ Rectangle {
     property DetailPageController controller
 
     implicitHeight: visible ? 50 : 0
-    color: "#F5F5F5"
+    color: Theme.panelGround
 
     Rectangle {
         width: 5
@@ -27,7 +27,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.italic: true
-            color: "#424242"
+            color: Theme.textMedium
         }
     }
     ToolButton {

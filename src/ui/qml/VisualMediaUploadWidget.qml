@@ -51,13 +51,13 @@ Dialog {
             Rectangle {
                 anchors.fill: parent
                 visible: parent.status !== Image.Ready
-                color: "#E0E0E0"
+                color: Theme.placeholder
                 PlainText {
                     anchors.centerIn: parent
                     text: IconFont.glyph(IconFont.Photo)
                     font.family: IconFont.family
                     font.pixelSize: 96
-                    color: "#BDBDBD"
+                    color: Theme.placeholderIcon
                 }
             }
         }
@@ -86,7 +86,7 @@ Dialog {
                 }
                 PlainText {
                     text: dialog.controller.detailText
-                    color: "grey"
+                    color: Theme.textMuted
                     font.pixelSize: 12
                 }
             }
@@ -95,7 +95,7 @@ Dialog {
         Label {
             textFormat: Text.PlainText
             text: "Caption"
-            color: "grey"
+            color: Theme.textMuted
             font.weight: Font.DemiBold
         }
         TextField {
@@ -115,7 +115,7 @@ Dialog {
             visible: dialog.controller.captionLimit > 0
             Layout.alignment: Qt.AlignRight
             text: caption.length + "/" + dialog.controller.captionLimit
-            color: "grey"
+            color: Theme.textMuted
             font.pixelSize: 11
         }
 
@@ -142,7 +142,7 @@ Dialog {
             visible: dialog.controller.errorText.length > 0
             Layout.fillWidth: true
             text: dialog.controller.errorText
-            color: "#D32F2F"
+            color: Theme.error
             elide: Text.ElideRight
         }
 
@@ -177,13 +177,13 @@ Dialog {
             text: parent.glyph
             font.family: IconFont.family
             font.pixelSize: 18
-            color: "#235A71"
+            color: Theme.accent
         }
         PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: parent.label
             font.pixelSize: 14
-            color: "#235A71"
+            color: Theme.accent
         }
     }
 }

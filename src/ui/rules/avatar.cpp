@@ -1,14 +1,10 @@
 #include "rules/avatar.h"
 
+#include "rules/palette.h"
+
 #include <cstdlib>
 
 namespace vexora::display {
-
-namespace {
-
-constexpr QRgb hashColor = 0xFF7986CB;
-
-} // namespace
 
 QString getInitials(const QString& name, bool isGroup)
 {
@@ -28,26 +24,12 @@ QString getProperUrl(const QString& url)
     return fixed;
 }
 
-const QList<QRgb> VXColorGenerator::MATERIAL = {
-    0xFFBA68C8,
-    0xFF9575CD,
-    0xFF7986CB,
-    0xFF64B5F6,
-    0xFF4FC3F7,
-    0xFF4DD0E1,
-    0xFF4DB6AC,
-    0xFF81C784,
-    0xFFAED581,
-    0xFFFF8A65,
-    0xFFD4E157,
-    0xFFFFB74D,
-    0xFF90A4AE,
-};
+const QList<QRgb> VXColorGenerator::MATERIAL = currentPalette().senderColors;
 
 QRgb VXColorGenerator::getColor(const QString& text)
 {
     if (text == u"#") {
-        return hashColor;
+        return currentPalette().unnamedAvatar.rgba();
     }
     // qHash with seed 0 is stable for the same text within and across runs.
     const auto hash = static_cast<qint64>(static_cast<int>(qHash(text, 0)));

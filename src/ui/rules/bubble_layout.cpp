@@ -2,6 +2,7 @@
 
 #include "rules/avatar.h"
 #include "rules/file_kinds.h"
+#include "rules/palette.h"
 #include "util/log.h"
 
 #include <QDebug>
@@ -13,23 +14,6 @@
 #include <algorithm>
 
 namespace vexora {
-
-ItemKind itemKindOf(const Message& message)
-{
-    if (message.isReceived) {
-        return ItemKind::Received;
-    }
-    if (!message.isStatus) {
-        return ItemKind::Sent;
-    }
-    if (message.type == Message::UnreadMarkerType) {
-        return ItemKind::UnreadRow;
-    }
-    if (message.type == Message::WithdrawnType) {
-        return ItemKind::Hidden;
-    }
-    return ItemKind::Status;
-}
 
 namespace {
 
@@ -215,15 +199,17 @@ bool showsHoverActions(const Message& message)
 
 quint32 statusCardColor(int type)
 {
-    return type == -3 || type == -6 ? 0xFFFEF3C5u : 0xFFE1F3FBu;
+    const Palette& palette = currentPalette();
+    return (type == -3 || type == -6 ? palette.noticeCard : palette.statusCard).rgba();
 }
 
 QColor bubbleColor(bool isReceived, bool highlighted)
 {
+    const Palette& palette = currentPalette();
     if (!highlighted) {
-        return isReceived ? QColor(Qt::white) : QColor(0xDC, 0xF8, 0xC6);
+        return isReceived ? palette.receivedBubble : palette.sentBubble;
     }
-    return isReceived ? QColor::fromRgbF(1, 1, 1, 0.24f) : QColor::fromRgbF(0.38f, 0.49f, 0.55f, 0.4f);
+    return isReceived ? palette.receivedBubbleHighlighted : palette.sentBubbleHighlighted;
 }
 
 qreal bubbleMinimumWidth(bool isReceived)

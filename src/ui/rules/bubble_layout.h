@@ -14,11 +14,6 @@
 
 namespace vexora {
 
-// Which kind of row a message becomes in the conversation: a bubble (received or sent), the
-// unread divider, a status card, or nothing (a withdrawn status).
-enum class ItemKind { Received, Sent, UnreadRow, Hidden, Status };
-[[nodiscard]] ItemKind itemKindOf(const Message& message);
-
 // Invisible characters appended to a bubble's text so its last line keeps room for the time
 // (and, on sent messages, the ticks): blanks closed by a narrow no-break space.
 [[nodiscard]] QString timeTrailer(bool isReceived);

@@ -2,6 +2,7 @@
 
 #include "rules/bubble_layout.h"
 #include "rules/icons.h"
+#include "rules/palette.h"
 
 namespace vexora {
 
@@ -32,9 +33,9 @@ QString textToSend(const QString& fieldText)
 EmojiButtonLook emojiButtonLook(bool pickerShown)
 {
     if (pickerShown) {
-        return { icons::Dismiss, QColor(0x23, 0x5A, 0x71), QColor(0xCF, 0xD8, 0xDC), u"Close emoji"_qs };
+        return { icons::Dismiss, currentPalette().accent, currentPalette().toggledGround, u"Close emoji"_qs };
     }
-    return { icons::Emoji, QColor(0x61, 0x61, 0x61), QColor(Qt::white), icons::labelFor(icons::Emoji) };
+    return { icons::Emoji, currentPalette().icon, currentPalette().surface, icons::labelFor(icons::Emoji) };
 }
 
 QString replyPreviewText(const Message& repliedTo)

@@ -1,5 +1,6 @@
 #include "rules/file_kinds.h"
 
+#include "rules/palette.h"
 #include "transfer/transfer_paths.h"
 
 #include <QHash>
@@ -54,24 +55,25 @@ int getFileTypeFromFileName(const QString& name)
 
 FileIcon iconFileIcon(int kind)
 {
-    static const QColor grey(0xFF9E9E9E);
+    const Palette& palette = currentPalette();
+    const QColor grey = palette.fileOther;
     switch (kind) {
     case VideoKind:
         return { icons::PlayCircle, grey };
     case AudioItemKind:
         return { icons::AudioTrack, grey };
     case PdfKind:
-        return { icons::PdfDocument, QColor(0xFFF44336) };
+        return { icons::PdfDocument, palette.filePdf };
     case WordKind:
-        return { icons::Document, QColor(0xFF03A9F4) };
+        return { icons::Document, palette.fileDocument };
     case PresentationKind:
         return { icons::Presentation, grey };
     case SpreadsheetKind:
-        return { icons::Spreadsheet, QColor(0xFF8BC34A) };
+        return { icons::Spreadsheet, palette.fileSpreadsheet };
     case ArchiveKind:
-        return { icons::Package, QColor(0xFF795548) };
+        return { icons::Package, palette.fileArchive };
     case AudioFileKind:
-        return { icons::MusicNote, QColor(0xFF8BC34A) };
+        return { icons::MusicNote, palette.fileAudio };
     default: // photos, other files and kinds we do not know
         return { icons::File, grey };
     }

@@ -3,6 +3,7 @@
 #include "model/conversation.h"
 #include "model/message.h"
 #include "rules/file_kinds.h"
+#include "rules/palette.h"
 
 namespace vexora::display {
 
@@ -57,10 +58,11 @@ RowLook conversationRowLook(bool isSelected, Subtitle::Kind kind)
     constexpr int normal = 400;
     constexpr int demiBold = 600;
     if (isSelected) {
-        const QColor ground(0xE0, 0xE0, 0xE0);
-        return { QColor(Qt::black), kind == Subtitle::Kind::Text ? demiBold : normal, ground, ground };
+        const QColor ground = currentPalette().selectedRow;
+        return { currentPalette().textEmphasis, kind == Subtitle::Kind::Text ? demiBold : normal, ground, ground };
     }
-    return { QColor::fromRgbF(0, 0, 0, 0.54f), normal, QColor(0xFA, 0xFA, 0xFA), QColor(0xF0, 0xF0, 0xF0) };
+    const Palette& palette = currentPalette();
+    return { palette.textSecondary, normal, palette.listGround, palette.hoverRow };
 }
 
 QString subtitleKindName(Subtitle::Kind kind)

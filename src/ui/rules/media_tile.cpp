@@ -1,5 +1,7 @@
 #include "rules/media_tile.h"
 
+#include "rules/palette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,7 +51,7 @@ TileView decideTile(const FileData& file, const DownloadSnapshot& download)
     if (view.ready) {
         view.showsImage = view.visual && file.fileType == PhotoKind;
         view.showsPlay = view.visual && file.fileType == VideoKind;
-        view.playColor = file.thumbnail ? QColor(0xFF9E9E9E) : QColor(0xFFEEEEEE);
+        view.playColor = file.thumbnail ? currentPalette().playOnPreview : currentPalette().playOnBlank;
         view.ringFraction = 1;
         view.click = TileClick::Open;
         return view;

@@ -1,6 +1,7 @@
 #include "rules/upload_dialog.h"
 
 #include "rules/file_kinds.h"
+#include "rules/palette.h"
 #include "transfer/upload_register_entry.h"
 
 namespace vexora {
@@ -30,11 +31,11 @@ UploadDialogView decideUploadDialog(qint64 state, double encodingProgress, doubl
     view.errorText = failureText(failure);
     if (state == UploadRegisterEntry::Sealing) {
         view.progressText = u"Encrypting ..."_qs;
-        view.progressColor = QColor(0xFFFFC107);
+        view.progressColor = currentPalette().progressWorking;
         view.progressFraction = std::clamp(encodingProgress / 100.0, 0.0, 1.0);
     } else if (state == UploadRegisterEntry::Uploading) {
         view.progressText = u"Uploading ..."_qs;
-        view.progressColor = QColor(0xFF4CAF50);
+        view.progressColor = currentPalette().progressSending;
         view.progressFraction = std::clamp(uploadProgress / 100.0, 0.0, 1.0);
     }
     switch (enterAction(state, failure)) {

@@ -2,6 +2,7 @@
 
 #include "model/conversation.h"
 #include "rules/icons.h"
+#include "rules/palette.h"
 
 namespace vexora::display {
 
@@ -15,9 +16,9 @@ constexpr QLatin1String qrSuffix(":195-140");
 PeerLight peerLight(bool online)
 {
     if (online) {
-        return { icons::PhoneConnected, 24, 16, QColor(0x43, 0xA0, 0x47) };
+        return { icons::PhoneConnected, 24, 16, currentPalette().online };
     }
-    return { icons::PhoneNotConnected, 28, 20, QColor(0xE5, 0x39, 0x35) };
+    return { icons::PhoneNotConnected, 28, 20, currentPalette().offline };
 }
 
 QString windowTitle(const QList<ConversationPtr>& conversations)

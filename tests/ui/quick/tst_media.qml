@@ -155,6 +155,7 @@ TestCase {
         const alert = findChild(page, "sizeAlert")
         tryCompare(alert, "opened", true)
         compare(alert.title, "Vexora")
+        compare(findChild(page, "sizeAlertText").text, "Maximum file size supported is 150 MB")
         verify(!findChild(page, "uploadDialog").opened)
         mouseClick(findChild(page, "sizeAlertOk"))
         tryCompare(alert, "opened", false)

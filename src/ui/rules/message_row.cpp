@@ -1,0 +1,196 @@
+#include "rules/message_row.h"
+
+#include "rules/message_info_rules.h"
+#include "rules/palette.h"
+#include "util/auto_link.h"
+
+namespace vexora {
+
+namespace {
+
+bool isBubbleKind(MessageRowKind kind)
+{
+    return kind == MessageRowKind::Received || kind == MessageRowKind::Sent;
+}
+
+bool isCardKind(MessageRowKind kind)
+{
+    return kind == MessageRowKind::UnreadRow || kind == MessageRowKind::Status;
+}
+
+// A file message's words are its caption.
+QString bodyText(const Message& message)
+{
+    if (!message.isFile) {
+        return message.text;
+    }
+    return message.fileData ? message.fileData->caption.value_or(QString()) : QString();
+}
+
+// The unread divider is a white box with small corners on a band of white at 40 % across the
+// list; a status card is pale yellow or blue by its type, with rounder corners and no band.
+// Other rows have no card.
+void decideCard(const Message& message, MessageRowView& row)
+{
+    row.cardStripColor = QColor(Qt::transparent);
+    if (row.kind == MessageRowKind::UnreadRow) {
+        row.cardColor = currentPalette().unreadCard;
+        row.cardRadius = 4;
+        row.cardStripColor = currentPalette().unreadBand;
+    } else if (row.kind == MessageRowKind::Status) {
+        row.cardColor = QColor::fromRgba(statusCardColor(message.type));
+        row.cardRadius = 8;
+    }
+}
+
+void decideText(
+    const Message& message, const MessageRowContext& context, const TextTimeLayouter& layout, MessageRowView& row)
+{
+    const QString text = bodyText(message);
+    row.textWidth = message.isFile ? fileBubbleTextWidth : context.bubbleTextWidth;
+    const TextTimeLayout laidOut = layout(text, message.isReceived, row.textWidth, timeRowRoomOf(message));
+    row.shownText = laidOut.shownText;
+    row.timeOnOwnLine = laidOut.timeOnOwnLine;
+    row.linkedText = toLinkedHtml(generateElements(laidOut.shownText));
+    row.timeAtLeft = text.isRightToLeft();
+    // A withdrawn message's notice is grey; any other text near-black.
+    row.textColor = row.isWithdrawn ? currentPalette().textMuted : currentPalette().textStrong;
+}
+
+void decideMarks(const Message& message, MessageRowView& row)
+{
+    row.timeText = bubbleTimeText(message.creationTime);
+    row.pending = pendingMark(message);
+    row.tick = deliveryTick(message);
+    row.pendingGlyph = markGlyph(row.pending);
+    row.pendingColor = markColor(row.pending);
+    row.tickGlyph = markGlyph(row.tick);
+    row.tickColor = markColor(row.tick);
+}
+
+// Group messages name their sender; a reply shows whom it quotes.
+void decideSenderAndQuote(const Message& message, const MessageRowContext& context, MessageRowView& row)
+{
+    row.showsYou = !message.isReceived && message.isGroupMessage;
+    if (message.isGroupMessage) {
+        const QStringList parts = splitSenderName(message.senderName);
+        row.senderName = parts.at(0);
+        row.senderNickname = parts.at(1);
+        row.senderColor = senderColor(message.senderName);
+    }
+    if (const MessagePtr& quoted = message.quotedMessage) {
+        row.hasQuote = true;
+        row.quoteSender = quoted->senderName;
+        row.quoteText = getTextMessage(*quoted);
+        row.quoteWidth = quoteBoxWidth(message.text, bubbleTextFont(), context.bubbleTextWidth);
+        row.quoteSenderColor = senderColor(quoted->senderName);
+    }
+}
+
+TextTimeLayout layoutAnew(const QString& text, bool isReceived, qreal maxWidth, qreal room)
+{
+    return layoutTextWithTime(text, isReceived, bubbleTextFont(), maxWidth, room);
+}
+
+} // namespace
+
+MessageRowKind messageRowKind(const Message& message)
+{
+    if (message.isReceived) {
+        return MessageRowKind::Received;
+    }
+    if (!message.isStatus) {
+        return MessageRowKind::Sent;
+    }
+    if (message.type == Message::UnreadMarkerType) {
+        return MessageRowKind::UnreadRow;
+    }
+    if (message.type == Message::WithdrawnType) {
+        return MessageRowKind::Hidden;
+    }
+    return MessageRowKind::Status;
+}
+
+QFont bubbleTextFont()
+{
+    QFont font(u"Noto Sans"_qs);
+    font.setPixelSize(14);
+    return font;
+}
+
+QFont bubbleTimeFont()
+{
+    QFont font = bubbleTextFont();
+    font.setPixelSize(11);
+    return font;
+}
+
+qreal timeRowRoomOf(const Message& message)
+{
+    const int marks
+        = (pendingMark(message) != MessageMark::None ? 1 : 0) + (deliveryTick(message) != MessageMark::None ? 1 : 0);
+    return timeRowRoom(bubbleTimeText(message.creationTime), bubbleTimeFont(), marks);
+}
+
+MessageRowView decideMessageRow(const Message& message, const MessageRowContext& context)
+{
+    return decideMessageRow(message, context, &layoutAnew);
+}
+
+MessageRowView decideMessageRow(
+    const Message& message, const MessageRowContext& context, const TextTimeLayouter& layout)
+{
+    MessageRowView row;
+    row.kind = messageRowKind(message);
+    row.isBubble = isBubbleKind(row.kind);
+    row.isCard = isCardKind(row.kind);
+    row.isReceived = message.isReceived;
+    row.isFile = message.isFile;
+    row.isWithdrawn = message.type == Message::WithdrawnType;
+    row.globalId = message.globalID;
+    row.cardText = message.isStatus ? message.text : QString(); // shown as it is
+    decideCard(message, row);
+    decideText(message, context, layout, row);
+    decideMarks(message, row);
+    decideSenderAndQuote(message, context, row);
+    row.fileParts = fileBubbleParts(message);
+    row.highlighted = context.highlighted;
+    row.bubbleColor = bubbleColor(message.isReceived, context.highlighted);
+    row.bubbleMinWidth = bubbleMinimumWidth(message.isReceived);
+    row.hoverActions = showsHoverActions(message);
+    row.menuEntries = messageMenu(message);
+    row.menuEnabled = messageMenuEnabled(message);
+    row.accessibleText = messageAccessibleText(message, context.chatName);
+    return row;
+}
+
+QString messageAccessibleText(const Message& message, const QString& chatName)
+{
+    if (message.isStatus) {
+        return message.text;
+    }
+    QStringList parts;
+    if (!message.isReceived) {
+        parts.append(u"You"_qs);
+    } else {
+        parts.append(message.isGroupMessage ? message.senderName : chatName);
+    }
+    if (message.isFile) {
+        parts.append(getTextMessage(message)); // "Image", "Video" or "File"
+        const QString caption = bodyText(message);
+        if (!caption.isEmpty()) {
+            parts.append(caption);
+        }
+    } else {
+        parts.append(message.text);
+    }
+    parts.append(bubbleTimeText(message.creationTime).trimmed());
+    const MessageMark pending = pendingMark(message);
+    const QString state = markLabel(pending != MessageMark::None ? pending : deliveryTick(message));
+    if (!state.isEmpty()) {
+        parts.append(state);
+    }
+    return parts.join(u", "_qs);
+}
+
+} // namespace vexora

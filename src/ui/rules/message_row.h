@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/message.h"
+#include "rules/bubble_layout.h"
+#include "rules/file_bubble.h"
+#include "rules/message_menu.h"
+#include "rules/ticks.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace vexora {
+
+// What a row of the message list draws: a bubble, the unread divider, a status card, or nothing.
+enum class MessageRowKind { Received, Sent, UnreadRow, Hidden, Status };
+
+[[nodiscard]] MessageRowKind messageRowKind(const Message& message);
+
+// The font of a bubble's text, and the smaller one of its time row.
+[[nodiscard]] QFont bubbleTextFont();
+[[nodiscard]] QFont bubbleTimeFont();
+
+// What the list tells every row alike.
+struct MessageRowContext {
+    qreal bubbleTextWidth = 300;
+    bool highlighted = false;
+    QString chatName; // whom a received message outside a group is from
+};
+
+// Lays a text out with its time row; the list hands in one that remembers earlier layouts.
+using TextTimeLayouter
+    = std::function<TextTimeLayout(const QString& text, bool isReceived, qreal maxWidth, qreal room)>;
+
+// Every decision of one row, taken together so a view reading field after field pays once.
+struct MessageRowView {
+    MessageRowKind kind = MessageRowKind::Hidden;
+    bool isBubble = false;
+    bool isCard = false;
+    QString shownText; // with the time trailer, or a line break when the time has a line of its own
+    QString linkedText;
+    bool timeOnOwnLine = false;
+    bool timeAtLeft = false; // a right-to-left paragraph ends, trailer and all, on the left
+    qreal textWidth = 0;
+    FileBubbleParts fileParts;
+    QString cardText;
+    QString timeText;
+    MessageMark pending = MessageMark::None;
+    MessageMark tick = MessageMark::None;
+    QString pendingGlyph;
+    QColor pendingColor;
+    QString tickGlyph;
+    QColor tickColor;
+    bool isReceived = false;
+    bool isFile = false;
+    bool isWithdrawn = false;
+    bool showsYou = false;
+    QString senderName;
+    QString senderNickname;
+    QColor senderColor;
+    bool hasQuote = false;
+    QString quoteSender;
+    QString quoteText;
+    qreal quoteWidth = 0;
+    QColor quoteSenderColor;
+    QColor cardColor;
+    qreal cardRadius = 0;
+    QColor cardStripColor;
+    QColor textColor;
+    bool highlighted = false;
+    QColor bubbleColor;
+    qreal bubbleMinWidth = 0;
+    bool hoverActions = false;
+    QString globalId;
+    QList<MessageMenuEntry> menuEntries;
+    bool menuEnabled = false;
+    QString accessibleText;
+};
+
+[[nodiscard]] MessageRowView decideMessageRow(
+    const Message& message, const MessageRowContext& context, const TextTimeLayouter& layout);
+[[nodiscard]] MessageRowView decideMessageRow(const Message& message, const MessageRowContext& context);
+
+// The width the time row of `message` takes at the end of its text's last line.
+[[nodiscard]] qreal timeRowRoomOf(const Message& message);
+
+// What a screen reader says for a row: sender, text, time and delivery state of a bubble.
+// A received message outside a group is from the chat's contact, `chatName`.
+[[nodiscard]] QString messageAccessibleText(const Message& message, const QString& chatName);
+
+} // namespace vexora

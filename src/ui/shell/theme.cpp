@@ -1,0 +1,11 @@
+#include "shell/theme.h"
+
+namespace vexora {
+
+Theme::Theme(QObject* parent)
+    : QObject(parent)
+    , palette_(currentPalette())
+{
+}
+
+} // namespace vexora
