@@ -2,6 +2,7 @@
 
 #include "rules/message_info_rules.h"
 #include "rules/palette.h"
+#include "rules/time_texts.h"
 #include "util/auto_link.h"
 
 namespace vexora {
