@@ -57,6 +57,9 @@ Palette lightPalette()
     p.unreadBand = QColor::fromRgbF(1, 1, 1, 0.4f);
     p.noticeCard = QColor(0xFE, 0xF3, 0xC5);
     p.statusCard = QColor(0xE1, 0xF3, 0xFB);
+    p.tickNeutral = QColor(Qt::gray);
+    p.tickRead = QColor(0x4F, 0xC3, 0xF7);
+    p.tickFailed = QColor(Qt::red);
     p.success = QColor(0x00, 0x80, 0x00);
     p.online = QColor(0x43, 0xA0, 0x47);
     p.offline = QColor(0xE5, 0x39, 0x35);

@@ -66,6 +66,10 @@ struct Palette {
     QColor unreadBand; // the band across the list behind the unread divider
     QColor noticeCard; // a status card that asks for attention
     QColor statusCard; // any other status card
+    // Ticks and marks (the mark table in ticks.cpp picks one per mark)
+    QColor tickNeutral; // sending, sent, delivered
+    QColor tickRead; // read by the recipient: the one mark that must stand out
+    QColor tickFailed; // not sent
     // States
     QColor success; // the own name in a group and an admin's badge
     QColor online; // the phone is connected

@@ -1,5 +1,7 @@
 #include "rules/ticks.h"
 
+#include "rules/palette.h"
+
 #include <array>
 
 namespace vexora {
@@ -9,24 +11,30 @@ namespace {
 struct MarkRow {
     MessageMark mark;
     icons::Icon icon;
-    QRgb color;
+    QColor Palette::*color; // the palette's role for the mark
     const char16_t* name;
 };
-
-constexpr QRgb grey = 0xFFA0A0A4; // Qt::gray
-constexpr QRgb readBlue = 0xFF4FC3F7; // light blue: the one mark that must stand out
-constexpr QRgb failedRed = 0xFFFF0000;
 
 // The look of every mark; a message that the phone delivered and one it reports as read share
 // the double tick and differ by colour.
 constexpr std::array markTable {
-    MarkRow { MessageMark::None, icons::DoneAll, grey, u"" },
-    MarkRow { MessageMark::Sending, icons::Schedule, grey, u"pending" },
-    MarkRow { MessageMark::Failed, icons::Error, failedRed, u"failed" },
-    MarkRow { MessageMark::Sent, icons::Done, grey, u"sent" },
-    MarkRow { MessageMark::Delivered, icons::DoneAll, grey, u"delivered" },
-    MarkRow { MessageMark::Read, icons::Read, readBlue, u"read" },
+    MarkRow { MessageMark::None, icons::DoneAll, &Palette::tickNeutral, u"" },
+    MarkRow { MessageMark::Sending, icons::Schedule, &Palette::tickNeutral, u"pending" },
+    MarkRow { MessageMark::Failed, icons::Error, &Palette::tickFailed, u"failed" },
+    MarkRow { MessageMark::Sent, icons::Done, &Palette::tickNeutral, u"sent" },
+    MarkRow { MessageMark::Delivered, icons::DoneAll, &Palette::tickNeutral, u"delivered" },
+    MarkRow { MessageMark::Read, icons::Read, &Palette::tickRead, u"read" },
 };
+
+// The table is read by the mark's value.
+static_assert([] {
+    for (std::size_t i = 0; i < markTable.size(); ++i) {
+        if (static_cast<std::size_t>(markTable[i].mark) != i) {
+            return false;
+        }
+    }
+    return true;
+}());
 
 const MarkRow& rowOf(MessageMark mark)
 {
@@ -72,7 +80,7 @@ MessageMark summaryMark(const Message& message)
 MarkLook markLook(MessageMark mark)
 {
     const MarkRow& row = rowOf(mark);
-    return { row.icon, QColor::fromRgba(row.color) };
+    return { row.icon, currentPalette().*row.color };
 }
 
 icons::Icon markIcon(MessageMark mark)
@@ -82,7 +90,7 @@ icons::Icon markIcon(MessageMark mark)
 
 QColor markColor(MessageMark mark)
 {
-    return QColor::fromRgba(rowOf(mark).color);
+    return currentPalette().*rowOf(mark).color;
 }
 
 QString markGlyph(MessageMark mark)
