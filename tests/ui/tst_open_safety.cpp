@@ -1,7 +1,7 @@
 #include "fakes/log_capture.h"
+#include "media/open_safety.h"
 #include "platform/show_in_folder.h"
 #include "rules/file_kinds.h"
-#include "rules/open_safety.h"
 
 #include <QBuffer>
 #include <QDBusConnection>

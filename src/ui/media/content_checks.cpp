@@ -1,6 +1,6 @@
 #include "media/content_checks.h"
 
-#include "rules/open_safety.h"
+#include "media/open_safety.h"
 #include "util/log.h"
 
 #include <QThreadPool>

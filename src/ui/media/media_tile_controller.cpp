@@ -1,9 +1,9 @@
 #include "media/media_tile_controller.h"
 
 #include "media/content_checks.h"
+#include "media/open_safety.h"
 #include "platform/show_in_folder.h"
 #include "platform/thumbnail_image_provider.h"
-#include "rules/open_safety.h"
 #include "shell/message_rows.h"
 #include "transfer/download_register.h"
 

@@ -1,4 +1,4 @@
-#include "rules/open_safety.h"
+#include "media/open_safety.h"
 
 #include "rules/file_kinds.h"
 
