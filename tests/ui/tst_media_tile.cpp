@@ -2,7 +2,6 @@
 
 #include "fakes/installation.h"
 #include "media/content_checks.h"
-#include "rules/media_tile.h"
 #include "media/media_tile_controller.h"
 #include "rules/media_tile.h"
 #include "session/master_controller.h"

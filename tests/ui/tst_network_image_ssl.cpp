@@ -1,5 +1,4 @@
 #include "fakes/installation.h"
-#include "shell/avatar_rules_qml.h"
 #include "platform/network_image_ssl.h"
 #include "session/master_controller.h"
 #include "shell/avatar_rules_qml.h"
