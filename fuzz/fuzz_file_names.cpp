@@ -4,7 +4,7 @@
 // Input: one settings byte, then the name. Bit 0 on: the name is read as raw UTF-16 units (lone
 // surrogates included), otherwise as UTF-8. Bits 1-7: the length the shown name is cut to.
 #include "fuzz_support.h"
-#include "media/file_kinds.h"
+#include "rules/file_kinds.h"
 #include "transfer/transfer_paths.h"
 
 #include <algorithm>
