@@ -77,12 +77,6 @@ MessageMark summaryMark(const Message& message)
     return pending != MessageMark::None ? pending : deliveryTick(message);
 }
 
-MarkLook markLook(MessageMark mark)
-{
-    const MarkRow& row = rowOf(mark);
-    return { row.icon, currentPalette().*row.color };
-}
-
 icons::Icon markIcon(MessageMark mark)
 {
     return rowOf(mark).icon;

@@ -9,7 +9,7 @@
 namespace vexora {
 
 // The one vocabulary of ticks. A message's state becomes a `MessageMark` (below); the mark's
-// table (`markLook`) gives its glyph, colour and spoken words on every screen: the bubble, the
+// table (ticks.cpp) gives its glyph, colour and spoken words on every screen: the bubble, the
 // conversation row's subtitle and the message info panel. To change how a mark looks, change
 // its row in ticks.cpp.
 
@@ -27,13 +27,6 @@ enum class MessageMark { None, Sending, Failed, Sent, Delivered, Read };
 // The one mark a summary line (a conversation row's subtitle) shows: the pending mark, else the
 // delivery tick.
 [[nodiscard]] MessageMark summaryMark(const Message& message);
-
-// How a mark is drawn and spoken. A mark of None draws nothing.
-struct MarkLook {
-    icons::Icon icon;
-    QColor color;
-};
-[[nodiscard]] MarkLook markLook(MessageMark mark);
 
 [[nodiscard]] icons::Icon markIcon(MessageMark mark);
 [[nodiscard]] QColor markColor(MessageMark mark);
