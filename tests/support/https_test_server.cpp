@@ -93,6 +93,7 @@ void HttpsTestServer::readRequests(QSslSocket* socket)
     HttpRequest request;
     while (takeRequest(buffer, request)) {
         requests_.append(request);
+        emit requestRead();
         const HttpReply reply = handler_ ? handler_(request) : HttpReply {};
         if (reply.kind == HttpReply::Drop) {
             socket->abort();

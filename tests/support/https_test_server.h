@@ -55,6 +55,10 @@ public:
     // TCP connections accepted, whether or not their handshake succeeded.
     [[nodiscard]] int connections() const { return connections_; }
 
+signals:
+    // One more request was read (and is in requests()); a test waits on it instead of polling.
+    void requestRead();
+
 private:
     void serve(QSslSocket* socket);
     void readRequests(QSslSocket* socket);

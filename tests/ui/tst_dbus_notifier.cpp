@@ -1,5 +1,6 @@
 #include "fakes/log_capture.h"
 #include "platform/dbus_notifier.h"
+#include "support/dbus_barrier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -37,6 +38,7 @@ public slots:
         calls.append(Call { appName, replacesId, appIcon, summary, body, actions, hints, timeout });
         return static_cast<uint>(calls.size());
     }
+    void Ping() { }
 };
 
 } // namespace
@@ -79,7 +81,8 @@ private slots:
             server.registerObject(u"/org/freedesktop/Notifications"_qs, &recorder, QDBusConnection::ExportAllSlots));
         QVERIFY(server.registerService(u"org.freedesktop.Notifications"_qs));
 
-        DbusNotifier notifier(QDBusConnection::connectToBus(address_, u"client"_qs));
+        const QDBusConnection client = QDBusConnection::connectToBus(address_, u"client"_qs);
+        DbusNotifier notifier(client);
         LogCapture log;
         notifier.showNotificationsWithThreadIdentifier(u"Team \U0001F389"_qs);
         notifier.showNotificationsWithThreadIdentifier(u"Team \U0001F389"_qs);
@@ -95,7 +98,8 @@ private slots:
         }
         QVERIFY(
             recorder.calls.at(0).hints.value(u"x-vexora-id"_qs) != recorder.calls.at(1).hints.value(u"x-vexora-id"_qs));
-        QTest::qWait(0);
+        const QString service = u"org.freedesktop.Notifications"_qs;
+        QVERIFY(awaitEarlierAnswers(client, service, u"/org/freedesktop/Notifications"_qs, service, u"Ping"_qs));
         QVERIFY(log.lines().isEmpty());
 
         QVERIFY(server.unregisterService(u"org.freedesktop.Notifications"_qs));

@@ -2,6 +2,7 @@
 #include "media/open_safety.h"
 #include "platform/show_in_folder.h"
 #include "rules/file_kinds.h"
+#include "support/dbus_barrier.h"
 
 #include <QBuffer>
 #include <QDBusConnection>
@@ -27,6 +28,7 @@ public:
 
 public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown.append(uris); }
+    void Ping() { }
 };
 
 // Records what is handed to the desktop's default application.
@@ -242,10 +244,12 @@ private slots:
 
         const QString path = write(u"shown.pdf"_qs, "%PDF-1.7\n");
         OpenedUrls opened;
-        showInFolder(path, QDBusConnection::connectToBus(busAddress_, u"client"_qs));
+        const QDBusConnection client = QDBusConnection::connectToBus(busAddress_, u"client"_qs);
+        showInFolder(path, client);
         QTRY_COMPARE(manager.shown.size(), 1);
         QCOMPARE(manager.shown.first(), QStringList { QUrl::fromLocalFile(path).toString() });
-        QTest::qWait(0);
+        QVERIFY(awaitEarlierAnswers(client, u"org.freedesktop.FileManager1"_qs, u"/org/freedesktop/FileManager1"_qs,
+            u"org.freedesktop.FileManager1"_qs, u"Ping"_qs));
         QVERIFY(opened.urls.isEmpty());
 
         QVERIFY(server.unregisterService(u"org.freedesktop.FileManager1"_qs));

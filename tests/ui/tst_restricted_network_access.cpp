@@ -45,14 +45,14 @@ private:
     QTcpServer server_;
 };
 
+// The reply once it has reported its end, or null if it never did. Callers connect only after
+// get() has returned, so even a reply that is finished at once must still emit finished().
 std::unique_ptr<QNetworkReply> finishedGet(QNetworkAccessManager& network, const QUrl& url)
 {
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!reply->isFinished()) {
-        finished.wait(10'000);
-    } else {
-        QTest::qWait(0); // a reply finished at once still reports it
+    if (!finished.wait(10'000)) {
+        return nullptr;
     }
     return reply;
 }
@@ -73,6 +73,7 @@ private slots:
     {
         QNetworkAccessManager ordinary;
         const auto reply = finishedGet(ordinary, QUrl(listener_.address() + u"/x.png"_qs));
+        QVERIFY(reply);
         QCOMPARE(listener_.connections, 1);
         listener_.connections = 0;
     }
@@ -94,6 +95,7 @@ private slots:
             + u"/x.png?token=abc#frag"_qs);
         LogCapture log;
         const auto reply = finishedGet(*network, url);
+        QVERIFY(reply);
         QVERIFY(reply->isFinished());
         QCOMPARE(reply->error(), QNetworkReply::ContentAccessDenied);
         QVERIFY(reply->readAll().isEmpty());
@@ -114,8 +116,11 @@ private slots:
         RestrictedNetworkAccessFactory factory;
         std::unique_ptr<QNetworkAccessManager> network(factory.create(nullptr));
         LogCapture log;
-        QCOMPARE(finishedGet(*network, QUrl::fromLocalFile(file.fileName()))->readAll(), QByteArray("local"));
-        QCOMPARE(finishedGet(*network, QUrl(u"data:text/plain,inline"_qs))->readAll(), QByteArray("inline"));
+        const auto local = finishedGet(*network, QUrl::fromLocalFile(file.fileName()));
+        const auto inlined = finishedGet(*network, QUrl(u"data:text/plain,inline"_qs));
+        QVERIFY(local && inlined);
+        QCOMPARE(local->readAll(), QByteArray("local"));
+        QCOMPARE(inlined->readAll(), QByteArray("inline"));
         QCOMPARE(factory.refusedCount(), 0);
         QVERIFY(log.lines().isEmpty());
     }

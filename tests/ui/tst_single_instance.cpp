@@ -1,8 +1,12 @@
+#include "fakes/log_capture.h"
 #include "platform/single_instance.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +16,7 @@
 #include <vector>
 
 using namespace vexora;
+using namespace vexora::test;
 using namespace std::chrono_literals;
 
 namespace {
@@ -152,6 +157,44 @@ private slots:
         QVERIFY(primary->waitForFinished(20'000));
         QCOMPARE(primary->exitCode(), 0);
         QVERIFY(QFileInfo::exists(running));
+    }
+
+    // The lock is held by a live process that never gets to listening (here: this one), or that
+    // listens and never reads: the start neither hangs nor takes the socket from it; it goes on
+    // beside it once its patience is over, or leaves the request in the socket and ends.
+    void aHolderThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("logLines");
+        QTest::newRow("never listens") << false << int(SingleInstance::Start::Unguarded)
+                                       << QStringList {
+                                              u"The running instance does not answer; starting beside it"_qs
+                                          };
+        QTest::newRow("never reads") << true << int(SingleInstance::Start::HandedOver) << QStringList {};
+    }
+    void aHolderThatDoesNotAnswer()
+    {
+        QFETCH(bool, listening);
+        QFETCH(int, outcome);
+        QTemporaryDir folder;
+        QLockFile held(QDir(folder.path()).filePath(u"vexora-desktop.lock"_qs));
+        QVERIFY(held.tryLock(0));
+        SingleInstance later(folder.path(), { .answer = 20ms, .retryPause = 1ms });
+        QLocalServer holder;
+        if (listening) {
+            QVERIFY(holder.listen(later.serverName()));
+        }
+        LogCapture log;
+        QCOMPARE(int(later.start(100ms)), outcome);
+        QTEST(log.lines(), "logLines");
+        QVERIFY(QFileInfo::exists(later.serverName()) == listening);
+        if (listening) {
+            QVERIFY(holder.waitForNewConnection(1000));
+            QLocalSocket* asked = holder.nextPendingConnection();
+            QVERIFY(asked->bytesAvailable() > 0 || asked->waitForReadyRead(1000));
+            QCOMPARE(asked->readAll(), QByteArray("activate\n"));
+        }
     }
 
     void theSocketIsTheUsersOnly()

@@ -14,15 +14,14 @@ namespace vexora {
 
 namespace {
 
-constexpr int answerWaitMs = 1000;
-constexpr unsigned long retryPauseMs = 50;
 const QByteArray activateRequest = "activate\n";
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
+SingleInstance::SingleInstance(QString folder, Waits waits, QObject* parent)
     : QObject(parent)
     , folder_(std::move(folder))
+    , waits_(waits)
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
@@ -79,12 +78,14 @@ SingleInstance::Start SingleInstance::start(std::chrono::milliseconds patience)
             qCInfo(lcPlatform).noquote() << u"The running instance does not answer; starting beside it"_qs;
             return Start::Unguarded;
         }
-        QThread::msleep(retryPauseMs); // the holder is still on its way to listening
+        QThread::msleep(
+            static_cast<unsigned long>(waits_.retryPause.count())); // the holder is still on its way to listening
     }
 }
 
 bool SingleInstance::handOver() const
 {
+    const int answerWaitMs = static_cast<int>(waits_.answer.count());
     QLocalSocket socket;
     socket.connectToServer(serverName());
     if (!socket.waitForConnected(answerWaitMs)) {

@@ -10,6 +10,14 @@
 
 namespace vexora {
 
+// How long a start waits on the running instance.
+struct SingleInstanceWaits {
+    // For each step of a hand-over: connecting, sending the request, seeing it read.
+    std::chrono::milliseconds answer { 1000 };
+    // Between two hand-over tries while the holder of the lock is not listening yet.
+    std::chrono::milliseconds retryPause { 50 };
+};
+
 // One running application per user: a second start hands over to the first (which raises its
 // window) and ends. The two meet on a local socket in a folder that only the user may use, never
 // in a shared one where another user could take the name first. A lock file beside it decides
@@ -28,8 +36,10 @@ public:
         Unguarded,
     };
 
+    using Waits = SingleInstanceWaits;
+
     // `folder`: where the socket and the lock live; empty means there is none.
-    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    explicit SingleInstance(QString folder = defaultFolder(), Waits waits = {}, QObject* parent = nullptr);
 
     // Qt's runtime location: $XDG_RUNTIME_DIR, or else a folder of the user's own that Qt
     // creates closed to others and checks; empty when Qt finds none it can trust.
@@ -50,6 +60,7 @@ private:
     void listen();
 
     QString folder_;
+    Waits waits_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
 };

@@ -55,6 +55,19 @@ QString deviceCertificate(const QByteArray& phoneKey)
     return QString::fromLatin1(packet.toBase64());
 }
 
+// Waits until the server has read `count` requests to `path`, woken by each request: a poll
+// would cost its interval on every one of the hundreds of tries below.
+bool awaitRequests(const HttpsTestServer& server, const QByteArray& path, qsizetype count)
+{
+    QSignalSpy read(&server, &HttpsTestServer::requestRead);
+    while (server.requestsTo(path).size() < count) {
+        if (!read.wait(networkWaitMs)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QList<int> values(const QSignalSpy& spy)
 {
     QList<int> result;
@@ -118,7 +131,8 @@ private slots:
         LogCapture log;
         pairing.manager.getQR();
         for (int tries = 1; tries <= maxTries; ++tries) {
-            QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(path).size(), tries, networkWaitMs);
+            QVERIFY(awaitRequests(server, path, tries));
+            QCOMPARE(server.requestsTo(path).size(), tries);
             pairing.clock.advance(15s - 1ms);
             QCOMPARE(pairing.clock.msUntilNextTimer(), 1); // still waiting for this try
             pairing.clock.advance(1ms);
@@ -222,9 +236,10 @@ private slots:
         QVERIFY2(ended.first().startsWith(u"Pairing attempt ended: TLS failure of the pairing API: "_qs),
             qPrintable(ended.first()));
         QVERIFY(log.lines().filter(u"BEGIN"_qs).isEmpty());
-        // Nothing is tried again.
+        // Nothing is tried again: every try runs its time limit on the clock, so with no timer
+        // left once the back-off's longest wait has passed, no try is going or to come.
         pairing.clock.advance(10min);
-        QTest::qWait(50);
+        QCOMPARE(pairing.clock.pendingTimers(), 0U);
         QCOMPARE(server.connections(), 1);
         QVERIFY(server.requests().isEmpty());
         QCOMPARE(values(pairing.lifecycle), QList<int> { MasterController::RequestingQR });
@@ -257,7 +272,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pairing.pairingFailed.size(), 1, networkWaitMs);
         QCOMPARE(pairing.qrFailed.size(), 0);
         QCOMPARE(log.lines().filter(u"Pairing attempt ended: The phone's key is refused: "_qs).size(), 1);
-        QTest::qWait(0);
+        // The session's change streams are queued on this thread: one pass over its queue
+        // delivers whatever was emitted before the failure.
+        QCoreApplication::processEvents();
         QVERIFY(!values(pairing.lifecycle).contains(MasterController::Connecting));
         QVERIFY(!pairing.controller.mqttManager);
     }

@@ -267,11 +267,14 @@ private slots:
         auto entry = entryFor(plainFile(u"once.bin"_qs, randomBytes(300'000)));
         QSignalSpy started(entry.get(), &UploadRegisterEntry::sealingStarted);
         QSignalSpy sealed(entry.get(), &UploadRegisterEntry::sealingFinished);
+        LogCapture log;
         entry->startEncoding();
         entry->startEncoding();
         QVERIFY(sealed.wait(transferTimeoutMs));
         entry->startEncoding();
-        QTest::qWait(0);
+        // Both refusals are decided on the spot (a second run would have restarted the sealing,
+        // whose reports may never show): one line each.
+        QCOMPARE(linesStartingWith(log.lines(), u"Sealing not started: "_qs).size(), 2);
         QCOMPARE(started.count(), 1);
         QCOMPARE(sealed.count(), 1);
         QCOMPARE(entry->state, qint64(UploadRegisterEntry::Sealed));
@@ -379,8 +382,10 @@ private slots:
         QVERIFY(log.contains(u"Application data not exist"_qs));
         QVERIFY(doneError.wait(transferTimeoutMs));
         QVERIFY(runningError.count() == 1 || runningError.wait(transferTimeoutMs));
-        // Nothing that was stopped comes back: no late result, no file in a new folder.
-        QTest::qWait(0);
+        // Nothing that was stopped comes back: no late result, no file in a new folder. Logout
+        // waited for every worker to end, so whatever they sent is queued here by now.
+        QVERIFY(!log.contains(u"A sealing run did not stop in time"_qs));
+        QCoreApplication::processEvents();
         QVERIFY(runningReady.isEmpty());
         QVERIFY(sealed.isEmpty());
         QCOMPARE(sealing->state, qint64(UploadRegisterEntry::Sealing));

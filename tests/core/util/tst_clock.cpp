@@ -121,7 +121,10 @@ private slots:
         scheduler.cancel(cancelled);
         QTRY_COMPARE(periodic, 3);
         QTRY_COMPARE(single, 1);
-        QVERIFY(qAbs(scheduler.nowMs() - QDateTime::currentMSecsSinceEpoch()) < 1000);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = scheduler.nowMs();
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY2(before <= now && now <= after, qPrintable(u"%1 <= %2 <= %3"_qs.arg(before).arg(now).arg(after)));
     }
 };
 
