@@ -78,8 +78,8 @@ SingleInstance::Start SingleInstance::start(std::chrono::milliseconds patience)
             qCInfo(lcPlatform).noquote() << u"The running instance does not answer; starting beside it"_qs;
             return Start::Unguarded;
         }
-        QThread::msleep(
-            static_cast<unsigned long>(waits_.retryPause.count())); // the holder is still on its way to listening
+        // The holder is still on its way to listening.
+        QThread::msleep(static_cast<unsigned long>(waits_.retryPause.count()));
     }
 }
 
