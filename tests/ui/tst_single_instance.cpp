@@ -167,10 +167,9 @@ private slots:
         QTest::addColumn<bool>("listening");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QStringList>("logLines");
+        const QString goingOnBeside = u"The running instance does not answer; starting beside it"_qs;
         QTest::newRow("never listens") << false << int(SingleInstance::Start::Unguarded)
-                                       << QStringList {
-                                              u"The running instance does not answer; starting beside it"_qs
-                                          };
+                                       << QStringList { goingOnBeside };
         QTest::newRow("never reads") << true << int(SingleInstance::Start::HandedOver) << QStringList {};
     }
     void aHolderThatDoesNotAnswer()
