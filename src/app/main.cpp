@@ -1,4 +1,5 @@
 #include "media/content_checks.h"
+#include "media/file_sends.h"
 #include "model/conversation.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     // scheduler they run on still exists.
     QtScheduler scheduler;
     const auto uninstall = qScopeGuard([] {
+        FileSends::install(nullptr);
         ContentChecks::install(nullptr);
         DownloadRegister::install(nullptr);
         ShellServices::install(nullptr);
@@ -76,6 +78,7 @@ int main(int argc, char* argv[])
     ShellServices::install(std::move(services));
     DownloadRegister::install(std::make_unique<DownloadRegister>());
     ContentChecks::install(std::make_unique<ContentChecks>());
+    FileSends::install(std::make_unique<FileSends>());
 
 #ifdef Q_OS_WIN
     TrayNotifier notifier;

@@ -3,6 +3,7 @@
 // phone then fetches from its object server and unseals. Every log line of the whole session, to
 // the logout, is kept and searched for the session's secrets at the end.
 #include "media/content_checks.h"
+#include "media/file_sends.h"
 #include "media/media_tile_controller.h"
 #include "media/upload_dialog_controller.h"
 #include "model/conversation.h"
@@ -143,6 +144,7 @@ private slots:
         DownloadRegister::install(std::make_unique<DownloadRegister>());
         DownloadRegister::instance().setObjectServerUrl(QUrl(sim_->ready().value(u"objectUrl"_qs).toString()));
         ContentChecks::install(std::make_unique<ContentChecks>());
+        FileSends::install(std::make_unique<FileSends>());
         pairing_ = std::make_unique<QrManager>(
             *controller_, clock_, QUrl(sim_->pairingUrl()), QSslCertificate::fromPath(sim_->caPath()));
         pairing_->getQR();
@@ -159,6 +161,7 @@ private slots:
         if (controller_) {
             controller_->closeConnection();
         }
+        FileSends::install(nullptr);
         ContentChecks::install(nullptr);
         DownloadRegister::install(nullptr);
         Conversation::clear();
@@ -182,6 +185,8 @@ private slots:
         QVERIFY(!QImage(tile.entry()->filePath).isNull());
     }
 
+    // The user switches chats right after "Send": the page and its dialog go at once, while the
+    // file message still waits for its preview. It reaches the phone all the same.
     void aPickedDocumentReachesThePhoneAndComesBackAsATile()
     {
         const QByteArray plain = QByteArray("Minutes of the meeting\n").repeated(20'000);
@@ -190,15 +195,16 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(plain) == plain.size());
         file.close();
 
-        UploadDialogController dialog;
-        dialog.setProperty("conversationUid", bruno);
-        dialog.setObjectServerUrl(QUrl(sim_->ready().value(u"objectUrl"_qs).toString()));
-        dialog.pick(QUrl::fromLocalFile(path), 4);
-        dialog.primary(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.primaryText(), u"Send"_qs, timeoutMs);
+        auto dialog = std::make_unique<UploadDialogController>();
+        dialog->setProperty("conversationUid", bruno);
+        dialog->setObjectServerUrl(QUrl(sim_->ready().value(u"objectUrl"_qs).toString()));
+        dialog->pick(QUrl::fromLocalFile(path), 4);
+        dialog->primary(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->primaryText(), u"Send"_qs, timeoutMs);
         const qsizetype from = sim_->events().size();
-        QSignalSpy sent(&dialog, &UploadDialogController::sent);
-        dialog.primary(u"for the record"_qs);
+        QSignalSpy sent(&FileSends::instance(), &FileSends::sent);
+        dialog->primary(u"for the record"_qs);
+        dialog.reset(); // another chat opened: the page is gone
         QVERIFY(sent.wait(timeoutMs));
 
         QVERIFY(sim_->waitForEvent(

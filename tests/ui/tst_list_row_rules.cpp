@@ -300,6 +300,26 @@ private slots:
         ann->isMute = true;
         QCOMPARE(conversationAccessibleName(*ann, u"See you"_qs, u"Yesterday"_qs),
             u"Ann. See you. Yesterday. 3 unread messages. Muted."_qs);
+        ann->name = u"Bob Baker"_qs;
+        QCOMPARE(conversationAccessibleName(*ann, u"Thanks, done."_qs, u"01:10 "_qs),
+            u"Bob Baker. Thanks, done. 01:10. 3 unread messages. Muted."_qs);
+    }
+
+    void sentencesAreJoinedWithoutDoublePunctuation_data()
+    {
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("plain parts") << QStringList { u"Ann"_qs, u"See you"_qs } << u"Ann. See you."_qs;
+        QTest::newRow("ends with a stop") << QStringList { u"Ann"_qs, u"Done."_qs } << u"Ann. Done."_qs;
+        QTest::newRow("question and exclamation") << QStringList { u"Really?"_qs, u"Yes!"_qs } << u"Really? Yes!"_qs;
+        QTest::newRow("ellipsis") << QStringList { u"Well\u2026"_qs, u"12:04 "_qs } << u"Well\u2026 12:04."_qs;
+        QTest::newRow("blank parts left out") << QStringList { u"Ann"_qs, u"  "_qs, QString() } << u"Ann."_qs;
+        QTest::newRow("a stop inside is kept") << QStringList { u"e.g. this"_qs } << u"e.g. this."_qs;
+    }
+    void sentencesAreJoinedWithoutDoublePunctuation()
+    {
+        QFETCH(QStringList, parts);
+        QTEST(spokenSentences(parts), "spoken");
     }
 };
 

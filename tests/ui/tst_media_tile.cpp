@@ -1,5 +1,6 @@
 #include "object_server_process.h"
 
+#include "conversation/message_list_model.h"
 #include "fakes/installation.h"
 #include "media/content_checks.h"
 #include "media/media_tile_controller.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -51,6 +53,16 @@ QByteArray noisePicture(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+int rowOf(const vexora::MessageListModel& model, const vexora::MessagePtr& message)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.messageAt(row) == message) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 vexora::FileData descriptor(int kind, const QString& name, qint64 size, bool complete = true)
@@ -344,6 +356,45 @@ private slots:
         QTRY_COMPARE(tile.statusText(), u"Not enough space"_qs);
         QCOMPARE(tile.view().click, TileClick::StartDownload);
         QVERIFY(started.isEmpty());
+    }
+
+    // A descriptor can change under the same row: its preview arrives later, or the phone sends
+    // another file for the same message. The tile follows without being given its row again.
+    void aDescriptorChangedInPlaceRedrawsTheTile()
+    {
+        const ConversationPtr chat = Conversation::findOrCreateContactBy(77, u"Zoe"_qs, std::nullopt);
+        const auto cleanUp = qScopeGuard([] { Conversation::clear(); });
+        auto message = Message::create(QString(), 1000);
+        message->isReceived = true;
+        message->isFile = true;
+        message->uuid = u"phone-1"_qs;
+        message->fileData = descriptor(4, u"first.txt"_qs, 10);
+        chat->addOrUpdateMessage(message);
+        MessageListModel model(chat);
+        MediaTileController tile;
+        tile.setMessages(&model);
+        tile.setRow(rowOf(model, message));
+        QCOMPARE(tile.nameText(), u"first.txt"_qs);
+        QVERIFY(tile.thumbnailSource().isEmpty());
+
+        QImage preview(4, 4, QImage::Format_RGB32);
+        preview.fill(Qt::gray);
+        QBuffer png;
+        QVERIFY(png.open(QIODevice::WriteOnly) && preview.save(&png, "PNG"));
+        message->fileData->thumbnail = png.data();
+        chat->notifyConversationChanged();
+        QTRY_VERIFY(!tile.thumbnailSource().isEmpty());
+
+        message->fileData = descriptor(4, u"second.txt"_qs, 20);
+        chat->notifyConversationChanged();
+        QTRY_COMPARE(tile.nameText(), u"second.txt"_qs);
+        QVERIFY(tile.thumbnailSource().isEmpty());
+
+        QSignalSpy redrawn(&tile, &MediaTileController::changed);
+        QSignalSpy listChanged(&model, &QAbstractItemModel::dataChanged);
+        chat->notifyConversationChanged(); // nothing new: the tile stays as it is
+        QVERIFY(listChanged.wait());
+        QCOMPARE(redrawn.count(), 0);
     }
 
     void incompleteDescriptorNeverDownloads()

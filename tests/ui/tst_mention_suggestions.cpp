@@ -231,6 +231,51 @@ private slots:
         QVERIFY(model_->isOpen());
     }
 
+    // "Ann" beside "Anna": once "@Ann" is typed out the list offers only "Anna", and Enter must
+    // send what was typed rather than turn it into the longer name.
+    void enterAfterAWholeNameSends_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("inserted"); // empty: the key went on to the composer
+        const int enter = Qt::Key_Return;
+        QTest::newRow("whole name, Enter") << u"thanks @Ann"_qs << QList<int> { enter } << QString();
+        QTest::newRow("whole name, keypad Enter") << u"thanks @ann"_qs << QList<int> { Qt::Key_Enter } << QString();
+        QTest::newRow("whole pin, Enter") << u"@3001"_qs << QList<int> { enter } << QString();
+        QTest::newRow("arrow keys, then Enter")
+            << u"thanks @Ann"_qs << QList<int> { Qt::Key_Down, enter } << u"@Anna "_qs;
+        QTest::newRow("whole name, Tab completes") << u"thanks @Ann"_qs << QList<int> { Qt::Key_Tab } << u"@Anna "_qs;
+        QTest::newRow("part of a name, Enter") << u"thanks @An"_qs << QList<int> { enter } << u"@Ann "_qs;
+    }
+    void enterAfterAWholeNameSends()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, inserted);
+        ::Group details;
+        details.set_groupid(team_->uid.toStdString());
+        for (const auto& [name, pin] : { std::pair { "Ann", "3001" }, std::pair { "Anna", "30011" } }) {
+            ::GroupParticipant* participant = details.add_groupparticipant();
+            participant->set_name(name);
+            participant->set_vxpin(pin);
+        }
+        session_->receive(6, details);
+        QCoreApplication::processEvents();
+        typed(*model_, text);
+        QVERIFY(model_->isOpen());
+        QSignalSpy insertions(model_.get(), &MentionSuggestionModel::mentionInserted);
+        bool taken = true;
+        for (const int key : keys) {
+            taken = model_->keyPressed(key, Qt::NoModifier);
+        }
+        QCOMPARE(taken, !inserted.isEmpty());
+        QCOMPARE(insertions.size(), inserted.isEmpty() ? 0 : 1);
+        if (!inserted.isEmpty()) {
+            QCOMPARE(lastEdit(insertions).replacement, inserted);
+        }
+        QVERIFY(!model_->isOpen());
+    }
+
     void choosingByRowReplacesTheWholeWord()
     {
         deliverDetails();

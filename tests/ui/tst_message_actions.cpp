@@ -1,10 +1,12 @@
 #include "actions/message_actions.h"
+#include "actions/message_info_popup_controller.h"
 #include "fakes/log_capture.h"
 #include "fakes/session_fixture.h"
 #include "models/forward_list_model.h"
 #include "rules/icons.h"
 #include "rules/message_info_rules.h"
 #include "rules/message_menu.h"
+#include "rules/message_row.h"
 #include "shell/shell_services.h"
 #include "util/ids.h"
 
@@ -17,7 +19,7 @@ using namespace vexora::test;
 
 namespace {
 
-enum class State { Failed, Pending, Sent, Received };
+enum class State { Failed, Retrying, Pending, Sent, Received };
 
 MessagePtr messageIn(State state, bool isFile, bool isGroup)
 {
@@ -25,8 +27,9 @@ MessagePtr messageIn(State state, bool isFile, bool isGroup)
     message->isFile = isFile;
     message->isGroupMessage = isGroup;
     message->isReceived = state == State::Received;
-    message->isPending = state == State::Pending || state == State::Failed;
-    message->isFailed = state == State::Failed;
+    message->isPending = state == State::Pending || state == State::Failed || state == State::Retrying;
+    message->isFailed = state == State::Failed || state == State::Retrying;
+    message->isBeingSent = state == State::Retrying || state == State::Pending;
     return message;
 }
 
@@ -110,6 +113,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QStringList sent { u"Message info"_qs, u"Reply"_qs, u"Forward"_qs, u"Retract"_qs, u"Delete"_qs };
         QTest::newRow("failed") << State::Failed << QStringList { u"Retry"_qs, u"Delete"_qs };
+        QTest::newRow("failed, its retry under way") << State::Retrying << QStringList { u"Delete"_qs };
         QTest::newRow("pending") << State::Pending << QStringList { u"Delete"_qs };
         QTest::newRow("sent") << State::Sent << sent;
         QTest::newRow("received") << State::Received << QStringList { u"Reply"_qs, u"Forward"_qs, u"Delete"_qs };
@@ -246,9 +250,12 @@ private slots:
         message->isPending = true;
         message->isFailed = true;
         ann_->addOrUpdateMessage(message);
-        MessageActions(ann_, *session_->controller).choose(message->globalID, 6);
+        MessageActions actions(ann_, *session_->controller);
+        actions.choose(message->globalID, 6);
         QVERIFY(message->isPending);
         QVERIFY(message->isFailed); // until the echo
+        QCOMPARE(labels(messageMenu(*message)), QStringList { u"Delete"_qs }); // no second retry on offer
+        actions.choose(message->globalID, 6); // a second click that came before the menu changed
         QCOMPARE(ann_->messageCount(), 1);
         session_->clock.advance(std::chrono::seconds(4));
         const auto sent = sentMessages();
@@ -265,6 +272,29 @@ private slots:
         QVERIFY(!message->isPending);
         QVERIFY(!message->isFailed);
         QCOMPARE(ann_->messageCount(), 1);
+    }
+
+    // However often "Retry" is chosen while one runs, the phone gets one round of five sends, and
+    // the failed message offers "Retry" again once that round has ended.
+    void retriesOfOneMessageNeverOverlap()
+    {
+        auto message = Message::create(u"again"_qs, session_->clock.nowMs());
+        message->isPending = true;
+        message->isFailed = true;
+        ann_->addOrUpdateMessage(message);
+        MessageActions actions(ann_, *session_->controller);
+        for (int click = 0; click < 3; ++click) {
+            actions.choose(message->globalID, 6);
+            session_->clock.advance(std::chrono::seconds(1));
+        }
+        session_->clock.advance(std::chrono::minutes(5));
+        QCOMPARE(sentMessages().size(), 5);
+        QVERIFY(message->isFailed && !message->isBeingSent);
+        QCOMPARE(labels(messageMenu(*message)), (QStringList { u"Retry"_qs, u"Delete"_qs }));
+
+        actions.choose(message->globalID, 6); // a retry after the round has ended sends again
+        session_->clock.advance(std::chrono::minutes(5));
+        QCOMPARE(sentMessages().size(), 10);
     }
 
     void forwardingATextQuotesEachTargetsReplyInSelectionOrder()
@@ -330,11 +360,40 @@ private slots:
             MessageRecipient { u"Stranger"_qs, farFuture, 86'400'000, QString() },
         };
         QCOMPARE(infoCard(true, *message), InfoCard::Recipients);
-        QCOMPARE(recipientRows(*message, utc),
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(recipientRows(*message, utc, english),
             (QList<RecipientRow> {
                 { u"Stranger"_qs, u"https://pics/s.png"_qs, u"-"_qs, u"-"_qs },
                 { u"Stranger"_qs, QString(), u"31 Dec 24:30"_qs, u"02 Jan 24:00"_qs },
             }));
+        // The month as the user's locale writes it.
+        const QList<RecipientRow> german = recipientRows(*message, utc, QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(german.at(1).readText, u"31 Dez. 24:30"_qs);
+    }
+
+    // The panel repeats the message as its sent bubble draws it: lines, links and markup as
+    // text, and for a file message its tile and caption.
+    void infoPanelShowsTheMessageAsItsBubbleDoes()
+    {
+        MessageInfoPopupController info;
+        info.setUid(ann_->uid);
+        const auto text = addSettled(ann_, u"first line\n<img src=\"https://example.org/x.png\"> see example.org"_qs);
+        ann_->showMessageInfo(text);
+        QTRY_VERIFY(info.shown());
+        QVERIFY(info.showsText() && !info.showsTile());
+        QCOMPARE(info.linkedText(), bubbleLinkedText(*text));
+        QVERIFY(info.linkedText().contains(u"first line<br>&lt;img src="_qs));
+        QVERIFY(info.linkedText().contains(u"<a href=\"link:"_qs));
+
+        const auto file = addSettled(ann_, QString());
+        file->isFile = true;
+        file->fileData = sampleFile(); // captioned "the report"
+        ann_->showMessageInfo(file);
+        QTRY_COMPARE(info.messageAt(0), file);
+        QVERIFY(info.showsTile() && info.showsText());
+        QVERIFY(info.linkedText().contains(u"the report"_qs));
+        file->fileData->caption.reset();
+        QVERIFY(info.showsTile() && !info.showsText());
     }
 
     void tickBoxesFollowTheChoice()

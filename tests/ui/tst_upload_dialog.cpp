@@ -1,6 +1,8 @@
 #include "object_server_process.h"
 
+#include "fakes/installation.h"
 #include "fakes/session_fixture.h"
+#include "media/file_sends.h"
 #include "media/pick_file.h"
 #include "media/upload_dialog_controller.h"
 #include "rules/file_kinds.h"
@@ -48,12 +50,15 @@ QByteArray readFile(const QString& path)
 } // namespace
 
 Q_DECLARE_METATYPE(vexora::UploadFailure)
+Q_DECLARE_METATYPE(vexora::PastedContent)
+Q_DECLARE_METATYPE(vexora::EscapeAction)
 
 class TestUploadDialog : public QObject {
     Q_OBJECT
 
 private:
     ObjectServerWorld world_;
+    test::Installation<FileSends> fileSends_;
     std::unique_ptr<SessionFixture> session_;
     ConversationPtr conversation_;
     QTemporaryDir files_;
@@ -95,16 +100,28 @@ private slots:
         QTest::addColumn<QString>("primaryText");
         QTest::addColumn<bool>("error");
         QTest::addColumn<int>("enter");
+        QTest::addColumn<bool>("outsideCloses");
+        QTest::addColumn<EscapeAction>("escape");
         using F = UploadFailure;
         using E = EnterAction;
-        QTest::newRow("picked") << qint64(0) << F::None << QString() << u"Upload"_qs << false << int(E::Upload);
-        QTest::newRow("sealing") << qint64(1) << F::None << u"Encrypting ..."_qs << QString() << false << int(E::None);
-        QTest::newRow("sealed") << qint64(2) << F::None << QString() << QString() << false << int(E::None);
-        QTest::newRow("uploading") << qint64(3) << F::None << u"Uploading ..."_qs << QString() << false << int(E::None);
-        QTest::newRow("uploaded") << qint64(4) << F::None << QString() << u"Send"_qs << false << int(E::Send);
-        QTest::newRow("sealing failed") << qint64(-1) << F::Sealing << QString() << QString() << true << int(E::None);
-        QTest::newRow("upload failed") << qint64(-2) << F::Upload << QString() << QString() << true << int(E::None);
-        QTest::newRow("unreadable") << qint64(0) << F::Unreadable << QString() << QString() << true << int(E::None);
+        const auto close = EscapeAction::Close;
+        const auto ask = EscapeAction::AskDiscard;
+        QTest::newRow("picked") << qint64(0) << F::None << QString() << u"Upload"_qs << false << int(E::Upload) << true
+                                << close;
+        QTest::newRow("sealing") << qint64(1) << F::None << u"Encrypting ..."_qs << QString() << false << int(E::None)
+                                 << false << ask;
+        QTest::newRow("sealed") << qint64(2) << F::None << QString() << QString() << false << int(E::None) << false
+                                << ask;
+        QTest::newRow("uploading") << qint64(3) << F::None << u"Uploading ..."_qs << QString() << false << int(E::None)
+                                   << false << ask;
+        QTest::newRow("uploaded") << qint64(4) << F::None << QString() << u"Send"_qs << false << int(E::Send) << false
+                                  << ask;
+        QTest::newRow("sealing failed") << qint64(-1) << F::Sealing << QString() << QString() << true << int(E::None)
+                                        << false << close;
+        QTest::newRow("upload failed") << qint64(-2) << F::Upload << QString() << QString() << true << int(E::None)
+                                       << false << close;
+        QTest::newRow("unreadable") << qint64(0) << F::Unreadable << QString() << QString() << true << int(E::None)
+                                    << true << close;
     }
 
     void dialogStates()
@@ -117,6 +134,8 @@ private slots:
         QTEST(!view.errorText.isEmpty(), "error");
         QVERIFY(!view.errorText.contains(u'\n'));
         QTEST(int(enterAction(state, failure)), "enter");
+        QTEST(view.outsideClickCloses, "outsideCloses");
+        QTEST(view.escape, "escape");
     }
 
     void captionAndOutsideFiles()
@@ -204,7 +223,7 @@ private slots:
         QVERIFY(!dialog->enterPressed(u"x"_qs)); // nothing while sealing
 
         QSignalSpy closed(dialog.get(), &UploadDialogController::closeRequested);
-        QSignalSpy sent(dialog.get(), &UploadDialogController::sent);
+        QSignalSpy sent(&*fileSends_, &FileSends::sent);
         QTRY_COMPARE_WITH_TIMEOUT(dialog->primaryText(), u"Send"_qs, transferTimeoutMs);
         conversation_->setReplyMessage(Message::create(u"quoted"_qs, 1));
         QVERIFY(dialog->enterPressed(u"  the minutes  "_qs));
@@ -227,6 +246,7 @@ private slots:
         QCOMPARE(stream.encipher(sealed, true), plain);
     }
 
+    // The preview is made after "Send", while the user may already be elsewhere.
     void photoIsSentWithItsSmallPreview()
     {
         QImage picture(600, 400, QImage::Format_RGB32);
@@ -238,9 +258,11 @@ private slots:
         QCOMPARE(dialog->captionLimit(), 0);
         dialog->primary(QString());
         QTRY_COMPARE_WITH_TIMEOUT(dialog->primaryText(), u"Send"_qs, transferTimeoutMs);
-        QSignalSpy sent(dialog.get(), &UploadDialogController::sent);
+        QSignalSpy sent(&*fileSends_, &FileSends::sent);
         dialog->primary(u"   "_qs);
+        dialog.reset(); // the user opened another chat at once: the page and its dialog are gone
         QVERIFY(sent.wait(transferTimeoutMs));
+        QCOMPARE(sent.first().first().toString(), conversation_->uid);
         session_->clock.advance(4s);
         const QList<NewMessage> messages = sentMessages();
         QCOMPARE(messages.size(), 1);
@@ -287,6 +309,41 @@ private slots:
         QVERIFY(sentMessages().isEmpty());
     }
 
+    void pasteTakesTextWheneverThereIsText_data()
+    {
+        QTest::addColumn<QStringList>("formats");
+        QTest::addColumn<PastedContent>("expected");
+        QTest::newRow("text and an image (spreadsheet cells)")
+            << QStringList { u"text/plain"_qs, u"text/html"_qs, u"image/png"_qs } << PastedContent::Text;
+        QTest::newRow("formatted text and an image")
+            << QStringList { u"text/html"_qs, u"image/png"_qs } << PastedContent::Text;
+        QTest::newRow("an image alone") << QStringList { u"image/png"_qs } << PastedContent::Image;
+        QTest::newRow("copied files with their paths as text")
+            << QStringList { u"text/uri-list"_qs, u"text/plain"_qs } << PastedContent::Files;
+        QTest::newRow("a web address") << QStringList { u"remote-uri"_qs, u"text/plain"_qs } << PastedContent::Text;
+        QTest::newRow("nothing we take") << QStringList { u"application/x-other"_qs } << PastedContent::Nothing;
+    }
+    void pasteTakesTextWheneverThereIsText()
+    {
+        QFETCH(QStringList, formats);
+        QFETCH(PastedContent, expected);
+        QMimeData data;
+        for (const QString& format : formats) {
+            if (format == u"text/uri-list"_qs) {
+                data.setUrls({ QUrl::fromLocalFile(write(u"notes.txt"_qs, "text")) });
+            } else if (format == u"remote-uri"_qs) {
+                data.setUrls({ QUrl(u"https://example.org/a.png"_qs) });
+            } else if (format == u"image/png"_qs) {
+                QImage picture(4, 4, QImage::Format_RGB32);
+                picture.fill(Qt::red);
+                data.setImageData(picture);
+            } else {
+                data.setData(format, "cells");
+            }
+        }
+        QCOMPARE(pastedContent(data), expected);
+    }
+
     void dropsAndPastesOpenTheDialogWithTheFilesKind()
     {
         UploadDialogController dialog;
@@ -322,6 +379,11 @@ private slots:
         QVERIFY(dialog.paste());
         QCOMPARE(dialog.kind(), 4);
         QGuiApplication::clipboard()->setText(u"just words"_qs);
+        QVERIFY(!dialog.paste());
+        auto* cells = new QMimeData;
+        cells->setText(u"12\t14"_qs);
+        cells->setImageData(picture);
+        QGuiApplication::clipboard()->setMimeData(cells);
         QVERIFY(!dialog.paste());
         QCOMPARE(opened.size(), 3);
     }

@@ -35,6 +35,7 @@ struct FileData {
     // always hold at least the empty text).
     [[nodiscard]] ::FileData to_proto() const;
     [[nodiscard]] bool isAvailableForDownload() const;
+    friend bool operator==(const FileData&, const FileData&) = default;
 };
 
 class IncompleteFileDataError : public std::runtime_error {
@@ -83,6 +84,8 @@ public:
     bool isPending = false;
     bool isFailed = false;
     bool isFile = false;
+    // A delivery of this message is under way here (set and cleared by the sender); not the phone's.
+    bool isBeingSent = false;
     int type = DesktopType;
     QString uuid;
     HeapOptional<FileData> fileData; // most messages carry no file

@@ -5,6 +5,8 @@
 #include "session/request_maker.h"
 #include "util/log.h"
 
+#include <algorithm>
+
 namespace vexora {
 
 // One message being delivered: the delayed first send and the back-off after it.
@@ -13,6 +15,7 @@ struct OutgoingDelivery::Delivery {
     const QObject* conversationObject = nullptr; // still comparable once the conversation is gone
     MessagePtr message;
     int attempts = 0;
+    bool finished = false;
     ScopedTimer delay;
     std::shared_ptr<RetryWithBackoff> run;
     // A delivery ends with its conversation, as if the conversation owned it.
@@ -47,6 +50,11 @@ qint64 OutgoingDelivery::nowMs() const
 
 void OutgoingDelivery::deliver(Conversation& conversation, const MessagePtr& message)
 {
+    // A second "Retry" while one runs would start another round of sends of the same message.
+    if (isDelivering(conversation, message)) {
+        return;
+    }
+    message->isBeingSent = true;
     auto& delivery = *deliveries_.emplace_back(std::make_unique<Delivery>());
     delivery.conversation = &conversation;
     delivery.conversationObject = &conversation;
@@ -61,6 +69,14 @@ void OutgoingDelivery::takeBack(const Conversation& conversation, const MessageP
     // A retried message may have had more than one delivery; none of them may send it again.
     deliveries_.remove_if([&](const std::unique_ptr<Delivery>& delivery) {
         return delivery->conversation == &conversation && delivery->message == message;
+    });
+    message->isBeingSent = false;
+}
+
+bool OutgoingDelivery::isDelivering(const Conversation& conversation, const MessagePtr& message) const
+{
+    return std::any_of(deliveries_.cbegin(), deliveries_.cend(), [&](const std::unique_ptr<Delivery>& delivery) {
+        return !delivery->finished && delivery->conversation == &conversation && delivery->message == message;
     });
 }
 
@@ -85,6 +101,8 @@ void OutgoingDelivery::runDeliveryJob(Delivery& delivery)
 
 void OutgoingDelivery::finishDelivery(Delivery& delivery)
 {
+    delivery.finished = true;
+    delivery.message->isBeingSent = false;
     if (delivery.message->isPending) {
         qCInfo(lcSession).noquote() << u"Marking message as failed"_qs;
         delivery.message->isFailed = true;

@@ -46,6 +46,7 @@ public:
 private:
     struct Delivery;
 
+    [[nodiscard]] bool isDelivering(const Conversation& conversation, const MessagePtr& message) const;
     void runDeliveryJob(Delivery& delivery);
     void finishDelivery(Delivery& delivery);
     void forgetConversation(const QObject* conversation);

@@ -1,5 +1,7 @@
 #include "util/mentions.h"
 
+#include <algorithm>
+
 namespace vexora {
 
 bool isMentionSeparator(QChar c)
@@ -90,6 +92,13 @@ QList<qsizetype> MentionCandidates::filter(const QString& word) const
         }
     }
     return offered;
+}
+
+bool MentionCandidates::namesSomeoneInFull(const QString& word) const
+{
+    const QString query = mentionQuery(word);
+    return std::any_of(entries_.cbegin(), entries_.cend(),
+        [&query](const Entry& entry) { return entry.lowerName == query || (entry.pin && *entry.pin == query); });
 }
 
 MentionEdit addMention(const LengthMap& word, const QString& name)

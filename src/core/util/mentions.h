@@ -45,6 +45,9 @@ public:
     MentionCandidates() = default;
     explicit MentionCandidates(const QList<GroupParticipant>& participants);
     [[nodiscard]] QList<qsizetype> filter(const QString& word) const;
+    // Whether `word` already names a participant in full (its whole name or pin), which the
+    // filter then no longer offers.
+    [[nodiscard]] bool namesSomeoneInFull(const QString& word) const;
 
 private:
     struct Entry {

@@ -1,7 +1,9 @@
 #include "actions/message_info_popup_controller.h"
 
 #include "rules/bubble_layout.h"
+#include "rules/file_bubble.h"
 #include "rules/message_info_rules.h"
+#include "rules/message_row.h"
 #include "rules/ticks.h"
 #include "rules/time_texts.h"
 #include "util/log.h"
@@ -65,6 +67,21 @@ void MessageInfoPopupController::close()
 QString MessageInfoPopupController::text() const
 {
     return message_ ? getTextMessage(*message_) : QString();
+}
+
+QString MessageInfoPopupController::linkedText() const
+{
+    return message_ ? bubbleLinkedText(*message_) : QString();
+}
+
+bool MessageInfoPopupController::showsTile() const
+{
+    return message_ && fileBubbleParts(*message_).showsTile;
+}
+
+bool MessageInfoPopupController::showsText() const
+{
+    return message_ && fileBubbleParts(*message_).showsText && !linkedText().isEmpty();
 }
 
 QString MessageInfoPopupController::timeText() const

@@ -2,6 +2,7 @@
 
 #include "model/conversation.h"
 #include "rules/message_info_rules.h"
+#include "shell/message_rows.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,13 +14,18 @@ namespace vexora {
 
 // The message info panel of one open conversation: shown while the conversation's message-info
 // channel last carried one of its messages. Redrawn at every change of the conversation, so the
-// recipients of a group message replace the spinner as soon as the phone's answer arrives.
-class MessageInfoPopupController : public QObject {
+// recipients of a group message replace the spinner as soon as the phone's answer arrives. Its
+// one row (row 0) is the message, for the attachment's tile.
+class MessageInfoPopupController : public QObject, public MessageRows {
     Q_OBJECT
+    Q_INTERFACES(vexora::MessageRows)
     QML_ELEMENT
     Q_PROPERTY(QString uid READ uid WRITE setUid NOTIFY uidChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(QString linkedText READ linkedText NOTIFY changed)
+    Q_PROPERTY(bool showsTile READ showsTile NOTIFY changed)
+    Q_PROPERTY(bool showsText READ showsText NOTIFY changed)
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
     Q_PROPERTY(QString tickGlyph READ tickGlyph NOTIFY changed)
     Q_PROPERTY(QColor tickColor READ tickColor NOTIFY changed)
@@ -41,6 +47,12 @@ public:
 
     [[nodiscard]] bool shown() const { return message_ != nullptr; }
     [[nodiscard]] QString text() const;
+    // The message as its sent bubble draws it: the text with its links and line breaks, and for
+    // a file its tile and caption.
+    [[nodiscard]] QString linkedText() const;
+    [[nodiscard]] bool showsTile() const;
+    [[nodiscard]] bool showsText() const;
+    [[nodiscard]] MessagePtr messageAt(int row) const override { return row == 0 ? message_ : nullptr; }
     [[nodiscard]] QString timeText() const;
     [[nodiscard]] QString tickGlyph() const;
     [[nodiscard]] QColor tickColor() const;

@@ -158,12 +158,18 @@ bool MentionSuggestionModel::keyPressed(int key, int modifiers)
     }
     switch (mentionKeyAction(key, Qt::KeyboardModifiers(modifiers))) {
     case MentionKey::Previous:
+        highlightMoved_ = true;
         setHighlight(std::max(0, highlighted_ - 1));
         return true;
     case MentionKey::Next:
+        highlightMoved_ = true;
         setHighlight(std::min(rowCount() - 1, highlighted_ + 1));
         return true;
     case MentionKey::Choose:
+        if (entersFinishedMention(key)) {
+            close();
+            return false; // the composer sends
+        }
         choose(highlighted_);
         return true;
     case MentionKey::Close:
@@ -173,6 +179,14 @@ bool MentionSuggestionModel::keyPressed(int key, int modifiers)
         break;
     }
     return false;
+}
+
+// Enter after a word that already names a participant in full ("@Ann" beside "Anna") keeps the
+// word: the list offers only longer names, and none of them was picked with the arrow keys.
+bool MentionSuggestionModel::entersFinishedMention(int key) const
+{
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    return enter && !highlightMoved_ && selectedWord_ && candidates_.namesSomeoneInFull(selectedWord_->word);
 }
 
 void MentionSuggestionModel::choose(int row)
@@ -233,6 +247,7 @@ void MentionSuggestionModel::refilter()
     const bool changed = next.size() != rows_.size() || !std::equal(next.cbegin(), next.cend(), rows_.cbegin());
     if (changed || highlighted_ >= rowCount()) {
         showRows(next);
+        highlightMoved_ = false;
         setHighlight(rows_.isEmpty() ? -1 : 0);
     }
     if (isOpen() != wasOpen_) {

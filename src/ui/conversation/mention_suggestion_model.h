@@ -62,6 +62,8 @@ public:
     // Every change of the composer's text, caret or selection.
     Q_INVOKABLE void suggestionListerner(const QString& text, int cursorPosition, int selectionStart, int selectionEnd);
     // True when the open list took the key (the composer must then neither send nor type it).
+    // Enter chooses the highlighted row, except after a word that already names a participant in
+    // full while the arrow keys have not moved the highlight: then the composer sends.
     Q_INVOKABLE bool keyPressed(int key, int modifiers);
     Q_INVOKABLE void choose(int row);
     Q_INVOKABLE void close();
@@ -85,6 +87,7 @@ private:
     void refilter();
     void showRows(const QList<qsizetype>& next);
     void setHighlight(int row);
+    [[nodiscard]] bool entersFinishedMention(int key) const;
 
     ConversationPtr conversation_;
     QList<GroupParticipant> participants_;
@@ -96,6 +99,7 @@ private:
     bool wasOpen_ = false;
     bool detailsAsked_ = false;
     int highlighted_ = -1;
+    bool highlightMoved_ = false; // by the arrow keys since the rows last changed
 };
 
 } // namespace vexora

@@ -7,6 +7,7 @@
 #include "shell/message_rows.h"
 #include "transfer/download_register.h"
 
+#include <QAbstractItemModel>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -27,7 +28,37 @@ void MediaTileController::setMessages(QObject* messages)
         return;
     }
     messages_ = messages;
+    watchModel(messages);
     emit sourceChanged();
+    loadFromRow();
+}
+
+// A descriptor may change in place (a preview that arrives later, a new file for the same
+// message), and rows above may come and go: the tile reads its row again after each.
+void MediaTileController::watchModel(QObject* messages)
+{
+    for (QMetaObject::Connection& connection : modelChanges_) {
+        disconnect(connection);
+    }
+    const auto* model = qobject_cast<QAbstractItemModel*>(messages);
+    if (!model) {
+        return;
+    }
+    modelChanges_[0] = connect(
+        model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+            if (row_ >= first.row() && row_ <= last.row()) {
+                loadFromRow();
+            }
+        });
+    modelChanges_[1] = connect(model, &QAbstractItemModel::modelReset, this, &MediaTileController::reload);
+    modelChanges_[2] = connect(model, &QAbstractItemModel::rowsInserted, this, &MediaTileController::reload);
+    modelChanges_[3] = connect(model, &QAbstractItemModel::rowsRemoved, this, &MediaTileController::reload);
+    modelChanges_[4] = connect(model, &QAbstractItemModel::rowsMoved, this, &MediaTileController::reload);
+    modelChanges_[5] = connect(model, &QAbstractItemModel::layoutChanged, this, &MediaTileController::reload);
+}
+
+void MediaTileController::reload()
+{
     loadFromRow();
 }
 
@@ -48,7 +79,11 @@ void MediaTileController::loadFromRow()
         return;
     }
     const MessagePtr message = rows->messageAt(row_);
-    setFileData(message && message->isFile ? message->fileData : std::nullopt);
+    std::optional<FileData> file = message && message->isFile ? message->fileData : std::nullopt;
+    if (file == file_ && entry_) {
+        return; // the same descriptor: the tile as it is
+    }
+    setFileData(file);
 }
 
 void MediaTileController::setFileData(const std::optional<FileData>& file)

@@ -81,6 +81,9 @@ public:
     Q_INVOKABLE void cancelOpen();
     // The ready file in the desktop's file manager.
     Q_INVOKABLE void showInFolder();
+    // Reads the row's message again; a descriptor that is still the same changes nothing. The
+    // tile does this by itself when `messages` is an item model that reports a change.
+    Q_INVOKABLE void reload();
 
 signals:
     void sourceChanged();
@@ -89,6 +92,7 @@ signals:
 
 private:
     void loadFromRow();
+    void watchModel(QObject* messages);
     void follow(DownloadRegisterEntry* entry);
     void redraw();
     [[nodiscard]] DownloadSnapshot snapshot() const;
@@ -97,6 +101,7 @@ private:
     void setConfirmingOpen(bool confirming);
 
     QPointer<QObject> messages_;
+    QMetaObject::Connection modelChanges_[6];
     int row_ = -1;
     std::optional<FileData> file_;
     QPointer<DownloadRegisterEntry> entry_;

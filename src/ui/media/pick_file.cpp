@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace vexora {
 
@@ -74,6 +77,18 @@ std::optional<QString> refusalOfOutsideFiles(const QStringList& paths)
         return u"The file cannot be read"_qs;
     }
     return std::nullopt;
+}
+
+PastedContent pastedContent(const QMimeData& data)
+{
+    const QList<QUrl> urls = data.urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); })) {
+        return PastedContent::Files;
+    }
+    if (data.hasText() || data.hasHtml()) {
+        return PastedContent::Text;
+    }
+    return data.hasImage() ? PastedContent::Image : PastedContent::Nothing;
 }
 
 std::optional<QString> captionToSend(const QString& typed)

@@ -5,6 +5,7 @@
 #include "transfer/transfer_paths.h"
 
 #include <QByteArray>
+#include <QMimeData>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,12 @@ inline constexpr qint64 maximumUploadSize = maximumUploadMebibytes * 1024 * 1024
 // Why a drop or paste of these local paths cannot be sent (one line), or nothing when it can:
 // exactly one readable regular file is wanted.
 [[nodiscard]] std::optional<QString> refusalOfOutsideFiles(const QStringList& paths);
+
+// What Ctrl+V in the composer takes from the clipboard: copied files open the upload dialog; any
+// text is pasted as text, also when an image comes with it (spreadsheet cells, a word
+// processor's selection); an image alone is sent as a photo.
+enum class PastedContent { Files, Text, Image, Nothing };
+[[nodiscard]] PastedContent pastedContent(const QMimeData& data);
 
 // A caption as the message carries it: trimmed, and none when nothing is left.
 [[nodiscard]] std::optional<QString> captionToSend(const QString& typed);

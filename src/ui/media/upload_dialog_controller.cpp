@@ -1,5 +1,6 @@
 #include "media/upload_dialog_controller.h"
 
+#include "media/file_sends.h"
 #include "media/pick_file.h"
 #include "model/conversation.h"
 #include "rules/file_kinds.h"
@@ -15,8 +16,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QPointer>
-#include <QThreadPool>
 
 namespace vexora {
 
@@ -106,27 +105,33 @@ bool UploadDialogController::paste()
     if (!data) {
         return false;
     }
-    const QList<QUrl> urls = data->urls();
-    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); })) {
-        dropFiles(urls);
+    switch (pastedContent(*data)) {
+    case PastedContent::Files:
+        dropFiles(data->urls());
         return true;
+    case PastedContent::Image:
+        pasteImage(qvariant_cast<QImage>(data->imageData()));
+        return true;
+    case PastedContent::Text:
+    case PastedContent::Nothing:
+        break;
     }
-    if (!data->hasImage()) {
-        return false;
-    }
-    const auto image = qvariant_cast<QImage>(data->imageData());
+    return false;
+}
+
+void UploadDialogController::pasteImage(const QImage& image)
+{
     try {
         const QString path = QDir(transferFolderPath()).filePath(u"pasted-"_qs + generateRandomString() + u".png"_qs);
         if (image.isNull() || !image.save(path, "PNG")) {
             emit refused(u"The pasted image cannot be read"_qs);
-            return true;
+            return;
         }
         pick(QUrl::fromLocalFile(path), PhotoKind);
     } catch (const std::exception& failure) {
         qCInfo(lcUi).noquote() << u"Paste failed: "_qs + QString::fromStdString(failure.what());
         emit refused(u"The pasted image cannot be read"_qs);
     }
-    return true;
 }
 
 void UploadDialogController::open(const QString& path, int kind, qint64 size)
@@ -186,7 +191,7 @@ void UploadDialogController::primary(const QString& caption)
         break;
     case EnterAction::Send:
         emit closeRequested();
-        sendInBackground(caption);
+        handOverForSending(caption);
         break;
     case EnterAction::None:
         break;
@@ -222,6 +227,15 @@ void UploadDialogController::dismiss()
     focusComposer();
 }
 
+void UploadDialogController::escapePressed()
+{
+    if (view_.escape == EscapeAction::AskDiscard) {
+        emit discardAsked();
+    } else {
+        cancel();
+    }
+}
+
 void UploadDialogController::focusComposer() const
 {
     if (const ConversationPtr conversation = Conversation::findByUID(conversationUid_)) {
@@ -229,35 +243,11 @@ void UploadDialogController::focusComposer() const
     }
 }
 
-// The preview is read and decoded on a worker; the entry stays here, and the message is sent
-// back on this thread.
-void UploadDialogController::sendInBackground(const QString& caption)
+// From here the send belongs to the process: the page and this controller may go at once.
+void UploadDialogController::handOverForSending(const QString& caption)
 {
-    UploadRegisterEntry* entry = sending_.emplace_back(std::move(entry_)).get();
-    disconnect(entry, nullptr, this, nullptr);
-    QPointer<UploadDialogController> self(this);
-    const TransferSession session = currentTransferSession(); // a logout meanwhile ends it
-    QThreadPool::globalInstance()->start([self, entry, caption, kind = kind_, path = path_, session] {
-        auto thumbnail = thumbnailFor(kind, path, session);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, entry, caption, thumbnail = std::move(thumbnail)] {
-                if (self) {
-                    self->finishSending(*entry, caption, thumbnail);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void UploadDialogController::finishSending(
-    UploadRegisterEntry& entry, const QString& caption, const std::optional<QByteArray>& thumbnail)
-{
-    if (const ConversationPtr conversation = Conversation::findByUID(conversationUid_)) {
-        sendFileMessage(*conversation, entry, caption, thumbnail);
-        emit sent();
-    }
-    std::erase_if(sending_, [&entry](const auto& held) { return held.get() == &entry; });
+    disconnect(entry_.get(), nullptr, this, nullptr);
+    FileSends::instance().send(std::move(entry_), conversationUid_, caption, kind_, path_);
 }
 
 } // namespace vexora

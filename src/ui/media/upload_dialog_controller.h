@@ -3,6 +3,7 @@
 #include "rules/upload_dialog.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,16 +11,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace vexora {
 
 class UploadRegisterEntry;
 
 // Sends one attachment of the open conversation: checks the picked (dropped, pasted) file,
-// drives the upload dialog's entry through sealing and upload, and sends the finished upload as
-// a file message. Outlives the dialog, so a send in progress finishes after it has closed.
+// drives the upload dialog's entry through sealing and upload, and hands the finished upload to
+// the process's FileSends, which sends it as a file message even if this page is gone by then.
 class UploadDialogController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,6 +39,7 @@ class UploadDialogController : public QObject {
     Q_PROPERTY(QString primaryText READ primaryText NOTIFY changed)
     Q_PROPERTY(QString primaryGlyph READ primaryGlyph NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(bool outsideClickCloses READ outsideClickCloses NOTIFY changed)
 public:
     explicit UploadDialogController(QObject* parent = nullptr);
     ~UploadDialogController() override;
@@ -60,6 +60,7 @@ public:
     [[nodiscard]] QString primaryText() const { return view_.primaryText; }
     [[nodiscard]] QString primaryGlyph() const { return icons::glyphFor(view_.primaryIcon); }
     [[nodiscard]] QString errorText() const { return view_.errorText; }
+    [[nodiscard]] bool outsideClickCloses() const { return view_.outsideClickCloses; }
     [[nodiscard]] UploadRegisterEntry* entry() const { return entry_.get(); }
     // Where new entries upload to: the built-in server unless a test says else.
     void setObjectServerUrl(const QUrl& url) { objectServerUrl_ = url; }
@@ -70,8 +71,8 @@ public:
     // Files dropped on the conversation: one readable file opens the dialog, with the kind
     // taken from the file; anything else is refused in one line.
     Q_INVOKABLE void dropFiles(const QList<QUrl>& files);
-    // Ctrl+V in the composer: an image or a copied file on the clipboard opens the dialog. False
-    // when the clipboard holds neither (the text field then pastes as usual).
+    // Ctrl+V in the composer: copied files, or an image that comes without any text, open the
+    // dialog. False otherwise (the text field then pastes as usual).
     Q_INVOKABLE bool paste();
 
     // "Upload" or "Send", whichever is offered; `caption` as typed.
@@ -80,8 +81,11 @@ public:
     Q_INVOKABLE bool enterPressed(const QString& caption);
     // "Cancel": stops sealing or upload; nothing is sent.
     Q_INVOKABLE void cancel();
-    // A click outside the dialog: it closes, whatever runs carries on, nothing is sent.
+    // A click outside the dialog, which closes it only before sealing has started: nothing is sent.
     Q_INVOKABLE void dismiss();
+    // Esc: closes the dialog before sealing, else asks "Discard this file?" (discardAsked); the
+    // answer "Discard" is cancel().
+    Q_INVOKABLE void escapePressed();
 
 signals:
     void opened();
@@ -89,16 +93,15 @@ signals:
     void closeRequested();
     void sizeRefused();
     void refused(const QString& reason);
-    // The file message has been handed to the conversation.
-    void sent();
+    void discardAsked();
 
 private:
     void open(const QString& path, int kind, qint64 size);
+    void pasteImage(const QImage& image);
     void follow(UploadRegisterEntry& entry);
     void redraw();
     void focusComposer() const;
-    void sendInBackground(const QString& caption);
-    void finishSending(UploadRegisterEntry& entry, const QString& caption, const std::optional<QByteArray>& thumbnail);
+    void handOverForSending(const QString& caption);
 
     QString conversationUid_;
     QUrl objectServerUrl_;
@@ -106,7 +109,6 @@ private:
     int kind_ = 4;
     qint64 size_ = 0;
     std::unique_ptr<UploadRegisterEntry> entry_;
-    std::vector<std::unique_ptr<UploadRegisterEntry>> sending_; // sent, waiting for their preview
     UploadFailure failure_ = UploadFailure::None;
     UploadDialogView view_;
 };

@@ -140,7 +140,9 @@ Rectangle {
                 font.family: IconFont.family
                 font.pixelSize: 12
                 color: Theme.textSecondary
+                // The row's own name already says "Muted"; a hidden mark is not there at all.
                 Accessible.name: IconFont.label(IconFont.Muted)
+                Accessible.ignored: !row.isMute
             }
             Item {
                 visible: row.isMute && row.unreadVisible

@@ -23,6 +23,8 @@ Rectangle {
 
     MessageInfoPopupController {
         id: info
+        // Another message, or the same one changed: the tile reads it again.
+        onChanged: if (tile.item) tile.item.controller.reload()
     }
 
     // A mark before a label, the time under it.
@@ -101,13 +103,28 @@ Rectangle {
                     y: 6
                     width: Math.min(implicitWidth, 350 - 48)
                     spacing: 2
-                    PlainText {
+                    // The attachment's tile, as in the bubble.
+                    Loader {
+                        id: tile
+                        objectName: "messageInfoTile"
+                        active: info.showsTile
+                        sourceComponent: MultiMediaWidget {
+                            messages: info
+                            messageRow: 0
+                        }
+                    }
+                    TextEdit {
                         objectName: "messageInfoText"
+                        visible: info.showsText
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.RichText
+                        wrapMode: TextEdit.Wrap
                         width: Math.min(implicitWidth, 350 - 48)
-                        text: info.text
-                        wrapMode: Text.Wrap
+                        text: info.linkedText
                         font.pixelSize: 14
                         color: Theme.textStrong
+                        Accessible.name: info.text
                     }
                     Row {
                         anchors.right: parent.right

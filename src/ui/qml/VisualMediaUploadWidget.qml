@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vexora.Ui
 
 // The upload dialog: the picked file, a caption, the sealing and upload bars, and
-// "Cancel" beside "Upload" or "Send". A click outside closes it without cancelling.
+// "Cancel" beside "Upload" or "Send". A click outside closes it only before sealing has started;
+// Esc closes it then, and afterwards asks before the file is thrown away.
 Dialog {
     id: dialog
 
@@ -12,7 +13,7 @@ Dialog {
 
     objectName: "uploadDialog"
     modal: true
-    closePolicy: Popup.CloseOnPressOutside
+    closePolicy: controller.outsideClickCloses ? Popup.CloseOnPressOutside : Popup.NoAutoClose
     title: controller.title
     anchors.centerIn: parent
     width: 360
@@ -30,13 +31,48 @@ Dialog {
         }
         function onCloseRequested() {
             dialog.closedByButton = true
+            discardQuestion.close()
             dialog.close()
+        }
+        function onDiscardAsked() { discardQuestion.open() }
+    }
+
+    Dialog {
+        id: discardQuestion
+        objectName: "discardQuestion"
+        parent: dialog.parent
+        anchors.centerIn: parent
+        width: 300
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        title: "Vexora"
+        onOpened: keep.forceActiveFocus()
+        onClosed: if (dialog.opened) caption.forceActiveFocus()
+
+        Label {
+            textFormat: Text.PlainText
+            objectName: "discardText"
+            text: "Discard this file?"
+        }
+        footer: DialogButtonBox {
+            Button {
+                id: keep
+                objectName: "discardKeep"
+                text: "Keep"
+                onClicked: discardQuestion.close()
+            }
+            Button {
+                objectName: "discardConfirm"
+                text: "Discard"
+                onClicked: dialog.controller.cancel()
+            }
         }
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
+        Keys.onEscapePressed: dialog.controller.escapePressed()
 
         Image {
             objectName: "uploadPreview"
@@ -105,6 +141,10 @@ Dialog {
             maximumLength: dialog.controller.captionLimit > 0 ? dialog.controller.captionLimit : 32767
             Accessible.name: "Caption"
             Keys.onReturnPressed: (event) => {
+                dialog.controller.enterPressed(caption.text)
+                event.accepted = true
+            }
+            Keys.onEnterPressed: (event) => {
                 dialog.controller.enterPressed(caption.text)
                 event.accepted = true
             }

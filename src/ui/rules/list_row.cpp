@@ -83,16 +83,32 @@ bool unreadBadgeVisible(const Conversation& conversation, const Conversation* op
     return conversation.unreadCount != 0 && &conversation != open;
 }
 
+namespace {
+
+bool endsSentence(const QString& part)
+{
+    static const QString stops = u".!?\u2026\u3002"_qs; // … and 。 too
+    return !part.isEmpty() && stops.contains(part.back());
+}
+
+} // namespace
+
+QString spokenSentences(const QStringList& parts)
+{
+    QStringList sentences;
+    for (const QString& part : parts) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty()) {
+            sentences.append(endsSentence(trimmed) ? trimmed : trimmed + u'.');
+        }
+    }
+    return sentences.join(u' ');
+}
+
 QString conversationAccessibleName(
     const Conversation& conversation, const QString& subtitleText, const QString& timeText)
 {
-    QStringList parts { conversation.name };
-    if (!subtitleText.trimmed().isEmpty()) {
-        parts.append(subtitleText.trimmed());
-    }
-    if (!timeText.trimmed().isEmpty()) {
-        parts.append(timeText.trimmed());
-    }
+    QStringList parts { conversation.name, subtitleText, timeText };
     if (conversation.unreadCount == 1) {
         parts.append(u"1 unread message"_qs);
     } else if (conversation.unreadCount > 1) {
@@ -101,7 +117,7 @@ QString conversationAccessibleName(
     if (conversation.isMute) {
         parts.append(u"Muted"_qs);
     }
-    return parts.join(u". "_qs) + u'.';
+    return spokenSentences(parts);
 }
 
 } // namespace vexora::display

@@ -46,6 +46,10 @@ struct RowLook {
 // The unread badge shows a non-zero count, except on the conversation that is open.
 [[nodiscard]] bool unreadBadgeVisible(const Conversation& conversation, const Conversation* open);
 
+// Parts read one after another as sentences: each ends with a full stop unless it already ends
+// as a sentence does ("Thanks, done." is not read with two); blank parts are left out.
+[[nodiscard]] QString spokenSentences(const QStringList& parts);
+
 // What a screen reader says for a conversation row: name, last message, time, and the unread
 // count and mute state where they apply, e.g. "Ann. See you soon. 12:04. 2 unread messages. Muted."
 [[nodiscard]] QString conversationAccessibleName(

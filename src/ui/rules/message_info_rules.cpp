@@ -13,13 +13,13 @@ InfoCard infoCard(bool isGroup, const Message& message)
     return message.messageRecipientList.isEmpty() ? InfoCard::RecipientsLoading : InfoCard::Recipients;
 }
 
-QList<RecipientRow> recipientRows(const Message& message, const QTimeZone& zone)
+QList<RecipientRow> recipientRows(const Message& message, const QTimeZone& zone, const QLocale& locale)
 {
     QList<RecipientRow> rows;
     rows.reserve(message.messageRecipientList.size());
     for (const MessageRecipient& recipient : message.messageRecipientList) {
         rows.append({ recipient.name, display::getProperUrl(recipient.profileUrl),
-            infoTimeText(recipient.timeRead, zone), infoTimeText(recipient.timeDelivered, zone) });
+            infoTimeText(recipient.timeRead, zone, locale), infoTimeText(recipient.timeDelivered, zone, locale) });
     }
     return rows;
 }

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QTimeZone>
 
@@ -24,7 +25,7 @@ struct RecipientRow {
 };
 
 // One row per recipient, in the phone's order and as the phone sent them (repeats included).
-[[nodiscard]] QList<RecipientRow> recipientRows(
-    const Message& message, const QTimeZone& zone = QTimeZone::systemTimeZone());
+[[nodiscard]] QList<RecipientRow> recipientRows(const Message& message,
+    const QTimeZone& zone = QTimeZone::systemTimeZone(), const QLocale& locale = QLocale::system());
 
 } // namespace vexora

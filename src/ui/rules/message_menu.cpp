@@ -4,6 +4,9 @@ namespace vexora {
 
 QList<MessageMenuEntry> messageMenu(const Message& message)
 {
+    if (message.isFailed && message.isBeingSent) {
+        return { { u"Delete"_qs, MessageAction::Delete } }; // a retry is on its way, like any pending message
+    }
     if (message.isFailed) {
         return { { u"Retry"_qs, MessageAction::Retry }, { u"Delete"_qs, MessageAction::Delete } };
     }

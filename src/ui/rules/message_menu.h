@@ -17,7 +17,8 @@ struct MessageMenuEntry {
 };
 
 // The entries that fit the message's state, in menu order. The same for text and file messages
-// and for every kind of conversation.
+// and for every kind of conversation. A failed message whose retry is still on its way offers
+// what a pending one does, so that a second click cannot start a second round of sends.
 [[nodiscard]] QList<MessageMenuEntry> messageMenu(const Message& message);
 // Whether the bubble's drop-down button reacts at all: never for a withdrawn message.
 [[nodiscard]] bool messageMenuEnabled(const Message& message);

@@ -126,6 +126,11 @@ QFont bubbleTimeFont()
     return font;
 }
 
+QString bubbleLinkedText(const Message& message)
+{
+    return toLinkedHtml(generateElements(bodyText(message)));
+}
+
 qreal timeRowRoomOf(const Message& message)
 {
     const int marks

@@ -84,6 +84,10 @@ struct MessageRowView {
     const Message& message, const MessageRowContext& context, const TextTimeLayouter& layout);
 [[nodiscard]] MessageRowView decideMessageRow(const Message& message, const MessageRowContext& context);
 
+// A bubble's text (a file message's caption) as the bubble draws it, links and line breaks
+// included, without the room kept for the time row.
+[[nodiscard]] QString bubbleLinkedText(const Message& message);
+
 // The width the time row of `message` takes at the end of its text's last line.
 [[nodiscard]] qreal timeRowRoomOf(const Message& message);
 

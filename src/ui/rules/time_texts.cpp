@@ -21,14 +21,14 @@ QString bubbleTimeText(qint64 ms, const QTimeZone& zone)
     return englishDates().toString(QDateTime::fromMSecsSinceEpoch(ms, zone), u"dd MMM HH:mm "_qs);
 }
 
-QString infoTimeText(qint64 ms, const QTimeZone& zone)
+QString infoTimeText(qint64 ms, const QTimeZone& zone, const QLocale& locale)
 {
     if (ms == 0) {
         return u"-"_qs;
     }
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, zone);
     const int hour = time.time().hour() == 0 ? 24 : time.time().hour();
-    return englishDates().toString(time, u"dd MMM "_qs)
+    return locale.toString(time, u"dd MMM "_qs)
         + QStringLiteral("%1:%2").arg(hour, 2, 10, QChar(u'0')).arg(time.time().minute(), 2, 10, QChar(u'0'));
 }
 

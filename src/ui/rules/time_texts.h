@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QTimeZone>
 
@@ -7,8 +8,10 @@ namespace vexora {
 
 // "dd MMM HH:mm " in the bubble line (hour 00-23, trailing blank).
 [[nodiscard]] QString bubbleTimeText(qint64 ms, const QTimeZone& zone = QTimeZone::systemTimeZone());
-// "dd MMM kk:mm" in the info panel (hour 01-24); 0 means "not yet" and reads "-".
-[[nodiscard]] QString infoTimeText(qint64 ms, const QTimeZone& zone = QTimeZone::systemTimeZone());
+// "dd MMM kk:mm" in the info panel (hour 01-24), the month as the user's own locale abbreviates
+// it; 0 means "not yet" and reads "-".
+[[nodiscard]] QString infoTimeText(
+    qint64 ms, const QTimeZone& zone = QTimeZone::systemTimeZone(), const QLocale& locale = QLocale::system());
 
 namespace display {
 

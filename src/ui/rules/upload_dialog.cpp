@@ -38,6 +38,10 @@ UploadDialogView decideUploadDialog(qint64 state, double encodingProgress, doubl
         view.progressColor = currentPalette().progressSending;
         view.progressFraction = std::clamp(uploadProgress / 100.0, 0.0, 1.0);
     }
+    view.outsideClickCloses = state == UploadRegisterEntry::Picked;
+    // A sealed or uploaded file, or one on its way, is work the user may still want to send.
+    const bool workInHand = failure == UploadFailure::None && state > UploadRegisterEntry::Picked;
+    view.escape = workInHand ? EscapeAction::AskDiscard : EscapeAction::Close;
     switch (enterAction(state, failure)) {
     case EnterAction::Upload:
         view.primaryText = u"Upload"_qs;

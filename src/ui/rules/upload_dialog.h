@@ -7,6 +7,9 @@
 
 namespace vexora {
 
+// What Esc does to the dialog: close it while nothing would be lost, else ask first.
+enum class EscapeAction { Close, AskDiscard };
+
 // What the upload dialog shows and offers for one state of its entry.
 struct UploadDialogView {
     QString progressText; // "Encrypting ..." or "Uploading ...", else empty
@@ -15,6 +18,9 @@ struct UploadDialogView {
     QString primaryText; // "Upload", "Send", or empty when only "Cancel" is offered
     icons::Icon primaryIcon = icons::Upload;
     QString errorText; // one line once sealing or uploading has failed
+    // Once sealing has started, a stray click beside the dialog must not throw the work away.
+    bool outsideClickCloses = true;
+    EscapeAction escape = EscapeAction::Close;
 };
 
 enum class UploadFailure { None, Unreadable, Sealing, Upload };

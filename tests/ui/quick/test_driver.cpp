@@ -1,5 +1,6 @@
 #include "test_driver.h"
 
+#include "media/upload_dialog_controller.h"
 #include "platform/restricted_network_access.h"
 #include "rules/file_kinds.h"
 #include "shell/positioned_list.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QQuickWindow>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace vexora::test {
 
@@ -30,6 +32,9 @@ TestDriver::TestDriver()
     });
     if (!listener_.listen(QHostAddress::LocalHost)) {
         qFatal("the local listener cannot listen");
+    }
+    if (!stallingServer_.listen(QHostAddress::LocalHost)) {
+        qFatal("the stalling server cannot listen");
     }
     QDesktopServices::setUrlHandler(u"file"_qs, this, "openFile");
 }
@@ -312,6 +317,13 @@ QString TestDriver::lastSentText() const
         return QString::fromStdString(command.richmessage().text());
     }
     return {};
+}
+
+void TestDriver::stallUploads(QObject* uploadDialogController)
+{
+    auto* dialog = qobject_cast<UploadDialogController*>(uploadDialogController);
+    QVERIFY(dialog);
+    dialog->setObjectServerUrl(QUrl(u"https://127.0.0.1:%1/"_qs.arg(stallingServer_.serverPort())));
 }
 
 QUrl TestDriver::writeFile(const QString& name, int size)

@@ -3,6 +3,7 @@
 #include "fakes/installation.h"
 #include "fakes/session_fixture.h"
 #include "media/content_checks.h"
+#include "media/file_sends.h"
 #include "shell/router.h"
 #include "transfer/download_register.h"
 
@@ -86,6 +87,9 @@ public:
     // --- Attachments ---
     // A file of `size` bytes in a folder of the test run; its URL.
     Q_INVOKABLE [[nodiscard]] QUrl writeFile(const QString& name, int size);
+    // Uploads of this dialog go to a server that takes the connection and never answers, so the
+    // dialog stays in "Uploading" for as long as the test looks.
+    Q_INVOKABLE void stallUploads(QObject* uploadDialogController);
     // A received file message whose descriptor is complete but whose object exists nowhere.
     Q_INVOKABLE void addFileMessage(
         const QString& uid, int kind, const QString& name, int size, const QString& caption);
@@ -121,6 +125,7 @@ private:
     // First, so that they go last: no tile or session may outlive them.
     Installation<DownloadRegister> downloads_;
     Installation<ContentChecks> contentChecks_;
+    Installation<FileSends> fileSends_;
     std::unique_ptr<SessionFixture> session_;
     int qrRequests_ = 0;
     int nextPin_ = 100;
@@ -128,6 +133,7 @@ private:
     QStringList openedUrls_;
     QTemporaryDir files_;
     QTcpServer listener_;
+    QTcpServer stallingServer_; // keeps every connection open, silent
     QStringList openedFiles_;
     int listenerConnections_ = 0;
     const RestrictedNetworkAccessFactory* networkFactory_ = nullptr;

@@ -65,6 +65,19 @@ TestCase {
         compare(findChild(bob, "unreadBadge").visible, true)
     }
 
+    // A screen reader meets the mute mark only on the rows that show it, and hears each row's
+    // last message without a doubled full stop.
+    function test_rowsAsAScreenReaderMeetsThem() {
+        const dora = TestDriver.addConversation("Dora", false, 2, 3)
+        TestDriver.setMuted(dora, true)
+        TestDriver.receiveNewMessage(dora, "Thanks, done.")
+        const shell = makeHome()
+        tryVerify(() => TestDriver.accessibleNames(shell).some(n => n.indexOf(":Dora. Thanks, done. ") >= 0))
+        const names = TestDriver.accessibleNames(shell)
+        compare(names.filter(n => n.endsWith(":Muted")).length, 1)
+        compare(names.filter(n => n.indexOf("..") >= 0).length, 0)
+    }
+
     // A reader scrolled to the end stays there while rosters and messages arrive.
     function test_listKeepsItsPlaceThroughEvents() {
         let middle = ""

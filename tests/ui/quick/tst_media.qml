@@ -148,6 +148,46 @@ TestCase {
         compare(TestDriver.messageCount(page.controller.uid), 1)
     }
 
+    // Once sealing has started, neither a stray click beside the dialog nor Esc throws the file away
+    // unasked; before, Esc simply closes.
+    function test_uploadDialogKeepsStartedWork() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 1, 0))
+        const uploads = findChild(page, "uploads")
+        TestDriver.stallUploads(uploads)
+        const dialog = findChild(page, "uploadDialog")
+        const caption = findChild(dialog, "uploadCaption")
+        uploads.pick(TestDriver.writeFile("notes.txt", 5000), 4)
+        tryCompare(dialog, "opened", true)
+        tryVerify(() => caption.activeFocus)
+        keyClick(Qt.Key_Escape) // nothing sealed yet
+        tryCompare(dialog, "opened", false)
+
+        uploads.pick(TestDriver.writeFile("notes.txt", 5000), 4)
+        tryCompare(dialog, "opened", true)
+        tryVerify(() => caption.activeFocus)
+        keyClick(Qt.Key_Enter) // the keypad's Enter acts as Return: "Upload"
+        tryCompare(uploads, "state", 3) // uploading to a server that never answers
+        mouseClick(page, 5, 5) // a stray click beside the dialog
+        verify(dialog.opened)
+
+        const question = findChild(dialog, "discardQuestion")
+        keyClick(Qt.Key_Escape)
+        tryCompare(question, "opened", true)
+        compare(findChild(question, "discardText").text, "Discard this file?")
+        keyClick(Qt.Key_Escape) // the question goes, the file stays
+        tryCompare(question, "opened", false)
+        verify(dialog.opened)
+        compare(uploads.state, 3)
+
+        keyClick(Qt.Key_Escape)
+        tryCompare(question, "opened", true)
+        mouseClick(findChild(question, "discardConfirm"))
+        tryCompare(dialog, "opened", false)
+        tryCompare(question, "opened", false)
+        TestDriver.advanceSeconds(60)
+        compare(TestDriver.sentTypes().filter(t => t === 4).length, 0)
+    }
+
     function test_tooLargeFileShowsTheAlert() {
         const page = openPage(TestDriver.addConversation("Ann", false, 1, 0))
         const uploads = findChild(page, "uploads")

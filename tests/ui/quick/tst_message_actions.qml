@@ -170,7 +170,8 @@ TestCase {
         // Another message replaces the content; leaving the conversation closes the panel.
         const older = ActionsDriver.addSentMessage(ann, "earlier", 1000)
         page.controller.actions.choose(older, 1)
-        tryCompare(findChild(popup, "messageInfoText"), "text", "earlier")
+        const shown = findChild(popup, "messageInfoText")
+        tryVerify(() => shown.getText(0, shown.length) === "earlier")
         page.uid = bob
         tryCompare(popup, "visible", false)
     }
