@@ -2,12 +2,26 @@
 
 namespace vexora {
 
+namespace {
+
+void appendCopy(const Message& message, QList<MessageMenuEntry>& entries)
+{
+    if (!copyableText(message).isEmpty()) {
+        entries.append({ u"Copy text"_qs, MessageAction::CopyText });
+    }
+}
+
+} // namespace
+
 QList<MessageMenuEntry> messageMenu(const Message& message)
 {
-    if (message.isFailed) {
-        return { { u"Retry"_qs, MessageAction::Retry }, { u"Delete"_qs, MessageAction::Delete } };
-    }
     QList<MessageMenuEntry> entries;
+    if (message.isFailed) {
+        entries.append({ u"Retry"_qs, MessageAction::Retry });
+        appendCopy(message, entries);
+        entries.append({ u"Delete"_qs, MessageAction::Delete });
+        return entries;
+    }
     if (!message.isReceived && !message.isPending) {
         entries.append({ u"Message info"_qs, MessageAction::MessageInfo });
     }
@@ -15,11 +29,23 @@ QList<MessageMenuEntry> messageMenu(const Message& message)
         entries.append({ u"Reply"_qs, MessageAction::Reply });
         entries.append({ u"Forward"_qs, MessageAction::Forward });
     }
+    appendCopy(message, entries);
     if (!message.isPending && !message.isReceived) {
         entries.append({ u"Retract"_qs, MessageAction::Retract });
     }
     entries.append({ u"Delete"_qs, MessageAction::Delete });
     return entries;
+}
+
+QString copyableText(const Message& message)
+{
+    if (!messageMenuEnabled(message)) {
+        return {};
+    }
+    if (!message.isFile) {
+        return message.text;
+    }
+    return message.fileData ? message.fileData->caption.value_or(QString()) : QString();
 }
 
 bool messageMenuEnabled(const Message& message)

@@ -3,6 +3,9 @@
 #include "test_driver.h"
 #include "util/ids.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace vexora::test {
 
 ActionsDriver::ActionsDriver(TestDriver& driver)
@@ -101,6 +104,16 @@ void ActionsDriver::showMessageInfo(const QString& uid, const QString& globalID)
 bool ActionsDriver::isPending(const QString& uid, const QString& globalID) const
 {
     return Conversation::findByUID(uid)->findMessageByGlobalID(globalID)->isPending;
+}
+
+QString ActionsDriver::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void ActionsDriver::clearClipboard()
+{
+    QGuiApplication::clipboard()->clear();
 }
 
 } // namespace vexora::test

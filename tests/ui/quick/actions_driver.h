@@ -27,6 +27,9 @@ public:
     Q_INVOKABLE [[nodiscard]] QString uuidOf(const QString& uid, const QString& globalID) const;
     Q_INVOKABLE void showMessageInfo(const QString& uid, const QString& globalID);
     Q_INVOKABLE [[nodiscard]] bool isPending(const QString& uid, const QString& globalID) const;
+    // The text on the (process's own, offscreen) clipboard, and a way to empty it between tests.
+    Q_INVOKABLE [[nodiscard]] QString clipboardText() const;
+    Q_INVOKABLE void clearClipboard();
 
 private:
     TestDriver& driver_;
