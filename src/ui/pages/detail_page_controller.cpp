@@ -38,10 +38,13 @@ void DetailPageController::setUid(const QString& uid)
     messages_ = std::make_unique<MessageListModel>(conversation_);
     actions_ = std::make_unique<MessageActions>(conversation_, controller);
     focusedId_.clear();
-    // The focused message keeps the focus while rows come and go around it.
-    connect(messages_.get(), &QAbstractItemModel::modelReset, this, &DetailPageController::focusedRowChanged);
-    connect(messages_.get(), &QAbstractItemModel::rowsInserted, this, &DetailPageController::focusedRowChanged);
-    connect(messages_.get(), &QAbstractItemModel::rowsRemoved, this, &DetailPageController::focusedRowChanged);
+    // The focused message keeps the focus while rows come and go around it. Told after the views
+    // have moved their own current row, so that theirs is not the last word.
+    for (const auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved }) {
+        connect(messages_.get(), signal, this, &DetailPageController::focusedRowChanged, Qt::QueuedConnection);
+    }
+    connect(messages_.get(), &QAbstractItemModel::modelReset, this, &DetailPageController::focusedRowChanged,
+        Qt::QueuedConnection);
     connect(logic_.get(), &DetailPageLogic::pageChanged, this, &DetailPageController::pageChanged);
     connect(logic_.get(), &DetailPageLogic::loadingChanged, this, &DetailPageController::loadingChanged);
     connect(

@@ -12,7 +12,6 @@ Menu {
     property MessageActions actions
 
     objectName: "contextMenu"
-    Accessible.name: "Message actions"
 
     Repeater {
         model: menu.entries

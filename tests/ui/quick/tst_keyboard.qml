@@ -46,7 +46,7 @@ TestCase {
     function framedRow(page) {
         const view = list(page)
         const row = focusedItem(page)
-        verify(row !== null && row.isBubble !== undefined, "the keyboard is not on a bubble")
+        verify(row !== null && row.isBubble !== undefined, "the keyboard is not on a bubble but on " + row)
         compare(row, view.itemAtIndex(page.controller.focusedRow))
         verify(findChild(row, "focusFrame").visible)
         return row
@@ -71,14 +71,22 @@ TestCase {
     }
 
     function test_rightClickOpensTheCornerMenuAtThePointer() {
-        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        const uid = TestDriver.addConversation("Ann", false, 1, 0)
         ActionsDriver.addSentMessage(uid, "mine")
         const page = openPage(uid)
-        const row = list(page).itemAtIndex(0)
+        let row = list(page).itemAtIndex(1) // Ann's, at the left: the menu has room to the right
+        mouseClick(row, 60, row.height / 2, Qt.RightButton)
+        let menu = menuOf(row)
+        tryCompare(menu, "opened", true)
+        compare(menu.x, 60)
+        keyClick(Qt.Key_Escape)
+        tryCompare(menu, "visible", false)
+
+        row = list(page).itemAtIndex(0)
         const text = findChild(row, "messageText")
         const at = text.mapToItem(row, 10, text.height / 2)
         mouseClick(row, at.x, at.y, Qt.RightButton)
-        const menu = menuOf(row)
+        menu = menuOf(row)
         verify(menu)
         tryCompare(menu, "opened", true)
         const labels = []
@@ -86,10 +94,10 @@ TestCase {
             labels.push(menu.itemAt(i).text)
         compare(labels, ["Message info", "Reply", "Forward", "Copy text", "Retract", "Delete"])
         compare(labels, row.menuEntries.map(e => e.label)) // what the corner button offers
-        // Placed at the pointer, or as near as the window lets it.
-        const topLeft = menu.contentItem.mapToItem(row, 0, 0)
-        verify(Math.abs(topLeft.x - at.x) < 16 && Math.abs(topLeft.y - at.y) < 16,
-               "menu at " + topLeft.x + "," + topLeft.y + ", pointer at " + at.x + "," + at.y)
+        // Under the pointer, pushed in where the window's edges leave no room.
+        const inside = (v, from, size) => v >= from && v <= from + size
+        verify(inside(at.x, menu.x, menu.width) && inside(at.y, menu.y, menu.height),
+               "menu at " + menu.x + "," + menu.y + ", pointer at " + at.x + "," + at.y)
         mouseClick(menu.itemAt(3))
         tryCompare(menu, "visible", false)
         compare(ActionsDriver.clipboardText(), "mine")
@@ -120,13 +128,13 @@ TestCase {
 
         // A new message keeps the focus on its bubble.
         const framed = framedRow(page).accessibleText
-        TestDriver.receiveNewMessage(uid, "news")
-        tryCompare(page.controller, "focusedRow", 2)
+        ActionsDriver.arrive(uid, "news")
+        tryVerify(() => view.itemAtIndex(0) !== null && view.itemAtIndex(0).accessibleText.startsWith("Ann, news"))
         compare(framedRow(page).accessibleText, framed)
 
         keyClick(Qt.Key_Escape)
         verify(field(page).activeFocus)
-        compare(findChild(view.itemAtIndex(2), "focusFrame").visible, false)
+        compare(findChild(view.itemAtIndex(page.controller.focusedRow), "focusFrame").visible, false)
 
         // Shift+Tab from the composer, and the list is in the Tab order.
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
@@ -151,17 +159,17 @@ TestCase {
 
     function test_enterOnAQuoteJumpsToTheQuotedBubble() {
         const uid = TestDriver.addConversation("Ann", false, 60, 0)
-        TestDriver.addQuotingMessage(uid, "about that", 2) // "Ann says 2", far up the list
+        TestDriver.addQuotingMessage(uid, "about that", 50) // "Ann says 9", far up the list
         const page = openPage(uid)
         const view = list(page)
         keyClick(Qt.Key_Up, Qt.ControlModifier)
         compare(framedRow(page).index, 0)
         keyClick(Qt.Key_Return)
-        const quoted = view.count - 1 - 2
+        const quoted = 51
         tryCompare(page.controller, "focusedRow", quoted)
         tryVerify(() => view.itemAtIndex(quoted) !== null && view.itemAtIndex(quoted).highlighted)
         tryCompare(focusedItem(page), "index", quoted)
-        verify(framedRow(page).accessibleText.startsWith("Ann, Ann says 2, "))
+        verify(framedRow(page).accessibleText.startsWith("Ann, Ann says 9, "))
         // Enter on a bubble without a quote does nothing.
         keyClick(Qt.Key_Return)
         compare(page.controller.focusedRow, quoted)
@@ -265,31 +273,36 @@ TestCase {
         tryVerify(() => search.activeFocus)
         wait(0) // the composer's focus request of the action has been handled by now
         verify(search.activeFocus)
-        const forwardList = findChild(page, "forwardList")
+        // Search, down into the list, tick; up to the search again for the second chat.
+        keyClick("b")
         keyClick(Qt.Key_Down)
         verify(!search.activeFocus)
         keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Up)
+        verify(search.activeFocus)
+        keyClick(Qt.Key_Backspace)
+        keyClick("c"); keyClick("y")
         keyClick(Qt.Key_Down)
         keyClick(Qt.Key_Space)
-        const ticked = findChild(page, "selectedNames").text.split(", ")
-        compare(ticked.length, 2)
+        compare(findChild(page, "selectedNames").text, "Bob, Cy")
         keyClick(Qt.Key_Tab) // Cancel
         keyClick(Qt.Key_Tab) // Forward
         compare(focusedItem(page).objectName, "forwardConfirm")
         keyClick(Qt.Key_Return)
         tryCompare(dialog, "visible", false)
         TestDriver.advanceSeconds(4)
-        const targets = ActionsDriver.sentMessageTargets().slice(1) // after the reply
-        compare(targets.length, 2)
-        compare(TestDriver.lastSentText(), "Ann says 1")
+        compare(ActionsDriver.sentTextsTo("group-Bob"), ["Ann says 1"])
+        compare(ActionsDriver.sentTextsTo("group-Cy"), ["Ann says 1"])
 
         tryVerify(() => field(page).activeFocus)
         keyClick(Qt.Key_Up, Qt.ControlModifier)
         keyClick(Qt.Key_Up); keyClick(Qt.Key_Up); keyClick(Qt.Key_Up)
+        row = framedRow(page)
         keyClick(Qt.Key_Menu)
-        chooseByKeys(menuOf(framedRow(page)), "Copy text")
+        chooseByKeys(menuOf(row), "Copy text")
         compare(ActionsDriver.clipboardText(), "Ann says 1")
-        tryVerify(() => framedRow(page).index === 3) // the menu gives the keyboard back
+        tryVerify(() => focusedItem(page).index === 3) // the menu gives the keyboard back
+        compare(framedRow(page).index, 3)
         keyClick(Qt.Key_Escape)
         verify(field(page).activeFocus)
     }
@@ -299,6 +312,7 @@ TestCase {
         const uid = TestDriver.addConversation("Ann", true, 1, 0)
         const page = openPage(uid)
         page.controller.actions.choose(list(page).itemAtIndex(0).globalId, 4)
+        tryVerify(() => findChild(page, "forwardSearch") !== null)
         const search = findChild(page, "forwardSearch")
         tryVerify(() => search.activeFocus)
         wait(0)
