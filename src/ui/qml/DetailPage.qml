@@ -150,7 +150,10 @@ Rectangle {
             currentIndex: pageController.focusedRow
             Accessible.role: Accessible.List
             Accessible.name: "Messages"
-            onActiveFocusChanged: if (activeFocus) pageController.bubblesFocused()
+            // By Tab onto the list itself; a control inside a bubble (a tile, a text selection)
+            // that takes the focus keeps it.
+            onActiveFocusChanged: if (activeFocus && (Window.activeFocusItem === list || Window.activeFocusItem === currentItem))
+                                      pageController.bubblesFocused()
             Keys.onPressed: (event) => { event.accepted = pageController.bubbleKeyPressed(event.key, event.modifiers) }
             delegate: MessageRow {
                 width: list.width

@@ -191,6 +191,12 @@ TestCase {
         compare(page.controller.replyText, "Ann says 0")
         tryVerify(() => field(page).activeFocus)
         compare(field(page).text, "") // the R is no letter typed
+        // Esc on a bubble goes back to the composer and leaves the reply where it is.
+        keyClick(Qt.Key_Up, Qt.ControlModifier)
+        framedRow(page)
+        keyClick(Qt.Key_Escape)
+        verify(field(page).activeFocus)
+        verify(findChild(page, "replyBox").visible)
     }
 
     function test_replyKeyOnAPendingMessageDoesNothing() {
