@@ -45,6 +45,7 @@ void DetailPageController::setUid(const QString& uid)
     }
     connect(messages_.get(), &QAbstractItemModel::modelReset, this, &DetailPageController::focusedRowChanged,
         Qt::QueuedConnection);
+    emit focusedRowChanged();
     connect(logic_.get(), &DetailPageLogic::pageChanged, this, &DetailPageController::pageChanged);
     connect(logic_.get(), &DetailPageLogic::loadingChanged, this, &DetailPageController::loadingChanged);
     connect(
@@ -287,8 +288,12 @@ void DetailPageController::textEdited(const QString& text)
 bool DetailPageController::keyPressed(int key, int modifiers, const QString& text)
 {
     if (focusesBubblesFromComposer(key, Qt::KeyboardModifiers(modifiers))) {
-        focusBubbleAt(bubbleFocusTarget(BubbleKey::Newest, -1, messages_ ? messages_->rowCount() : 0,
-            [this](int row) { return isBubbleRow(row); }));
+        const int newest = bubbleFocusTarget(
+            BubbleKey::Newest, -1, messages_ ? messages_->rowCount() : 0, [this](int row) { return isBubbleRow(row); });
+        if (newest < 0) {
+            return false; // no bubble to go to: Shift+Tab goes on along the Tab order
+        }
+        focusBubbleAt(newest);
         emit bubbleFocusRequested();
         return true;
     }
