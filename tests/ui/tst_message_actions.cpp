@@ -21,10 +21,19 @@ namespace {
 
 enum class State { Failed, Retrying, Pending, Sent, Received };
 
+vexora::FileData sampleFile(const std::optional<QString>& caption = u"the report"_qs)
+{
+    return vexora::FileData::from_values(u"https://objects/abc"_qs, u"report.pdf"_qs, 1234, 3, QByteArray(32, 'c'),
+        QByteArray(32, 'k'), QByteArray(8, 'n'), caption, std::nullopt);
+}
+
 MessagePtr messageIn(State state, bool isFile, bool isGroup)
 {
     auto message = Message::create(u"hello"_qs, 1000);
     message->isFile = isFile;
+    if (isFile) {
+        message->fileData = sampleFile();
+    }
     message->isGroupMessage = isGroup;
     message->isReceived = state == State::Received;
     message->isPending = state == State::Pending || state == State::Failed || state == State::Retrying;
@@ -40,12 +49,6 @@ QStringList labels(const QList<MessageMenuEntry>& entries)
         result.append(entry.label);
     }
     return result;
-}
-
-vexora::FileData sampleFile()
-{
-    return vexora::FileData::from_values(u"https://objects/abc"_qs, u"report.pdf"_qs, 1234, 3, QByteArray(32, 'c'),
-        QByteArray(32, 'k'), QByteArray(8, 'n'), u"the report"_qs, std::nullopt);
 }
 
 } // namespace
@@ -111,18 +114,22 @@ private slots:
     {
         QTest::addColumn<State>("state");
         QTest::addColumn<QStringList>("expected");
-        const QStringList sent { u"Message info"_qs, u"Reply"_qs, u"Forward"_qs, u"Retract"_qs, u"Delete"_qs };
-        QTest::newRow("failed") << State::Failed << QStringList { u"Retry"_qs, u"Delete"_qs };
-        QTest::newRow("failed, its retry under way") << State::Retrying << QStringList { u"Delete"_qs };
-        QTest::newRow("pending") << State::Pending << QStringList { u"Delete"_qs };
+        const QStringList sent { u"Message info"_qs, u"Reply"_qs, u"Forward"_qs, u"Copy text"_qs, u"Retract"_qs,
+            u"Delete"_qs };
+        QTest::newRow("failed") << State::Failed << QStringList { u"Retry"_qs, u"Copy text"_qs, u"Delete"_qs };
+        QTest::newRow("failed, its retry under way")
+            << State::Retrying << QStringList { u"Copy text"_qs, u"Delete"_qs };
+        QTest::newRow("pending") << State::Pending << QStringList { u"Copy text"_qs, u"Delete"_qs };
         QTest::newRow("sent") << State::Sent << sent;
-        QTest::newRow("received") << State::Received << QStringList { u"Reply"_qs, u"Forward"_qs, u"Delete"_qs };
+        QTest::newRow("received") << State::Received
+                                  << QStringList { u"Reply"_qs, u"Forward"_qs, u"Copy text"_qs, u"Delete"_qs };
     }
     void menuFitsTheMessagesState()
     {
         QFETCH(State, state);
         QFETCH(QStringList, expected);
-        // Neither the kind of message nor the kind of conversation changes the menu.
+        // Neither the kind of message nor the kind of conversation changes the menu (a file
+        // message's words are its caption).
         for (const bool isFile : { false, true }) {
             for (const bool isGroup : { false, true }) {
                 const auto message = messageIn(state, isFile, isGroup);
@@ -139,10 +146,43 @@ private slots:
         for (const auto& entry : sent) {
             values.append(static_cast<int>(entry.action));
         }
-        QCOMPARE(values, (QList<int> { 1, 2, 4, 5, 3 }));
+        QCOMPARE(values, (QList<int> { 1, 2, 4, 7, 5, 3 }));
         auto withdrawn = messageIn(State::Received, false, false);
         withdrawn->type = Message::WithdrawnType;
         QVERIFY(!messageMenuEnabled(*withdrawn));
+    }
+
+    // What "Copy text" copies, and where it is offered at all.
+    void copyTextTakesWhatTheUserWrote_data()
+    {
+        QTest::addColumn<MessagePtr>("message");
+        QTest::addColumn<QString>("copied");
+        const auto text = [](const QString& words) { return Message::create(words, 1000); };
+        const auto file = [](const std::optional<QString>& caption) {
+            auto message = Message::create(u"report.pdf"_qs, 1000);
+            message->isFile = true;
+            message->fileData = sampleFile(caption);
+            return message;
+        };
+        const QString multiline = u"first line\n<b>not bold</b> \U0001F600 \u2764\uFE0F"_qs;
+        QTest::newRow("text with markup, emoji and a line break") << text(multiline) << multiline;
+        QTest::newRow("file with caption") << file(u"the report"_qs) << u"the report"_qs;
+        QTest::newRow("file without caption") << file(std::nullopt) << QString();
+        QTest::newRow("file with empty caption") << file(QString()) << QString();
+        auto withdrawn = text(u"This message was deleted"_qs);
+        withdrawn->type = Message::WithdrawnType;
+        QTest::newRow("withdrawn") << withdrawn << QString();
+        auto status = text(u"Ann joined"_qs);
+        status->isStatus = true;
+        QTest::newRow("status line") << status << QString();
+    }
+    void copyTextTakesWhatTheUserWrote()
+    {
+        QFETCH(MessagePtr, message);
+        QFETCH(QString, copied);
+        QCOMPARE(copyableText(*message), copied);
+        const bool offered = labels(messageMenu(*message)).contains(u"Copy text"_qs);
+        QCOMPARE(offered, !copied.isEmpty());
     }
 
     void deleteAndRetractAskFirstAndChangeNothingLocally_data()
@@ -254,7 +294,7 @@ private slots:
         actions.choose(message->globalID, 6);
         QVERIFY(message->isPending);
         QVERIFY(message->isFailed); // until the echo
-        QCOMPARE(labels(messageMenu(*message)), QStringList { u"Delete"_qs }); // no second retry on offer
+        QVERIFY(!labels(messageMenu(*message)).contains(u"Retry"_qs)); // no second retry on offer
         actions.choose(message->globalID, 6); // a second click that came before the menu changed
         QCOMPARE(ann_->messageCount(), 1);
         session_->clock.advance(std::chrono::seconds(4));
@@ -290,7 +330,7 @@ private slots:
         session_->clock.advance(std::chrono::minutes(5));
         QCOMPARE(sentMessages().size(), 5);
         QVERIFY(message->isFailed && !message->isBeingSent);
-        QCOMPARE(labels(messageMenu(*message)), (QStringList { u"Retry"_qs, u"Delete"_qs }));
+        QVERIFY(labels(messageMenu(*message)).contains(u"Retry"_qs));
 
         actions.choose(message->globalID, 6); // a retry after the round has ended sends again
         session_->clock.advance(std::chrono::minutes(5));

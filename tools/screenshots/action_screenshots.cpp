@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -108,6 +109,73 @@ bool saveMenu(QQuickWindow& window, const OpenChat& chat, const QString& outDir)
     return saved;
 }
 
+QQuickItem* rowItem(const OpenChat& chat, int index)
+{
+    QQuickItem* row = nullptr;
+    QMetaObject::invokeMethod(chat.list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+    return row;
+}
+
+void press(QQuickWindow& window, Qt::MouseButton button, QPointF at)
+{
+    const QPointF global = window.mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, at, global, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, at, global, button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &up);
+}
+
+void key(QQuickWindow& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(&window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(&window, &up);
+}
+
+// The same menu opened by a right-click in the middle of the bubble's text.
+bool saveRightClickMenu(QQuickWindow& window, const OpenChat& chat, const QString& outDir)
+{
+    QQuickItem* row = rowItem(chat, chat.ownRow);
+    auto* text = row ? qobject_cast<QQuickItem*>(findObject(row, u"messageText"_qs)) : nullptr;
+    if (!text) {
+        return false;
+    }
+    press(window, Qt::RightButton, text->mapToScene(QPointF(text->width() / 2, text->height() / 2)));
+    settle(500);
+    QObject* menu = findObject(row, u"pointerMenu"_qs);
+    if (!menu || !menu->property("opened").toBool()) {
+        return false;
+    }
+    const bool saved = save(window, outDir + u"/right-click-menu.png"_qs);
+    QMetaObject::invokeMethod(menu, "close");
+    settle(300);
+    return saved;
+}
+
+// From the composer, Ctrl+Up and Up twice: the focus frame on the third bubble from the newest.
+bool saveFocusFrame(QQuickWindow& window, const OpenChat& chat, const QString& outDir)
+{
+    auto* field = qobject_cast<QQuickItem*>(findObject(window.contentItem(), u"composerField"_qs));
+    if (!field) {
+        return false;
+    }
+    field->forceActiveFocus();
+    key(window, Qt::Key_Up, Qt::ControlModifier);
+    key(window, Qt::Key_Up);
+    key(window, Qt::Key_Up);
+    settle(500);
+    QQuickItem* row = rowItem(chat, chat.page->property("focusedRow").toInt());
+    auto* frame = row ? qobject_cast<QQuickItem*>(findObject(row, u"focusFrame"_qs)) : nullptr;
+    if (!frame || !frame->isVisible()) {
+        return false;
+    }
+    const bool saved = save(window, outDir + u"/focus-frame.png"_qs);
+    key(window, Qt::Key_Escape);
+    settle(300);
+    return saved;
+}
+
 bool saveInfoPanel(QQuickWindow& window, const OpenChat& chat, const QString& outDir)
 {
     auto* actions = chat.page->property("actions").value<QObject*>();
@@ -156,6 +224,8 @@ bool saveActionScreenshots(QQuickWindow& window, const QString& outDir)
         return false;
     }
     bool saved = saveMenu(window, chat, outDir);
+    saved &= saveRightClickMenu(window, chat, outDir);
+    saved &= saveFocusFrame(window, chat, outDir);
     saved &= saveInfoPanel(window, chat, outDir);
     saved &= saveForwardDialog(window, chat, outDir);
     return saved;

@@ -4,7 +4,9 @@
 #include "session/request_maker.h"
 #include "util/emit_later.h"
 
+#include <QClipboard>
 #include <QDebug>
+#include <QGuiApplication>
 
 namespace vexora {
 
@@ -20,6 +22,11 @@ void MessageActions::choose(const QString& globalId, int action)
     const MessagePtr message = conversation_->findMessageByGlobalID(globalId);
     if (!message) {
         return; // gone since the menu opened
+    }
+    if (static_cast<MessageAction>(action) == MessageAction::CopyText) {
+        // Copying leaves the keyboard where it was: on the bubble, or wherever the menu was opened from.
+        QGuiApplication::clipboard()->setText(copyableText(*message));
+        return;
     }
     conversation_->setTextFieldFocus();
     switch (static_cast<MessageAction>(action)) {
@@ -42,6 +49,8 @@ void MessageActions::choose(const QString& globalId, int action)
         break;
     case MessageAction::Retry:
         retry(message);
+        break;
+    case MessageAction::CopyText:
         break;
     }
 }

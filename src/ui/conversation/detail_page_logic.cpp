@@ -89,7 +89,7 @@ void DetailPageLogic::scrollDownTapped()
     setScrollDownShown(false);
 }
 
-void DetailPageLogic::moveToMessage(const Message& quoted)
+int DetailPageLogic::moveToMessage(const Message& quoted)
 {
     for (qsizetype i = 0; i < conversation_->messageCount(); ++i) {
         if (conversation_->messageAt(i)->uuid == quoted.uuid) {
@@ -98,10 +98,11 @@ void DetailPageLogic::moveToMessage(const Message& quoted)
             setHighlight(index);
             setScrollDownShown(true);
             highlightTimer_.startSingleShot(controller_.scheduler(), highlightDuration, [this] { setHighlight(-1); });
-            return;
+            return index;
         }
     }
     loadData(quoted.uuid);
+    return -1;
 }
 
 QList<DetailPageLogic::MenuEntry> DetailPageLogic::menuEntries() const

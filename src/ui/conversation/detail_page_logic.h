@@ -46,7 +46,8 @@ public:
     // Scroll offset `offset` (0 at the newest end) of at most `maxOffset`.
     void onScroll(double offset, double maxOffset);
     void scrollDownTapped();
-    void moveToMessage(const Message& quoted);
+    // Jumps to the quoted message and highlights it; its row, or -1 while it is still loading.
+    int moveToMessage(const Message& quoted);
 
     [[nodiscard]] QList<MenuEntry> menuEntries() const;
     void menuSelected(int value);

@@ -85,6 +85,8 @@ public:
     [[nodiscard]] int highlightedIndex() const { return highlighted_; }
     void setHighlightedIndex(int index);
     [[nodiscard]] MessagePtr messageAt(int row) const override;
+    // The row of the message `globalId`, -1 when the list does not show it.
+    [[nodiscard]] int rowOf(const QString& globalId) const { return static_cast<int>(shown_.ids.indexOf(globalId)); }
     [[nodiscard]] static QString accessibleText(const Message& message, const QString& chatName)
     {
         return messageAccessibleText(message, chatName);

@@ -1,5 +1,6 @@
 #include "pages/detail_page_controller.h"
 
+#include "rules/bubble_focus.h"
 #include "rules/bubble_layout.h"
 #include "rules/composer_logic.h"
 #include "session/master_controller.h"
@@ -36,6 +37,15 @@ void DetailPageController::setUid(const QString& uid)
     logic_ = std::make_unique<DetailPageLogic>(conversation_, controller);
     messages_ = std::make_unique<MessageListModel>(conversation_);
     actions_ = std::make_unique<MessageActions>(conversation_, controller);
+    focusedId_.clear();
+    // The focused message keeps the focus while rows come and go around it. Told after the views
+    // have moved their own current row, so that theirs is not the last word.
+    for (const auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved }) {
+        connect(messages_.get(), signal, this, &DetailPageController::focusedRowChanged, Qt::QueuedConnection);
+    }
+    connect(messages_.get(), &QAbstractItemModel::modelReset, this, &DetailPageController::focusedRowChanged,
+        Qt::QueuedConnection);
+    emit focusedRowChanged();
     connect(logic_.get(), &DetailPageLogic::pageChanged, this, &DetailPageController::pageChanged);
     connect(logic_.get(), &DetailPageLogic::loadingChanged, this, &DetailPageController::loadingChanged);
     connect(
@@ -161,6 +171,82 @@ void DetailPageController::linkActivated(int row, const QString& anchor)
     }
 }
 
+int DetailPageController::focusedRow() const
+{
+    return messages_ && !focusedId_.isEmpty() ? messages_->rowOf(focusedId_) : -1;
+}
+
+bool DetailPageController::isBubbleRow(int row) const
+{
+    const MessagePtr message = messages_->messageAt(row);
+    if (!message) {
+        return false;
+    }
+    const MessageRowKind kind = messageRowKind(*message);
+    return kind == MessageRowKind::Received || kind == MessageRowKind::Sent;
+}
+
+void DetailPageController::focusBubbleAt(int row, bool reveal)
+{
+    const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
+    const QString id = message ? message->globalID : QString();
+    if (id != focusedId_) {
+        focusedId_ = id;
+        emit focusedRowChanged();
+    }
+    if (message && reveal) {
+        emit bubbleFocusMoved(row);
+    }
+}
+
+void DetailPageController::bubblesFocused()
+{
+    if (messages_ && focusedRow() < 0) {
+        focusBubbleAt(bubbleFocusTarget(
+            BubbleKey::Newest, -1, messages_->rowCount(), [this](int row) { return isBubbleRow(row); }));
+    }
+}
+
+bool DetailPageController::bubbleKeyPressed(int key, int modifiers)
+{
+    const int row = focusedRow();
+    const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
+    FocusedBubble bubble;
+    if (message) {
+        bubble = { message->quotedMessage != nullptr, messageMenuEnabled(*message),
+            messageMenu(*message).contains(MessageMenuEntry { u"Reply"_qs, MessageAction::Reply }),
+            !copyableText(*message).isEmpty() };
+    }
+    const BubbleKey action = bubbleKeyAction(key, Qt::KeyboardModifiers(modifiers), bubble);
+    switch (action) {
+    case BubbleKey::None:
+        return false;
+    case BubbleKey::OpenMenu:
+        emit bubbleMenuRequested(row);
+        break;
+    case BubbleKey::JumpToQuote:
+        // The positioned list brings the quoted bubble into view; the focus goes along with it.
+        if (const int quoted = logic_->moveToMessage(*message->quotedMessage); quoted >= 0) {
+            focusBubbleAt(quoted, false);
+        }
+        break;
+    case BubbleKey::Reply:
+        actions_->choose(message->globalID, static_cast<int>(MessageAction::Reply));
+        break;
+    case BubbleKey::Copy:
+        actions_->choose(message->globalID, static_cast<int>(MessageAction::CopyText));
+        break;
+    case BubbleKey::LeaveToComposer:
+        emit focusRequested();
+        break;
+    default:
+        focusBubbleAt(
+            bubbleFocusTarget(action, row, messages_->rowCount(), [this](int at) { return isBubbleRow(at); }));
+        break;
+    }
+    return true;
+}
+
 void DetailPageController::menuSelected(int value)
 {
     if (logic_) {
@@ -201,6 +287,16 @@ void DetailPageController::textEdited(const QString& text)
 
 bool DetailPageController::keyPressed(int key, int modifiers, const QString& text)
 {
+    if (focusesBubblesFromComposer(key, Qt::KeyboardModifiers(modifiers))) {
+        const int newest = bubbleFocusTarget(
+            BubbleKey::Newest, -1, messages_ ? messages_->rowCount() : 0, [this](int row) { return isBubbleRow(row); });
+        if (newest < 0) {
+            return false; // no bubble to go to: Shift+Tab goes on along the Tab order
+        }
+        focusBubbleAt(newest);
+        emit bubbleFocusRequested();
+        return true;
+    }
     if (composerKeyAction(key, Qt::KeyboardModifiers(modifiers)) != ComposerKey::Send) {
         return false;
     }

@@ -43,6 +43,8 @@ class DetailPageController : public QObject {
     Q_PROPERTY(QColor emojiButtonGround READ emojiButtonGround NOTIFY emojiPickerShownChanged)
     Q_PROPERTY(QString emojiButtonLabel READ emojiButtonLabel NOTIFY emojiPickerShownChanged)
     Q_PROPERTY(vexora::MessageActions* actions READ actions NOTIFY openedChanged)
+    // The row whose bubble has the keyboard's focus frame while the list has the focus; -1 for none.
+    Q_PROPERTY(int focusedRow READ focusedRow NOTIFY focusedRowChanged)
 public:
     explicit DetailPageController(QObject* parent = nullptr);
     ~DetailPageController() override;
@@ -71,6 +73,7 @@ public:
     [[nodiscard]] QColor emojiButtonGround() const { return emojiButtonLook(emojiPickerShown_).ground; }
     [[nodiscard]] QString emojiButtonLabel() const { return emojiButtonLook(emojiPickerShown_).label; }
     [[nodiscard]] MessageActions* actions() const { return actions_.get(); }
+    [[nodiscard]] int focusedRow() const;
 
     // --- The message list ---
     Q_INVOKABLE int itemBuilt(int row);
@@ -84,6 +87,13 @@ public:
     Q_INVOKABLE void linkActivated(int row, const QString& anchor);
     // A message's rich text as drawn while the pointer is over the link `hoveredAnchor`.
     Q_INVOKABLE [[nodiscard]] QString withHoveredLink(const QString& linkedText, const QString& hoveredAnchor) const;
+
+    // --- The keyboard on the bubbles ---
+    // The list got the keyboard focus (by Tab): the focus stays on its bubble, else the newest.
+    Q_INVOKABLE void bubblesFocused();
+    // A key on the focused bubble; true when it was the bubbles' (moves, reply, copy, the jump to
+    // a quote, the menu, Esc). What the screen must do follows as a signal.
+    Q_INVOKABLE bool bubbleKeyPressed(int key, int modifiers);
 
     // --- Header ---
     Q_INVOKABLE void menuSelected(int value);
@@ -144,9 +154,21 @@ signals:
     // The composer empties its field after a send.
     void composerCleared();
     void focusRequested();
+    void focusedRowChanged();
+    // The list takes the keyboard focus, on the bubble of `focusedRow`.
+    void bubbleFocusRequested();
+    // The focus moved to `row` by a key: the list brings it into view.
+    void bubbleFocusMoved(int row);
+    // The bubble of `row` opens its menu, as its corner button does.
+    void bubbleMenuRequested(int row);
 
 private:
     void setCanSend(bool can);
+    void focusBubbleAt(int row, bool reveal = true);
+    [[nodiscard]] bool isBubbleRow(int row) const;
+
+    // The focused bubble's message: kept by id so the focus stays on it as messages arrive.
+    QString focusedId_;
 
     ConversationPtr conversation_;
     std::unique_ptr<DetailPageLogic> logic_;

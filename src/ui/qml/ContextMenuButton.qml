@@ -26,20 +26,11 @@ ToolButton {
     }
     onClicked: menu.open()
 
-    Menu {
+    MessageMenu {
         id: menu
-        objectName: "contextMenu"
         y: button.height
-
-        Repeater {
-            model: button.entries
-            delegate: PlainMenuItem {
-                required property var modelData
-                objectName: "menuEntry" + modelData.value
-                text: modelData.label
-                height: 32
-                onTriggered: button.actions.choose(button.globalId, modelData.value)
-            }
-        }
+        globalId: button.globalId
+        entries: button.entries
+        actions: button.actions
     }
 }

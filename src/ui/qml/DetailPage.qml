@@ -143,6 +143,18 @@ Rectangle {
             topMargin: 8
             bottomMargin: 8
             model: pageController.messages
+            // In the Tab order; Up/Down, Home/End, Enter, R, Ctrl+C, the Menu key and Esc work on
+            // the focused bubble (the controller decides), other keys go on to the pane.
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            currentIndex: pageController.focusedRow
+            Accessible.role: Accessible.List
+            Accessible.name: "Messages"
+            // By Tab onto the list itself; a control inside a bubble (a tile, a text selection)
+            // that takes the focus keeps it.
+            onActiveFocusChanged: if (activeFocus && (Window.activeFocusItem === list || Window.activeFocusItem === currentItem))
+                                      pageController.bubblesFocused()
+            Keys.onPressed: (event) => { event.accepted = pageController.bubbleKeyPressed(event.key, event.modifiers) }
             delegate: MessageRow {
                 width: list.width
                 controller: pageController
@@ -316,6 +328,12 @@ Rectangle {
     Connections {
         target: pageController
         function onJumpRequested(index, alignment) { positioned.jumpTo(index, alignment) }
+        function onBubbleFocusRequested() { list.forceActiveFocus() }
+        function onBubbleFocusMoved(row) { list.positionViewAtIndex(row, ListView.Contain) }
+        function onBubbleMenuRequested(row) {
+            list.positionViewAtIndex(row, ListView.Contain)
+            list.itemAtIndex(row).openMenuAtCorner()
+        }
         function onClearConfirmationRequested() { confirmClear.open() }
     }
 

@@ -43,6 +43,7 @@ Rectangle {
             }
             onTextChanged: choices.search(text)
             Component.onCompleted: forceActiveFocus()
+            Keys.onDownPressed: list.forceActiveFocus()
         }
 
         Rectangle {
@@ -71,6 +72,16 @@ Rectangle {
             clip: true
             model: choices
             ScrollBar.vertical: ScrollBar {}
+            // By keyboard: Up/Down move through the chats, Space ticks, Up on the first goes back
+            // to the search.
+            activeFocusOnTab: true
+            Keys.onSpacePressed: choices.toggle(currentIndex)
+            Keys.onUpPressed: (event) => {
+                if (currentIndex <= 0)
+                    search.forceActiveFocus()
+                else
+                    event.accepted = false
+            }
 
             delegate: Item {
                 id: entry
@@ -104,6 +115,13 @@ Rectangle {
 
                 width: list.width
                 height: rowWidget.implicitHeight + 1
+                focus: ListView.isCurrentItem
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: entry.name
+                Accessible.checkable: true
+                Accessible.checked: entry.ticked
+                Accessible.onToggleAction: choices.toggle(entry.index)
+                Accessible.onPressAction: choices.toggle(entry.index)
 
                 ConversationRowWidget {
                     id: rowWidget
@@ -146,13 +164,19 @@ Rectangle {
                     font.family: IconFont.family
                     font.pixelSize: 22
                     palette.buttonText: entry.tickBoxColor
-                    // Reached by Tab; a click leaves the keyboard in the search field.
-                    focusPolicy: Qt.TabFocus
-                    Accessible.role: Accessible.CheckBox
-                    Accessible.name: entry.name
-                    Accessible.checkable: true
-                    Accessible.checked: entry.ticked
+                    // The keyboard ticks on the row (Space); a click leaves it where it was.
+                    focusPolicy: Qt.NoFocus
+                    // The row itself is the tick box a screen reader reads.
+                    Accessible.ignored: true
                     onClicked: choices.toggle(entry.index)
+                }
+                Rectangle {
+                    objectName: "forwardFocusFrame"
+                    anchors.fill: parent
+                    visible: entry.activeFocus
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.accent
                 }
                 Rectangle {
                     anchors.bottom: parent.bottom
@@ -183,11 +207,15 @@ Rectangle {
                 objectName: "forwardCancel"
                 text: "Cancel"
                 onClicked: widget.cancelled()
+                Keys.onReturnPressed: widget.cancelled()
+                Keys.onEnterPressed: widget.cancelled()
             }
             Button {
                 objectName: "forwardConfirm"
                 text: "Forward"
                 onClicked: widget.forward(choices.selectedUids)
+                Keys.onReturnPressed: widget.forward(choices.selectedUids)
+                Keys.onEnterPressed: widget.forward(choices.selectedUids)
             }
         }
     }

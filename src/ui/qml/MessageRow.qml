@@ -52,6 +52,11 @@ Item {
     Accessible.role: isBubble ? Accessible.ListItem : Accessible.StaticText
     Accessible.name: accessibleText
     Accessible.ignored: !isBubble && !isCard
+    Accessible.focusable: isBubble
+    Accessible.focused: activeFocus
+    // The keyboard's bubble: it has the focus while the list has it, and a screen reader reads
+    // its name as it arrives.
+    focus: ListView.isCurrentItem
     // Parts most rows lack are built only for the rows that have them: a list of many thousand
     // messages builds a screenful of rows at every step of a fast scroll.
     Component.onCompleted: controller.itemBuilt(index)
@@ -201,6 +206,13 @@ Item {
             }
         }
 
+        // Right-click anywhere on the bubble: the menu at the pointer.
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            enabled: row.isBubble && row.menuEnabled
+            onTapped: (point) => row.openMenu(bubble.x + point.position.x, bubble.y + point.position.y, false)
+        }
+
         Row {
             id: info
             objectName: "messageInfo"
@@ -236,6 +248,17 @@ Item {
         }
     }
 
+    Rectangle {
+        objectName: "focusFrame"
+        visible: row.activeFocus && row.isBubble
+        anchors.fill: bubble
+        anchors.margins: -3
+        radius: bubble.radius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.accent
+    }
+
     Loader {
         active: row.isBubble && row.hoverActions && hover.hovered
         anchors.verticalCenter: bubble.verticalCenter
@@ -269,6 +292,32 @@ Item {
             entries: row.menuEntries
             actions: row.controller.actions
             onMenuOpenChanged: row.menuOpen = menuOpen
+        }
+    }
+
+    // The menu opened by a right-click or from the keyboard, made only when asked for. Closed,
+    // it gives the keyboard back to the list it was opened from.
+    property bool menuFromKeyboard: false
+    function openMenu(x, y, fromKeyboard) {
+        menuFromKeyboard = fromKeyboard
+        pointerMenu.active = true
+        pointerMenu.item.menu.popup(x, y)
+    }
+    function openMenuAtCorner() { openMenu(bubble.x + bubble.width - 24, bubble.y + 24, true) }
+
+    Loader {
+        id: pointerMenu
+        active: false
+        sourceComponent: Item {
+            property alias menu: menu
+            MessageMenu {
+                id: menu
+                objectName: "pointerMenu"
+                globalId: row.globalId
+                entries: row.menuEntries
+                actions: row.controller.actions
+                onClosed: if (row.menuFromKeyboard) row.ListView.view.forceActiveFocus()
+            }
         }
     }
 }

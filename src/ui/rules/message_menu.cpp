@@ -2,15 +2,27 @@
 
 namespace vexora {
 
+namespace {
+
+void appendCopy(const Message& message, QList<MessageMenuEntry>& entries)
+{
+    if (!copyableText(message).isEmpty()) {
+        entries.append({ u"Copy text"_qs, MessageAction::CopyText });
+    }
+}
+
+} // namespace
+
 QList<MessageMenuEntry> messageMenu(const Message& message)
 {
-    if (message.isFailed && message.isBeingSent) {
-        return { { u"Delete"_qs, MessageAction::Delete } }; // a retry is on its way, like any pending message
-    }
-    if (message.isFailed) {
-        return { { u"Retry"_qs, MessageAction::Retry }, { u"Delete"_qs, MessageAction::Delete } };
-    }
     QList<MessageMenuEntry> entries;
+    // A failed message whose retry is still on its way offers what a pending one does.
+    if (message.isFailed && !message.isBeingSent) {
+        entries.append({ u"Retry"_qs, MessageAction::Retry });
+        appendCopy(message, entries);
+        entries.append({ u"Delete"_qs, MessageAction::Delete });
+        return entries;
+    }
     if (!message.isReceived && !message.isPending) {
         entries.append({ u"Message info"_qs, MessageAction::MessageInfo });
     }
@@ -18,11 +30,23 @@ QList<MessageMenuEntry> messageMenu(const Message& message)
         entries.append({ u"Reply"_qs, MessageAction::Reply });
         entries.append({ u"Forward"_qs, MessageAction::Forward });
     }
+    appendCopy(message, entries);
     if (!message.isPending && !message.isReceived) {
         entries.append({ u"Retract"_qs, MessageAction::Retract });
     }
     entries.append({ u"Delete"_qs, MessageAction::Delete });
     return entries;
+}
+
+QString copyableText(const Message& message)
+{
+    if (!messageMenuEnabled(message)) {
+        return {};
+    }
+    if (!message.isFile) {
+        return message.text;
+    }
+    return message.fileData ? message.fileData->caption.value_or(QString()) : QString();
 }
 
 bool messageMenuEnabled(const Message& message)

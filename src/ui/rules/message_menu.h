@@ -8,7 +8,15 @@
 namespace vexora {
 
 // What the drop-down menu of a bubble can do; the number is the entry's value.
-enum class MessageAction : int { MessageInfo = 1, Reply = 2, Delete = 3, Forward = 4, Retract = 5, Retry = 6 };
+enum class MessageAction : int {
+    MessageInfo = 1,
+    Reply = 2,
+    Delete = 3,
+    Forward = 4,
+    Retract = 5,
+    Retry = 6,
+    CopyText = 7,
+};
 
 struct MessageMenuEntry {
     QString label;
@@ -17,9 +25,13 @@ struct MessageMenuEntry {
 };
 
 // The entries that fit the message's state, in menu order. The same for text and file messages
-// and for every kind of conversation. A failed message whose retry is still on its way offers
-// what a pending one does, so that a second click cannot start a second round of sends.
+// and for every kind of conversation, except that "Copy text" needs words to copy. A failed
+// message whose retry is still on its way offers what a pending one does, so that a second click
+// cannot start a second round of sends.
 [[nodiscard]] QList<MessageMenuEntry> messageMenu(const Message& message);
+// The words "Copy text" puts on the clipboard: a text message's text, a file message's caption;
+// empty when there is nothing the user wrote (a withdrawn message, a status line).
+[[nodiscard]] QString copyableText(const Message& message);
 // Whether the bubble's drop-down button reacts at all: never for a withdrawn message.
 [[nodiscard]] bool messageMenuEnabled(const Message& message);
 // Whether the phone holds the message: only then does it have the phone's id, which every action

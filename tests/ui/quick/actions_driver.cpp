@@ -3,6 +3,9 @@
 #include "test_driver.h"
 #include "util/ids.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace vexora::test {
 
 ActionsDriver::ActionsDriver(TestDriver& driver)
@@ -101,6 +104,39 @@ void ActionsDriver::showMessageInfo(const QString& uid, const QString& globalID)
 bool ActionsDriver::isPending(const QString& uid, const QString& globalID) const
 {
     return Conversation::findByUID(uid)->findMessageByGlobalID(globalID)->isPending;
+}
+
+QStringList ActionsDriver::sentTextsTo(const QString& target) const
+{
+    const QStringList targets = sentMessageTargets();
+    QStringList texts;
+    qsizetype at = 0;
+    for (const auto& sent : driver_.session().sent()) {
+        if (sent.type != static_cast<quint8>(packet::Outgoing::NewMessage)) {
+            continue;
+        }
+        if (targets.at(at++) == target) {
+            texts.append(
+                QString::fromStdString(SessionFixture::parse<::NewMessage>(sent.command).richmessage().text()));
+        }
+    }
+    return texts;
+}
+
+void ActionsDriver::arrive(const QString& uid, const QString& text)
+{
+    driver_.addReceivedMessage(uid, text);
+    Conversation::findByUID(uid)->notifyConversationChanged();
+}
+
+QString ActionsDriver::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void ActionsDriver::clearClipboard()
+{
+    QGuiApplication::clipboard()->clear();
 }
 
 } // namespace vexora::test

@@ -27,6 +27,14 @@ public:
     Q_INVOKABLE [[nodiscard]] QString uuidOf(const QString& uid, const QString& globalID) const;
     Q_INVOKABLE void showMessageInfo(const QString& uid, const QString& globalID);
     Q_INVOKABLE [[nodiscard]] bool isPending(const QString& uid, const QString& globalID) const;
+    // The texts of the new messages sent to the conversation `target` (as sentMessageTargets
+    // names it), in sending order.
+    Q_INVOKABLE [[nodiscard]] QStringList sentTextsTo(const QString& target) const;
+    // A message from the phone arriving in the open conversation, as the session reports it.
+    Q_INVOKABLE void arrive(const QString& uid, const QString& text);
+    // The text on the (process's own, offscreen) clipboard, and a way to empty it between tests.
+    Q_INVOKABLE [[nodiscard]] QString clipboardText() const;
+    Q_INVOKABLE void clearClipboard();
 
 private:
     TestDriver& driver_;

@@ -140,7 +140,7 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryCompare(grid, "visible", false)
         compare(box.visible, true)
-        findChild(page, "messageList").forceActiveFocus()
+        findChild(page, "detailMenuButton").forceActiveFocus()
         keyClick(Qt.Key_Escape)
         tryCompare(box, "visible", false)
         compare(controllerOf(page).infoPanelShown, true)

@@ -68,7 +68,7 @@ TestCase {
         compare(findChild(row, "contextMenuButton"), null)
         const button = menuButton(page, 0)
         compare(button.Accessible.name, "Message actions")
-        compare(button.entries.map(e => e.label), ["Message info", "Reply", "Forward", "Retract", "Delete"])
+        compare(button.entries.map(e => e.label), ["Message info", "Reply", "Forward", "Copy text", "Retract", "Delete"])
         mouseMove(page, 5, 300)
         tryVerify(() => findChild(row, "contextMenuButton") === null)
     }
@@ -110,7 +110,7 @@ TestCase {
         const uid = TestDriver.addConversation("Ann", false, 2, 0)
         const id = ActionsDriver.addFailedMessage(uid, "lost")
         const page = openPage(uid)
-        compare(menuButton(page, 0).entries.map(e => e.label), ["Retry", "Delete"])
+        compare(menuButton(page, 0).entries.map(e => e.label), ["Retry", "Copy text", "Delete"])
         choose(page, 0, 6)
         verify(ActionsDriver.isPending(uid, id))
         compare(findChild(page, "messageList").itemAtIndex(0).pendingMark, 2) // failed until the echo
