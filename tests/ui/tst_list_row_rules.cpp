@@ -109,10 +109,10 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRgb>("color");
-        QTest::newRow("Ann") << u"Ann"_qs << QRgb(0);
-        QTest::newRow("b") << u"b"_qs << QRgb(0);
-        QTest::newRow("emoji") << u"\U0001F600"_qs << QRgb(0);
-        QTest::newRow("accented") << u"Zo\u00eb"_qs << QRgb(0);
+        QTest::newRow("Ann") << u"Ann"_qs << QRgb(0xFF81C784);
+        QTest::newRow("b") << u"b"_qs << QRgb(0xFFFFB74D);
+        QTest::newRow("emoji") << u"\U0001F600"_qs << QRgb(0xFF9575CD);
+        QTest::newRow("accented") << u"Zo\u00eb"_qs << QRgb(0xFFD4E157);
         QTest::newRow("unnamed") << u"#"_qs << QRgb(0xFF7986CB);
     }
 

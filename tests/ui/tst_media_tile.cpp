@@ -28,6 +28,7 @@
 
 using namespace vexora;
 using namespace vexora::testing;
+using vexora::test::LogCapture;
 
 Q_DECLARE_METATYPE(vexora::FileData)
 Q_DECLARE_METATYPE(vexora::DownloadSnapshot)
