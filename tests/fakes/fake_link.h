@@ -11,7 +11,9 @@
 
 namespace vexora::test {
 
-// Stands in for the broker link in unit tests: records what the session asks of it.
+// Stands in for the broker link in unit tests: records what the session asks of it. Like the real
+// link it starts disconnected and drops every packet until the broker's answer to `connect()`;
+// the test plays that answer with `acceptConnection()` and a loss with `loseConnection()`.
 class FakeLink final : public MqttLink {
 public:
     struct Published {
@@ -39,6 +41,16 @@ public:
         published.append(Published { packet, topic });
         return true;
     }
+    void acceptConnection()
+    {
+        connected = true;
+        listener.onMQTTSuccessFullyConnected();
+    }
+    void loseConnection()
+    {
+        connected = false;
+        listener.onMQTTDisconnected();
+    }
     void unsubscribeTopic() override
     {
         ++unsubscribes;
@@ -52,7 +64,7 @@ public:
 
     ConnectionInfo info;
     LinkListener& listener;
-    bool connected = true;
+    bool connected = false;
     int connects = 0;
     int unsubscribes = 0;
     int shutdowns = 0;

@@ -38,8 +38,11 @@ public:
     SessionFixture(const SessionFixture&) = delete;
     SessionFixture& operator=(const SessionFixture&) = delete;
 
+    // Whether activating also plays the broker's acceptance of the connection.
+    enum class Link { Accepted, Connecting };
+
     // Pairs without a phone key (packets travel unsealed) and connects the fake link.
-    void activateUnsealed()
+    void activateUnsealed(Link link = Link::Accepted)
     {
         MQTTConnectionInfo info;
         info.privateKey = QStringLiteral("PEM");
@@ -48,10 +51,11 @@ public:
         info.auxTopic = QStringLiteral("aux/topic");
         info.mqttServers.append(MQTTServerInfo { QStringLiteral("127.0.0.1"), 8883 });
         controller->activate(info, std::nullopt);
+        finishConnecting(link);
     }
 
     // Pairs with a phone key, so every packet is sealed; the fixture then plays the phone's side.
-    void activateSealed()
+    void activateSealed(Link link = Link::Accepted)
     {
         auto* desktopSecret = reinterpret_cast<unsigned char*>(desktopSecretKey.data());
         auto* phonePublic = reinterpret_cast<unsigned char*>(phonePublicKey.data());
@@ -61,7 +65,11 @@ public:
         info.userTopic = QStringLiteral("user/topic");
         info.mqttServers.append(MQTTServerInfo { QStringLiteral("127.0.0.1"), 8883 });
         controller->activate(info, CommunicationKey { desktopSecretKey, phonePublicKey });
+        finishConnecting(link);
     }
+
+    // The link the session is using now.
+    [[nodiscard]] FakeLink& link() const { return *links.last; }
 
     // A packet sealed by the phone: nonce, then the box of `plain`.
     [[nodiscard]] QByteArray sealAsPhone(const QByteArray& plain) const
@@ -121,6 +129,13 @@ public:
         Command command;
         command.ParseFromArray(bytes.constData(), static_cast<int>(bytes.size()));
         return command;
+    }
+
+    void finishConnecting(Link link)
+    {
+        if (link == Link::Accepted) {
+            links.last->acceptConnection();
+        }
     }
 
     static const unsigned char* bytes(const QByteArray& data)

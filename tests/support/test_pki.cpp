@@ -148,14 +148,7 @@ TestPki::TestPki(const QString& caName, const QStringList& serverNames)
     addExtension(ca, ca, NID_subject_key_identifier, "hash");
     sign(ca, ca, authority_->key.get());
     caCertificate_ = certificatePem(ca);
-
-    PkeyPtr serverKey = ecKey();
-    X509Ptr server = newCertificate(QStringLiteral("Vexora test broker"), serverKey.get());
-    addExtension(server.get(), ca, NID_basic_constraints, "critical,CA:FALSE");
-    addExtension(server.get(), ca, NID_ext_key_usage, "serverAuth");
-    addExtension(server.get(), ca, NID_subject_alt_name, subjectAltNames(serverNames).constData());
-    sign(server.get(), ca, authority_->key.get());
-    server_ = PemIdentity { certificatePem(server.get()), keyPem(serverKey.get()) };
+    server_ = issueServer(QStringLiteral("Vexora test server"), serverNames);
 }
 
 TestPki::~TestPki() = default;
@@ -168,6 +161,18 @@ const QByteArray& TestPki::caCertificate() const
 const PemIdentity& TestPki::server() const
 {
     return server_;
+}
+
+PemIdentity TestPki::issueServer(const QString& commonName, const QStringList& serverNames) const
+{
+    PkeyPtr key = ecKey();
+    X509Ptr server = newCertificate(commonName, key.get());
+    X509* ca = authority_->certificate.get();
+    addExtension(server.get(), ca, NID_basic_constraints, "critical,CA:FALSE");
+    addExtension(server.get(), ca, NID_ext_key_usage, "serverAuth");
+    addExtension(server.get(), ca, NID_subject_alt_name, subjectAltNames(serverNames).constData());
+    sign(server.get(), ca, authority_->key.get());
+    return PemIdentity { certificatePem(server.get()), keyPem(key.get()) };
 }
 
 PemIdentity TestPki::issueClient(const QString& commonName) const

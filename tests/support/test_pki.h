@@ -28,6 +28,8 @@ public:
 
     [[nodiscard]] const QByteArray& caCertificate() const;
     [[nodiscard]] const PemIdentity& server() const;
+    // Another server certificate (EC P-256, signed by this CA) for the given names.
+    [[nodiscard]] PemIdentity issueServer(const QString& commonName, const QStringList& serverNames) const;
     // A client certificate (RSA 2048, signed by this CA). Its private key is a PKCS#8 PEM whose
     // Base64 body is one single line, the form the pairing API hands over.
     [[nodiscard]] PemIdentity issueClient(const QString& commonName) const;

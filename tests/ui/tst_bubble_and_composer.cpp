@@ -35,17 +35,24 @@ class TestBubbleAndComposer : public QObject {
     Q_OBJECT
 
 private slots:
-    void trailersByDirection()
+    // A short text keeps the time on its line behind blanks that hold its place: more for a sent
+    // message, whose ticks follow the time. The closing no-break space keeps the blanks from being
+    // dropped at the line's end.
+    void shortTextsKeepTheTimeOnTheirLine_data()
     {
-        QCOMPARE(timeTrailer(false), QString(22, u' ') + QChar(0x202F));
-        QCOMPARE(timeTrailer(true), QString(19, u' ') + QChar(0x202F));
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<int>("blanks");
+        QTest::newRow("received") << true << 19;
+        QTest::newRow("sent") << false << 22;
     }
 
     void shortTextsKeepTheTimeOnTheirLine()
     {
-        const TextTimeLayout layout = layoutTextWithTime(u"ok"_qs, false, bubbleFont(), 400);
+        QFETCH(bool, received);
+        QFETCH(int, blanks);
+        const TextTimeLayout layout = layoutTextWithTime(u"ok"_qs, received, bubbleFont(), 400);
         QVERIFY(!layout.timeOnOwnLine);
-        QCOMPARE(layout.shownText, u"ok"_qs + timeTrailer(false));
+        QCOMPARE(layout.shownText, u"ok"_qs + QString(blanks, u' ') + QChar(0x202F));
     }
 
     void aFullLastLineSendsTheTimeBelow()

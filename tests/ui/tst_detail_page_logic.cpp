@@ -4,20 +4,36 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vexora;
 using namespace vexora::test;
 using namespace std::chrono_literals;
 
 namespace {
 
+// The types of what the page sent, without the roster requests that the session makes on its
+// own while the link is up.
 QList<quint8> types(const QList<SessionFixture::Sent>& sent)
 {
     QList<quint8> result;
     for (const auto& packet : sent) {
-        result.append(packet.type);
+        if (packet.type != static_cast<quint8>(packet::Outgoing::ContactRequest)) {
+            result.append(packet.type);
+        }
     }
     return result;
 }
+
+int groupDetailRequests(const QList<SessionFixture::Sent>& sent)
+{
+    return static_cast<int>(std::count_if(sent.begin(), sent.end(), [](const SessionFixture::Sent& packet) {
+        return packet.type == static_cast<quint8>(packet::Outgoing::ActionFromDesktop)
+            && SessionFixture::parse<ActionFromDesktop>(packet.command).action() == 1;
+    }));
+}
+
+enum class Trigger { Open, InfoMenu, Avatar };
 
 MessagePtr message(qint64 time, const QString& uuid = {})
 {
@@ -28,6 +44,9 @@ MessagePtr message(qint64 time, const QString& uuid = {})
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Trigger)
+Q_DECLARE_METATYPE(vexora::DetailPageLogic::MenuEntry)
 
 class TestDetailPageLogic : public QObject {
     Q_OBJECT
@@ -54,6 +73,7 @@ private slots:
     {
         session_ = std::make_unique<SessionFixture>();
         session_->activateUnsealed();
+        session_->link().published.clear();
     }
     void cleanup() { session_.reset(); }
 
@@ -76,71 +96,48 @@ private slots:
         QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8, 7 })); // integrity after 30 s
     }
 
+    // A group's details are asked for when its page opens without unread messages, or when its
+    // panel is shown, by the menu or the header's avatar; never when they are known, nor for a
+    // contact.
     void groupDetailsAreAskedForOnlyWhenMissing_data()
     {
+        QTest::addColumn<Trigger>("trigger");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<int>("unread");
         QTest::addColumn<bool>("detailsKnown");
-        QTest::addColumn<QList<quint8>>("sent");
-        QTest::newRow("missing") << false << QList<quint8> { 5, 8 };
-        QTest::newRow("known") << true << QList<quint8> { 5 };
+        QTest::addColumn<int>("requests");
+        QTest::newRow("opened, missing") << Trigger::Open << true << 0 << false << 1;
+        QTest::newRow("opened, known") << Trigger::Open << true << 0 << true << 0;
+        QTest::newRow("opened with unread, missing") << Trigger::Open << true << 2 << false << 0;
+        QTest::newRow("info menu, missing") << Trigger::InfoMenu << true << 2 << false << 1;
+        QTest::newRow("info menu, known") << Trigger::InfoMenu << true << 2 << true << 0;
+        QTest::newRow("avatar, missing") << Trigger::Avatar << true << 1 << false << 1;
+        QTest::newRow("avatar, known") << Trigger::Avatar << true << 1 << true << 0;
+        QTest::newRow("avatar of a contact") << Trigger::Avatar << false << 1 << false << 0;
     }
 
     void groupDetailsAreAskedForOnlyWhenMissing()
     {
+        QFETCH(Trigger, trigger);
+        QFETCH(bool, group);
+        QFETCH(int, unread);
         QFETCH(bool, detailsKnown);
-        QFETCH(QList<quint8>, sent);
-        auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
+        QFETCH(int, requests);
+        auto conversation = group ? Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs) : openContact(0);
+        conversation->unreadCount = unread;
         if (detailsKnown) {
-            group->groupDetail = GroupDetail {};
+            conversation->groupDetail = GroupDetail {};
         }
-        DetailPageLogic page(group, *session_->controller);
+        session_->controller->currentConversation = conversation;
+        DetailPageLogic page(conversation, *session_->controller);
         page.open();
-        QCOMPARE(types(session_->sent()), sent);
-        if (!detailsKnown) {
-            QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent()[1].command).action(), 1u);
+        if (trigger == Trigger::InfoMenu) {
+            page.menuSelected(group ? DetailPageLogic::GroupInfo : DetailPageLogic::ContactInfo);
+        } else if (trigger == Trigger::Avatar) {
+            page.avatarTapped();
         }
-    }
-
-    // An unread group opens without asking for its details; its panel asks when they are missing.
-    void theGroupPanelAsksForMissingDetails()
-    {
-        auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
-        group->unreadCount = 2;
-        session_->controller->currentConversation = group;
-        DetailPageLogic page(group, *session_->controller);
-        page.open();
-        QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8 })); // the newest messages, the read mark
-        page.menuSelected(DetailPageLogic::GroupInfo);
-        QCOMPARE(types(session_->sent()), (QList<quint8> { 5, 8, 8 }));
-        QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent()[2].command).action(), 1u);
-        QVERIFY(page.isInfoPanelShown());
-
-        group->groupDetail = GroupDetail {};
-        page.closeInfoPanel();
-        page.menuSelected(DetailPageLogic::GroupInfo);
-        QCOMPARE(session_->sent().size(), 3);
-    }
-
-    // The header's avatar opens the panel of the conversation's kind; a group's asks for its
-    // missing details, as the menu's "Group Info" does.
-    void theAvatarShowsThePanelOfItsKind()
-    {
-        auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
-        group->unreadCount = 1; // so opening asks for no details
-        session_->controller->currentConversation = group;
-        DetailPageLogic groupPage(group, *session_->controller);
-        groupPage.open();
-        const qsizetype opened = session_->sent().size();
-        groupPage.avatarTapped();
-        QVERIFY(groupPage.isInfoPanelShown());
-        QCOMPARE(session_->sent().size(), opened + 1);
-        QCOMPARE(SessionFixture::parse<ActionFromDesktop>(session_->sent().last().command).action(), 1u);
-
-        DetailPageLogic contactPage(openContact(0), *session_->controller);
-        contactPage.open();
-        const qsizetype contactOpened = session_->sent().size();
-        contactPage.avatarTapped();
-        QVERIFY(contactPage.isInfoPanelShown());
-        QCOMPARE(session_->sent().size(), contactOpened);
+        QCOMPARE(page.isInfoPanelShown(), trigger != Trigger::Open);
+        QCOMPARE(groupDetailRequests(session_->sent()), requests);
     }
 
     void theIntegrityCheckStopsWithThePage()
@@ -255,19 +252,36 @@ private slots:
             SessionFixture::parse<MessageRequest>(session_->sent().constLast().command).till(), std::string("older"));
     }
 
-    void menuEntriesAndActions()
+    void menuEntries_data()
+    {
+        using Entry = DetailPageLogic::MenuEntry;
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::newRow("contact") << false << false
+                                 << QList<Entry> { { u"Contact Info"_qs, 4 }, { u"Clear Messages"_qs, 2 },
+                                        { u"Mute Chat"_qs, 3 } };
+        QTest::newRow("group") << true << false
+                               << QList<Entry> { { u"Group Info"_qs, 1 }, { u"Clear Messages"_qs, 2 },
+                                      { u"Mute Chat"_qs, 3 } };
+        QTest::newRow("muted group") << true << true
+                                     << QList<Entry> { { u"Group Info"_qs, 1 }, { u"Clear Messages"_qs, 2 },
+                                            { u"UnMute Chat"_qs, 3 } };
+    }
+
+    void menuEntries()
+    {
+        QFETCH(bool, group);
+        QFETCH(bool, muted);
+        auto conversation = group ? Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs) : openContact(0);
+        conversation->isMute = muted;
+        QTEST(DetailPageLogic(conversation, *session_->controller).menuEntries(), "entries");
+    }
+
+    void menuActions()
     {
         auto group = Conversation::findOrCreateGroupBy(u"g1"_qs, u"Team"_qs);
         DetailPageLogic page(group, *session_->controller);
-        using Entry = DetailPageLogic::MenuEntry;
-        QCOMPARE(page.menuEntries(),
-            (QList<Entry> { { u"Group Info"_qs, 1 }, { u"Clear Messages"_qs, 2 }, { u"Mute Chat"_qs, 3 } }));
-        group->isMute = true;
-        QCOMPARE(page.menuEntries().at(2).label, u"UnMute Chat"_qs);
-        auto contact = openContact(0);
-        QCOMPARE(
-            DetailPageLogic(contact, *session_->controller).menuEntries().at(0), (Entry { u"Contact Info"_qs, 4 }));
-
         QSignalSpy confirm(&page, &DetailPageLogic::clearConfirmationRequested);
         page.menuSelected(2);
         QCOMPARE(confirm.count(), 1);

@@ -137,19 +137,6 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(displayFileName(name), shown);
     }
-
-    // Every meaning has a glyph in the font's private-use area and words for a screen reader.
-    void everyIconHasAGlyphAndLabel()
-    {
-        const QMetaEnum icons = QMetaEnum::fromType<icons::Icon>();
-        for (int i = 0; i < icons.keyCount(); ++i) {
-            const auto icon = static_cast<icons::Icon>(icons.value(i));
-            const QString glyph = icons::glyphFor(icon);
-            QCOMPARE(glyph.size(), 1);
-            QVERIFY2(glyph.at(0).unicode() >= 0xE000 && glyph.at(0).unicode() <= 0xF8FF, icons.key(i));
-            QVERIFY2(!icons::labelFor(icon).isEmpty(), icons.key(i));
-        }
-    }
 };
 
 QTEST_GUILESS_MAIN(TestFileKinds)

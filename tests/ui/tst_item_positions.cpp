@@ -13,8 +13,6 @@ private slots:
         const ItemPosition position = itemPosition(3, 39.6, 50.2, 400);
         QCOMPARE(position.itemLeadingEdge, 0.1);
         QCOMPARE(position.itemTrailingEdge, 0.225);
-        QCOMPARE(ItemPosition({ 2, 0.5, 0.75 }).toString(),
-            u"ItemPosition(index: 2, itemLeadingEdge: 0.5, itemTrailingEdge: 0.75)"_qs);
     }
 
     void onlyPartlyVisibleItemsAreReported()

@@ -103,18 +103,26 @@ private slots:
         QCOMPARE(getProperUrl(url), expected);
     }
 
+    // A name's colour comes from a hash with a fixed seed, so a chat keeps its colours from one run
+    // to the next; a contact without a name gets the unnamed colour.
+    void colours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRgb>("color");
+        QTest::newRow("Ann") << u"Ann"_qs << QRgb(0xFF81C784);
+        QTest::newRow("b") << u"b"_qs << QRgb(0xFFFFB74D);
+        QTest::newRow("emoji") << u"\U0001F600"_qs << QRgb(0xFF9575CD);
+        QTest::newRow("accented") << u"Zo\u00eb"_qs << QRgb(0xFFD4E157);
+        QTest::newRow("unnamed") << u"#"_qs << QRgb(0xFF7986CB);
+    }
+
     void colours()
     {
-        QCOMPARE(VXColorGenerator::MATERIAL.size(), 13);
-        QCOMPARE(VXColorGenerator::getColor(u"#"_qs), QRgb(0xFF7986CB));
-        QCOMPARE(VXColorGenerator::getColor(u"#"_qs), VXColorGenerator::MATERIAL.at(2));
-        for (const QString& name : { u"Ann"_qs, u"b"_qs, u"\U0001F600"_qs, u"Zoë"_qs }) {
-            QVERIFY(VXColorGenerator::MATERIAL.contains(VXColorGenerator::getColor(name)));
-            QCOMPARE(VXColorGenerator::getColor(name), VXColorGenerator::getColor(QString(name)));
-        }
+        QFETCH(QString, name);
+        QFETCH(QRgb, color);
+        QCOMPARE(QString::number(VXColorGenerator::getColor(name), 16), QString::number(color, 16));
         // The avatar colours by the first letter; an empty name still gets one.
-        QCOMPARE(avatarColor(u"Ann"_qs), VXColorGenerator::getColor(u"A"_qs));
-        QCOMPARE(avatarColor(QString()), QRgb(0xFF7986CB));
+        QCOMPARE(avatarColor(name == u"#" ? QString() : name), VXColorGenerator::getColor(name.left(1)));
     }
 
     void ticks_data()

@@ -1,7 +1,9 @@
 #include "object_server_process.h"
+#include "transfer_test_files.h"
 
 #include "conversation/message_list_model.h"
 #include "fakes/installation.h"
+#include "fakes/log_capture.h"
 #include "media/content_checks.h"
 #include "media/media_tile_controller.h"
 #include "rules/media_tile.h"
@@ -28,6 +30,7 @@
 
 using namespace vexora;
 using namespace vexora::testing;
+using vexora::test::LogCapture;
 
 Q_DECLARE_METATYPE(vexora::FileData)
 Q_DECLARE_METATYPE(vexora::DownloadSnapshot)
@@ -35,13 +38,6 @@ Q_DECLARE_METATYPE(vexora::DownloadSnapshot)
 namespace {
 
 constexpr int transferTimeoutMs = 60'000;
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    randombytes_buf(bytes.data(), static_cast<size_t>(size));
-    return bytes;
-}
 
 // A PNG of random pixels: as large as its pixels, since noise does not compress.
 QByteArray noisePicture(int width, int height)
@@ -332,17 +328,23 @@ private slots:
         QVERIFY(QFile::exists(again.entry()->filePath));
     }
 
+    // The server answers with the object's valid sealed bytes but an error status: only the status
+    // check can stop it, and the tile offers the download again.
     void failedDownloadOffersTheDownloadAgain()
     {
-        vexora::FileData missing = descriptor(0, u"gone.jpg"_qs, 10);
-        missing.mediaUrl = u"no-such-object"_qs;
+        vexora::FileData photo = onServer(0, u"gone.jpg"_qs, randomBytes(1000));
+        QVERIFY(!photo.mediaUrl.isEmpty());
+        photo.mediaUrl = u"status-503-"_qs + photo.mediaUrl;
+        LogCapture log;
         MediaTileController tile;
-        tile.setFileData(missing);
+        tile.setFileData(photo);
         QSignalSpy error(tile.entry(), &DownloadRegisterEntry::error);
         QVERIFY(error.wait(transferTimeoutMs));
+        QVERIFY(log.contains(u"Download failed: status 503"_qs));
         QTRY_COMPARE(tile.view().ringIcon, icons::Download);
         QCOMPARE(tile.view().click, TileClick::StartDownload);
         QVERIFY(!tile.ready());
+        QVERIFY(!QFile::exists(tile.entry()->filePath));
     }
 
     void photoLargerThanTheFreeSpaceShowsNotEnoughSpace()

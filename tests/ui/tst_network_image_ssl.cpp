@@ -3,19 +3,17 @@
 #include "session/master_controller.h"
 #include "shell/avatar_rules_qml.h"
 #include "support/network_threads.h"
+#include "support/test_pki.h"
 #include "util/clock.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QQuickTextureFactory>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -24,64 +22,16 @@ using namespace vexora;
 
 namespace {
 
-// A test PKI made with the openssl tool: one authority, a server certificate for 127.0.0.1 and
-// a client certificate.
-class TestPki {
-public:
-    bool make()
-    {
-        return dir_.isValid()
-            && run({ u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-keyout"_qs,
-                path(u"ca.key"_qs), u"-out"_qs, path(u"ca.pem"_qs), u"-days"_qs, u"2"_qs, u"-subj"_qs,
-                u"/CN=Test CA"_qs })
-            && issue(u"server"_qs, u"/CN=127.0.0.1"_qs, u"subjectAltName=IP:127.0.0.1"_qs)
-            && issue(u"client"_qs, u"/CN=desktop"_qs, u"extendedKeyUsage=clientAuth"_qs);
-    }
-    [[nodiscard]] QByteArray read(const QString& name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    [[nodiscard]] QString path(const QString& name) const { return dir_.filePath(name); }
-    bool issue(const QString& name, const QString& subject, const QString& extension)
-    {
-        QFile ext(path(name + u".ext"_qs));
-        if (!ext.open(QIODevice::WriteOnly)) {
-            return false;
-        }
-        ext.write(extension.toUtf8() + '\n');
-        ext.close();
-        return run({ u"req"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-keyout"_qs, path(name + u".key"_qs),
-                   u"-out"_qs, path(name + u".csr"_qs), u"-subj"_qs, subject })
-            && run({ u"rsa"_qs, u"-in"_qs, path(name + u".key"_qs), u"-traditional"_qs, u"-out"_qs,
-                path(name + u".rsa"_qs) })
-            && run({ u"x509"_qs, u"-req"_qs, u"-in"_qs, path(name + u".csr"_qs), u"-CA"_qs, path(u"ca.pem"_qs),
-                u"-CAkey"_qs, path(u"ca.key"_qs), u"-CAcreateserial"_qs, u"-days"_qs, u"2"_qs, u"-extfile"_qs,
-                path(name + u".ext"_qs), u"-out"_qs, path(name + u".pem"_qs) });
-    }
-    static bool run(const QStringList& arguments)
-    {
-        QProcess openssl;
-        openssl.start(u"openssl"_qs, arguments);
-        return openssl.waitForFinished(60'000) && openssl.exitStatus() == QProcess::NormalExit
-            && openssl.exitCode() == 0;
-    }
-
-    QTemporaryDir dir_;
-};
-
 // The picture server: HTTPS that insists on a client certificate from the test authority.
 class PictureServer : public QObject {
 public:
-    PictureServer(const TestPki& pki, QByteArray picture)
+    PictureServer(const test::TestPki& pki, QByteArray picture)
         : picture_(std::move(picture))
     {
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setLocalCertificate(QSslCertificate(pki.read(u"server.pem"_qs)));
-        config.setPrivateKey(QSslKey(pki.read(u"server.key"_qs), QSsl::Rsa));
-        config.setCaCertificates(QSslCertificate::fromData(pki.read(u"ca.pem"_qs)));
+        config.setLocalCertificate(QSslCertificate(pki.server().certificate));
+        config.setPrivateKey(QSslKey(pki.server().privateKey, QSsl::Ec));
+        config.setCaCertificates(QSslCertificate::fromData(pki.caCertificate()));
         config.setPeerVerifyMode(QSslSocket::VerifyPeer);
         server_.setSslConfiguration(config);
         connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
@@ -138,19 +88,6 @@ QByteArray redSquarePng()
     return png;
 }
 
-// The pairing's own form: PEM with the whole Base64 body on one line.
-QByteArray oneLinePem(const QByteArray& pem)
-{
-    QList<QByteArray> lines = pem.trimmed().split('\n');
-    const QByteArray begin = lines.takeFirst().trimmed();
-    const QByteArray end = lines.takeLast().trimmed();
-    QByteArray body;
-    for (const QByteArray& line : lines) {
-        body += line.trimmed();
-    }
-    return begin + "\r\n" + body + "\r\n" + end;
-}
-
 struct Fetched {
     QImage image;
     QString error;
@@ -175,7 +112,8 @@ Fetched fetch(NetworkImageSSL& provider, const QString& address)
 class TestNetworkImageSsl : public QObject {
     Q_OBJECT
 
-    TestPki pki_;
+    test::TestPki pki_ { u"Test CA"_qs, { u"127.0.0.1"_qs } };
+    test::PemIdentity client_ = pki_.issueClient(u"desktop"_qs);
     std::unique_ptr<PictureServer> server_;
     ManualScheduler clock_;
     test::Installation<MasterController> session_ { clock_, MqttLinkFactory {} };
@@ -184,15 +122,15 @@ private slots:
     void initTestCase()
     {
         test::awaitNetworkThreadsAtExit();
-        QVERIFY2(pki_.make(), "openssl could not make the test certificates");
         server_ = std::make_unique<PictureServer>(pki_, redSquarePng());
         QVERIFY(server_->listen());
     }
     void init()
     {
-        // Laid out as the pairing leaves it: the issued chain, also trusted for servers.
-        const QByteArray chain = pki_.read(u"client.pem"_qs) + pki_.read(u"ca.pem"_qs);
-        MasterController::instance().tlsInfo = VXTLSInfo { chain, oneLinePem(pki_.read(u"client.rsa"_qs)), chain };
+        // Laid out as the pairing leaves it: the issued chain, also trusted for servers, and the key
+        // in the pairing's one-line form.
+        const QByteArray chain = client_.certificate + pki_.caCertificate();
+        MasterController::instance().tlsInfo = VXTLSInfo { chain, client_.privateKey, chain };
         server_->paths.clear();
         server_->clientNames.clear();
     }
@@ -239,7 +177,7 @@ private slots:
     void serverOutsideThePairingIsRefused()
     {
         // Trusting only an unrelated authority: the picture server's certificate must fail.
-        MasterController::instance().tlsInfo->trustedCertificates = pki_.read(u"client.pem"_qs);
+        MasterController::instance().tlsInfo->trustedCertificates = client_.certificate;
         NetworkImageSSL provider(&NetworkImageSSL::pairingTls);
         const Fetched fetched = fetch(provider, server_->url(u"/p.png"_qs));
         QVERIFY(fetched.image.isNull());

@@ -10,6 +10,7 @@
 using namespace vexora;
 
 Q_DECLARE_METATYPE(vexora::MessageMark)
+Q_DECLARE_METATYPE(vexora::icons::Icon)
 
 class TestTicks : public QObject {
     Q_OBJECT
@@ -88,19 +89,29 @@ private slots:
         QVERIFY(markLabel(MessageMark::None).isEmpty());
     }
 
-    // A code point the font lacks draws as an empty box: every icon of the table must be in it.
-    void everyIconIsInTheFontAndNamed()
+    // A code point the font lacks draws as an empty box: every meaning of the table has one glyph
+    // of the font's private-use area, and words for a screen reader.
+    void everyIconIsInTheFontAndNamed_data()
     {
-        const QRawFont font(
-            u"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"_qs, 24);
-        QVERIFY(font.isValid());
+        QTest::addColumn<icons::Icon>("icon");
         const QMetaEnum icons = QMetaEnum::fromType<icons::Icon>();
         for (int i = 0; i < icons.keyCount(); ++i) {
-            const auto icon = static_cast<icons::Icon>(icons.value(i));
-            const QString glyph = icons::glyphFor(icon);
-            QVERIFY2(glyph.size() == 1 && font.supportsCharacter(glyph.at(0)), icons.key(i));
-            QVERIFY2(!icons::labelFor(icon).isEmpty(), icons.key(i));
+            QTest::newRow(icons.key(i)) << static_cast<icons::Icon>(icons.value(i));
         }
+    }
+
+    void everyIconIsInTheFontAndNamed()
+    {
+        QFETCH(icons::Icon, icon);
+        static const QRawFont font(
+            u"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"_qs, 24);
+        QVERIFY(font.isValid());
+        const QString glyph = icons::glyphFor(icon);
+        QCOMPARE(glyph.size(), 1);
+        QVERIFY(glyph.at(0).unicode() >= 0xE000 && glyph.at(0).unicode() <= 0xF8FF);
+        QVERIFY(font.supportsCharacter(glyph.at(0)));
+        const QString label = icons::labelFor(icon);
+        QVERIFY(label.size() > 1 && !label.contains(glyph)); // words, not the glyph
     }
 
     void timeTexts()

@@ -1,4 +1,5 @@
 #include "object_server_process.h"
+#include "transfer_test_files.h"
 
 #include "fakes/installation.h"
 #include "fakes/session_fixture.h"
@@ -34,19 +35,6 @@ namespace {
 
 constexpr int transferTimeoutMs = 60'000;
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    randombytes_buf(bytes.data(), static_cast<size_t>(size));
-    return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(vexora::UploadFailure)
@@ -66,8 +54,7 @@ private:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = files_.filePath(name);
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+        return writeFile(path, bytes) ? path : QString();
     }
 
     [[nodiscard]] QList<NewMessage> sentMessages() const

@@ -304,12 +304,11 @@ private slots:
         session_->controller->currentConversation.reset();
     }
 
-    void unreadTextAndActionNames()
+    void unreadTexts()
     {
         QCOMPARE(getUnreadText(1), u"1 UNREAD MESSAGE"_qs);
         QCOMPARE(getUnreadText(3), u"3 UNREAD MESSAGES"_qs);
         QCOMPARE(getUnreadText(0), u"0 UNREAD MESSAGES"_qs);
-        QCOMPARE(toString(ConversationAction::ClearHistory), u"ConversationAction.ClearHistory"_qs);
     }
 };
 

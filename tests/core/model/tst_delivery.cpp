@@ -75,32 +75,74 @@ private slots:
         QCOMPARE(log.count(u"Message sending: delayed attempt"_qs), 1);
     }
 
-    void withoutEchoFiveCopiesThenFailed()
+    // Every attempt runs on the back-off whether or not the link takes the packet: one made while
+    // the link is down is dropped, and a later one reaches the phone once the link is back.
+    void attemptsFollowTheBackoffAndTheLink_data()
     {
+        QTest::addColumn<qint64>("downAtMs"); // -1: never
+        QTest::addColumn<qint64>("upAtMs"); // -1: never
+        QTest::addColumn<bool>("phoneEchoes");
+        QTest::addColumn<QList<qint64>>("sendTimes");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("outcome");
+
+        const QString failed = u"Marking message as failed"_qs;
+        // 4 s, then 2, 4, 8 and 16 s apart (the fixture's jitter is 0).
+        QTest::newRow("link up, phone silent") << qint64 { -1 } << qint64 { -1 } << false
+                                               << QList<qint64> { 4000, 6000, 10000, 18000, 34000 } << 5 << failed;
+        QTest::newRow("down at the first attempt, back before the second")
+            << qint64 { 0 } << qint64 { 5000 } << true << QList<qint64> { 6000 } << 2
+            << u"Message delivery success. Attempts: 2"_qs;
+        QTest::newRow("down for three attempts") << qint64 { 0 } << qint64 { 15000 } << true << QList<qint64> { 18000 }
+                                                 << 4 << u"Message delivery success. Attempts: 4"_qs;
+        QTest::newRow("lost after the first copy, back for the last two")
+            << qint64 { 5000 } << qint64 { 12000 } << false << QList<qint64> { 4000, 18000, 34000 } << 5 << failed;
+        QTest::newRow("down for all five attempts")
+            << qint64 { 0 } << qint64 { -1 } << true << QList<qint64> {} << 5 << failed;
+    }
+
+    void attemptsFollowTheBackoffAndTheLink()
+    {
+        QFETCH(qint64, downAtMs);
+        QFETCH(qint64, upAtMs);
+        QFETCH(bool, phoneEchoes);
+        QFETCH(QList<qint64>, sendTimes);
+        QFETCH(int, attempts);
+        QFETCH(QString, outcome);
         LogCapture log;
         conversation_->sendTextMessage(u"lost"_qs);
         const MessagePtr message = conversation_->messageAt(0);
-        QList<qint64> sendTimes;
+        QList<qint64> seenTimes;
         const qint64 start = session_->clock.nowMs();
-        for (int step = 0; step < 400; ++step) {
+        for (qint64 elapsed = 0; elapsed < 40'000; elapsed += 100) {
+            if (elapsed == downAtMs) {
+                session_->link().loseConnection();
+            }
+            if (elapsed == upAtMs) {
+                session_->link().acceptConnection();
+            }
             const qsizetype before = sentMessages().size();
             session_->clock.advance(100ms);
             if (sentMessages().size() > before) {
-                sendTimes.append(session_->clock.nowMs() - start);
+                seenTimes.append(session_->clock.nowMs() - start);
+                if (phoneEchoes) {
+                    echo(message);
+                }
             }
         }
-        // 4 s, then 2, 4, 8 and 16 s apart (the fixture's jitter is 0).
-        QCOMPARE(sendTimes, (QList<qint64> { 4000, 6000, 10000, 18000, 34000 }));
+        QCOMPARE(seenTimes, sendTimes);
         for (const auto& sent : sentMessages()) {
             QCOMPARE(sent.richmessage().globalid(), message->globalID.toStdString());
         }
-        QVERIFY(message->isFailed);
-        QVERIFY(message->isPending);
-        QCOMPARE(log.count(u"Marking message as failed"_qs), 1);
-        QCOMPARE(log.count(u"Message sending: Repeated attempt"_qs), 5);
-
-        echo(message); // a late echo still settles it
-        QVERIFY(!message->isFailed && !message->isPending);
+        QCOMPARE(log.count(u"Message sending: Repeated attempt"_qs), attempts);
+        QCOMPARE(log.count(outcome), 1);
+        const bool markedFailed = outcome == u"Marking message as failed"_qs;
+        QCOMPARE(message->isFailed, markedFailed);
+        QCOMPARE(message->isPending, markedFailed);
+        if (markedFailed) {
+            echo(message); // a late echo still settles it
+            QVERIFY(!message->isFailed && !message->isPending);
+        }
     }
 
     void settledBeforeTheJobRunsIsNotSentAtAll()

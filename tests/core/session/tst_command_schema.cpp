@@ -183,32 +183,12 @@ private slots:
         QTest::addColumn<QByteArray>("encoded");
         QTest::addColumn<QByteArray>("expected");
 
+        // How the schema's proto2 presence shows on the wire; the encodings of the number types
+        // are pinned by the whole-message rows below.
         ContactRequest roster;
         roster.set_from(0);
         QTest::newRow("field set to its default is written") << serialize(roster) << QByteArray::fromHex("1000");
         QTest::newRow("field never set is not written") << serialize(ContactRequest {}) << QByteArray();
-
-        RichMessage removed;
-        removed.set_status(-2);
-        QTest::newRow("sint32 -2 is zigzag varint 3") << serialize(removed) << QByteArray::fromHex("2003");
-
-        RichMessage typed;
-        typed.set_type(-14);
-        QTest::newRow("sint32 type -14 is varint 27") << serialize(typed) << QByteArray::fromHex("581b");
-
-        RichMessage ordered;
-        ordered.set_isstatus(true);
-        ordered.set_text("a");
-        QTest::newRow("fields in ascending number; 16 takes a two-byte tag") << serialize(ordered)
-                                                                             << QByteArray::fromHex("0a0161"
-                                                                                                    "800101");
-
-        MessageRequest older;
-        older.set_from(1700000000000);
-        older.mutable_contact()->set_vxpin(42);
-        QTest::newRow("int64 from and nested contact") << serialize(older)
-                                                       << QByteArray::fromHex("1080d095ffbc31"
-                                                                              "4202082a");
 
         ActionFromDesktop action;
         action.set_conversationid("0000000042");

@@ -121,8 +121,9 @@ private slots:
     {
         QSignalSpy lifecycle(&controller(), &MasterController::lifeCycleStream);
         QSignalSpy peer(&controller(), &MasterController::peerStatusStream);
-        session_->activateUnsealed();
-        controller().onMQTTSuccessFullyConnected();
+        session_->activateUnsealed(SessionFixture::Link::Connecting);
+        QCOMPARE(types(session_->sent()), QList<quint8> {}); // nothing goes out before the broker accepts
+        session_->link().acceptConnection();
         QCOMPARE(types(session_->sent()), (QList<quint8> { 6, 3 }));
 
         // Nothing received yet: the first silence check already finds more than 30 s.
@@ -150,15 +151,16 @@ private slots:
     void readyOnceConversationsArriveAndOnEveryLaterConnection()
     {
         QSignalSpy lifecycle(&controller(), &MasterController::lifeCycleStream);
-        session_->activateUnsealed();
-        controller().onMQTTSuccessFullyConnected();
+        session_->activateUnsealed(SessionFixture::Link::Connecting);
+        QCOMPARE(types(session_->sent()), QList<quint8> {}); // nothing goes out before the broker accepts
+        session_->link().acceptConnection();
         InitialDataRespose initial;
         initial.add_groups()->set_groupid("g1");
         session_->receive(4, initial);
         QCoreApplication::processEvents();
         QVERIFY(!controller().awaitingInitialData);
-        controller().onMQTTDisconnected();
-        controller().onMQTTSuccessFullyConnected();
+        session_->link().loseConnection();
+        session_->link().acceptConnection();
         QCoreApplication::processEvents();
         QCOMPARE(values(lifecycle), (QList<int> { 2, 3, 4, 5, 4 }));
         QCOMPARE(types(session_->sent()), (QList<quint8> { 6, 3, 3 }));

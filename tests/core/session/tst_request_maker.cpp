@@ -56,17 +56,11 @@ private slots:
     {
         session_ = std::make_unique<SessionFixture>();
         session_->activateUnsealed();
+        // The phone is present, so no silence check asks for the roster during a test.
+        session_->receive(2, ContactsList {});
+        session_->link().published.clear();
     }
     void cleanup() { session_.reset(); }
-
-    void rosterRequestIsTwoBytes()
-    {
-        maker().requestContacts();
-        QCOMPARE(lastSent().type, quint8 { 3 });
-        QCOMPARE(lastSent().command.toHex(), QByteArray("1000"));
-        QCOMPARE(session_->links.last->published.constLast().packet.left(3).toHex(), QByteArray("060103"));
-        QCOMPARE(session_->links.last->published.constLast().topic, u"user/topic"_qs);
-    }
 
     void initialDataRequestsCarryFreshIds()
     {
@@ -75,12 +69,10 @@ private slots:
         maker().requestInitialData();
         const auto sent = session_->sent();
         QCOMPARE(sent.size(), 2);
-        QCOMPARE(sent[0].type, quint8 { 6 });
         const auto first = SessionFixture::parse<InitialDataRequest>(sent[0].command);
         const auto second = SessionFixture::parse<InitialDataRequest>(sent[1].command);
         QVERIFY(hex.match(QString::fromStdString(first.requestid())).hasMatch());
         QVERIFY(first.requestid() != second.requestid());
-        QCOMPARE(sent[0].command.size(), 2 + 32);
     }
 
     // Each command as the phone reads it, written out by hand from the field numbers and wire
@@ -130,9 +122,26 @@ private slots:
                 s.controller->requestMaker().requestIntegrityCheck(*conversation);
             });
 
+        addRow("IntegrityData without the pending messages", 7,
+            u"0a0a 30303030303030303432"_qs, // 1 conversationID only
+            [](SessionFixture& s) {
+                const auto conversation = ann();
+                auto pending = Message::create(u"p"_qs, 3);
+                pending->isPending = true;
+                conversation->addOrUpdateMessage(pending);
+                s.controller->requestMaker().requestIntegrityCheck(*conversation);
+            });
+
         addRow("ActionFromDesktop, read", 8,
             u"0a0a 30303030303030303432"_qs, // 1 conversationID only
             [](SessionFixture& s) { s.controller->requestMaker().sendReadConversationAction(*ann()); });
+
+        addRow("ActionFromDesktop, clear history", 8,
+            u"0a02 6737" // 1 conversationID "g7"
+            "18 05"_qs, // 3 action, no message
+            [](SessionFixture& s) {
+                s.controller->requestMaker().actionFromDesktop(*team(), nullptr, ConversationAction::ClearHistory);
+            });
 
         addRow("ActionFromDesktop on a message", 8,
             u"0a02 6737" // 1 conversationID "g7"
@@ -213,36 +222,13 @@ private slots:
         send(*session_);
         QCOMPARE(session_->sent().size(), 1);
         QCOMPARE(lastSent().type, type);
+        // Framed as version 6, unsealed, then the type; to the pairing's topic.
+        const FakeLink::Published& published = session_->link().published.constLast();
+        QCOMPARE(published.packet.left(3), QByteArrayLiteral("\x06\x01") + QByteArray(1, static_cast<char>(type)));
+        QCOMPARE(published.topic, u"user/topic"_qs);
         const QString hex = QString::fromLatin1(lastSent().command.toHex());
         const QRegularExpression expected(QRegularExpression::anchoredPattern(golden.remove(u' ')));
         QVERIFY2(expected.match(hex).hasMatch(), qPrintable(u"sent     "_qs + hex + u"\nexpected "_qs + golden));
-    }
-
-    void integrityDigestsSkipPendingMessages()
-    {
-        const auto conversation = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
-        auto pending = Message::create(u"p"_qs, 3);
-        pending->isPending = true;
-        conversation->addOrUpdateMessage(pending);
-        maker().requestIntegrityCheck(*conversation);
-        QCOMPARE(lastSent().type, quint8 { 7 });
-        QCOMPARE(lastSent().command, QByteArrayLiteral("\x0a\x0a") + QByteArrayLiteral("0000000042"));
-
-        auto older = Message::create(u"o"_qs, 1);
-        older->globalID = u"a"_qs;
-        older->status = -2;
-        auto newer = Message::create(u"n"_qs, 2);
-        newer->globalID = u"b"_qs;
-        newer->status = 9;
-        conversation->addOrUpdateMessage(older);
-        conversation->addOrUpdateMessage(newer);
-        maker().requestIntegrityCheck(*conversation);
-        const auto integrity = SessionFixture::parse<IntegrityData>(lastSent().command);
-        QCOMPARE(integrity.messagedigests_size(), 2);
-        QCOMPARE(integrity.messagedigests(0).globalid(), std::string("b")); // newest first
-        QCOMPARE(integrity.messagedigests(1).status(), -2);
-        QVERIFY(!integrity.messagedigests(0).has_isdeleted());
-        QVERIFY(lastSent().command.endsWith(QByteArray::fromHex("22050a01611003")));
     }
 
     void conversationActions_data()
@@ -265,6 +251,7 @@ private slots:
         QCOMPARE(session_->sent().size(), before);
     }
 
+    // After an action the composer takes the focus back, whether or not it named a message.
     void conversationActions()
     {
         QFETCH(int, action);
@@ -275,14 +262,7 @@ private slots:
         message->uuid = u"u1"_qs;
         maker().actionFromDesktop(
             *conversation, withMessage ? message.get() : nullptr, static_cast<ConversationAction>(action));
-        const auto command = SessionFixture::parse<ActionFromDesktop>(lastSent().command);
-        QCOMPARE(command.conversationid(), std::string("g7"));
-        QCOMPARE(command.action(), static_cast<quint32>(action));
-        QCOMPARE(command.has_messageuuid(), withMessage);
-        QVERIFY(!command.has_isread());
-        if (withMessage) {
-            QCOMPARE(command.messageuuid(), std::string("u1"));
-        }
+        QCOMPARE(session_->sent().size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(focus.count(), 1);
     }

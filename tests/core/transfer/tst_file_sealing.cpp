@@ -1,3 +1,4 @@
+#include "fixtures/transfer_test_files.h"
 #include "transfer/file_encoder_worker.h"
 #include "transfer/file_sealing.h"
 #include "transfer/sha256.h"
@@ -19,19 +20,13 @@
 #include <csignal>
 
 using namespace vexora;
+using namespace vexora::testing;
 
 namespace {
 
 const unsigned char* u(const QByteArray& bytes)
 {
     return reinterpret_cast<const unsigned char*>(bytes.constData());
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    randombytes_buf(bytes.data(), static_cast<size_t>(size));
-    return bytes;
 }
 
 // The whole file through libsodium in one call: what the pieces must add up to.
@@ -41,14 +36,6 @@ QByteArray wholeStream(const QByteArray& plain, const QByteArray& key, const QBy
     crypto_stream_salsa20_xor_ic(reinterpret_cast<unsigned char*>(out.data()), u(plain),
         static_cast<unsigned long long>(plain.size()), u(nonce), 0, u(key));
     return out;
-}
-
-QByteArray sha256(const QByteArray& bytes)
-{
-    QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
-    crypto_hash_sha256(
-        reinterpret_cast<unsigned char*>(digest.data()), u(bytes), static_cast<unsigned long long>(bytes.size()));
-    return digest;
 }
 
 // Salsa20/20 of one block computed from its 16-byte input laid out by hand: nonce, then the
@@ -62,19 +49,6 @@ QByteArray keystreamBlock(const QByteArray& key, const QByteArray& nonce, quint6
     QByteArray block(64, Qt::Uninitialized);
     crypto_core_salsa20(reinterpret_cast<unsigned char*>(block.data()), u(input), u(key), nullptr);
     return block;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class RecordingChannel final : public FileEncoderChannel {
@@ -225,7 +199,7 @@ private slots:
         const QByteArray plain = randomBytes(size);
         const QString plainPath = path(u"plain-%1-%2"_qs.arg(size).arg(chunkSize));
         const QString sealedPath = plainPath + u".sealed"_qs;
-        writeFile(plainPath, plain);
+        QVERIFY(writeFile(plainPath, plain));
 
         RecordingChannel channel;
         FileEncoder encoder(plainPath, sealedPath, key_, nonce_, chunkSize);
@@ -270,7 +244,7 @@ private slots:
     {
         QFETCH(QString, source);
         QFETCH(QString, sealedName);
-        writeFile(path(u"present"_qs), randomBytes(1000));
+        QVERIFY(writeFile(path(u"present"_qs), randomBytes(1000)));
         const QString sourcePath = source.startsWith(u'/') ? source : path(source);
         const QString sealedPath = path(sealedName);
 
@@ -289,7 +263,7 @@ private slots:
     {
         const QString plainPath = path(u"too-big"_qs);
         const QString sealedPath = path(u"too-big.sealed"_qs);
-        writeFile(plainPath, randomBytes(4 * 1024 * 1024));
+        QVERIFY(writeFile(plainPath, randomBytes(4 * 1024 * 1024)));
 
         rlimit unlimited {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
@@ -314,7 +288,7 @@ private slots:
     {
         const QString plainPath = path(u"to-stop"_qs);
         const QString sealedPath = path(u"to-stop.sealed"_qs);
-        writeFile(plainPath, randomBytes(10 * 65'536));
+        QVERIFY(writeFile(plainPath, randomBytes(10 * 65'536)));
 
         ClosingChannel channel(3);
         FileEncoder(plainPath, sealedPath, key_, nonce_).encryptFile(channel);
@@ -329,7 +303,7 @@ private slots:
         const QByteArray plain = randomBytes(5 * 65'536 + 3);
         const QString plainPath = path(u"worker"_qs);
         const QString sealedPath = path(u"worker.sealed"_qs);
-        writeFile(plainPath, plain);
+        QVERIFY(writeFile(plainPath, plain));
 
         FileEncoderWorker worker;
         QStringList events;
@@ -374,7 +348,7 @@ private slots:
     void nothingArrivesAfterStopOrDestruction()
     {
         const QString plainPath = path(u"stopped"_qs);
-        writeFile(plainPath, randomBytes(2 * 1024 * 1024));
+        QVERIFY(writeFile(plainPath, randomBytes(2 * 1024 * 1024)));
 
         FileEncoderWorker stopped;
         QSignalSpy startedSpy(&stopped, &FileEncoderWorker::started);

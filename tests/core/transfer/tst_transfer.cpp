@@ -1,6 +1,8 @@
 #include "object_server_process.h"
 #include "transfer_test_files.h"
 
+#include "fakes/log_capture.h"
+
 #include "session/master_controller.h"
 #include "transfer/custom_tus_client.h"
 #include "transfer/download_register.h"
@@ -19,6 +21,7 @@
 
 using namespace vexora;
 using namespace vexora::testing;
+using vexora::test::LogCapture;
 
 Q_DECLARE_METATYPE(vexora::VXTLSInfo)
 
@@ -26,7 +29,11 @@ namespace {
 
 constexpr int transferTimeoutMs = 60'000;
 
+enum class TlsFault { StrangerClient, UntrustedServer, NoClientCertificate, ServerForAnotherHost };
+
 } // namespace
+
+Q_DECLARE_METATYPE(TlsFault)
 
 class TransferTest : public QObject {
     Q_OBJECT
@@ -191,43 +198,58 @@ private slots:
         QCOMPARE(QFileInfo(download->filePath).size(), 0);
     }
 
+    // Each TLS fault stops an upload and a download of a valid sealed object: only the handshake
+    // can refuse them.
     void tlsFailures_data()
     {
-        QTest::addColumn<int>("which");
-        QTest::newRow("client our server does not know") << 0;
-        QTest::newRow("server we do not trust") << 1;
-        QTest::newRow("client without a certificate") << 2;
+        QTest::addColumn<TlsFault>("fault");
+        QTest::newRow("client our server does not know") << TlsFault::StrangerClient;
+        QTest::newRow("server we do not trust") << TlsFault::UntrustedServer;
+        QTest::newRow("client without a certificate") << TlsFault::NoClientCertificate;
+        QTest::newRow("server certificate for another host") << TlsFault::ServerForAnotherHost;
     }
 
     void tlsFailures()
     {
-        QFETCH(int, which);
-        const VXTLSInfo bad = which == 0 ? world_.pki().strangerClient()
-            : which == 1                 ? world_.pki().clientTrustingStranger()
-                                         : world_.pki().clientWithoutCertificate();
+        QFETCH(TlsFault, fault);
+        std::unique_ptr<ObjectServerProcess> otherHost;
+        if (fault == TlsFault::ServerForAnotherHost) {
+            otherHost = std::make_unique<ObjectServerProcess>(world_.pki(), u"other-host"_qs);
+            QVERIFY2(otherHost->isRunning(), qPrintable(otherHost->error()));
+            DownloadRegister::instance().setObjectServerUrl(otherHost->baseUrl());
+        } else {
+            MasterController::instance().tlsInfo = fault == TlsFault::StrangerClient ? world_.pki().strangerClient()
+                : fault == TlsFault::UntrustedServer ? world_.pki().clientTrustingStranger()
+                                                     : world_.pki().clientWithoutCertificate();
+        }
+        ObjectServerProcess& server = otherHost ? *otherHost : world_.server();
         auto entry = sealedEntry(plainFile(u"refused.bin"_qs, randomBytes(1000)), CustomTusClient::defaultChunkSize);
         QVERIFY(entry);
-        MasterController::instance().tlsInfo = bad;
+        entry->objectServerUrl = server.baseUrl();
         QSignalSpy failed(entry.get(), &UploadRegisterEntry::failed);
         QSignalSpy finished(entry.get(), &UploadRegisterEntry::uploadFinished);
+        LogCapture log;
         entry->upload();
         QVERIFY(failed.wait(transferTimeoutMs));
         QVERIFY(finished.isEmpty());
         QCOMPARE(entry->state, qint64(UploadRegisterEntry::UploadFailed));
         QVERIFY(QFile::exists(entry->sealedPath));
+        QCOMPARE(linesStartingWith(log.lines(), u"Upload failed: "_qs).size(), 1);
 
+        const QByteArray plain = randomBytes(1000);
         const QByteArray key = randomBytes(32);
         const QByteArray nonce = randomBytes(8);
-        const QString id = putSealedObject(u"tlsobject"_qs, randomBytes(1000), key, nonce);
-        const QByteArray checksum = randomBytes(32);
+        QVERIFY(server.putObject(u"tlsobject"_qs, sealWhole(plain, key, nonce)));
+        const QByteArray checksum = sha256(plain);
         DownloadRegisterEntry* download
-            = DownloadRegister::instance().getFile(id, u"refused.txt"_qs, checksum, key, nonce);
+            = DownloadRegister::instance().getFile(u"tlsobject"_qs, u"refused.txt"_qs, checksum, key, nonce);
         QSignalSpy error(download, &DownloadRegisterEntry::error);
         download->startDownload();
         QVERIFY(download->isDownloading);
         QVERIFY(error.wait(transferTimeoutMs));
         QVERIFY(!download->isDownloading && !download->isReady);
         QVERIFY(QDir(folderOf(checksum)).isEmpty());
+        QCOMPARE(linesStartingWith(log.lines(), u"Download failed: "_qs).size(), 1);
     }
 
     void missingObjectIsAnErrorNotAFile()

@@ -42,19 +42,6 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & (S_IFMT | 07777)) : 0;
 }
 
-bool startsWithAny(const QStringList& lines, const QString& start)
-{
-    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(start); });
-}
-
-QStringList linesStartingWith(const QStringList& lines, const QString& start)
-{
-    QStringList found;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
-        [&](const QString& line) { return line.startsWith(start); });
-    return found;
-}
-
 bool isEmptyFolder(const QString& path)
 {
     return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -415,36 +402,6 @@ private slots:
         done->startDownload();
         QVERIFY(againReady.wait(transferTimeoutMs));
         QCOMPARE(readFile(done->filePath), plain);
-    }
-
-    void serverWithACertificateForAnotherHostIsRefused()
-    {
-        ObjectServerProcess other(world_.pki(), u"other-host"_qs);
-        QVERIFY2(other.isRunning(), qPrintable(other.error()));
-        auto entry = sealedEntry(plainFile(u"elsewhere.bin"_qs, randomBytes(5000)));
-        QVERIFY(entry);
-        entry->objectServerUrl = other.baseUrl();
-        QSignalSpy failed(entry.get(), &UploadRegisterEntry::failed);
-        QSignalSpy finished(entry.get(), &UploadRegisterEntry::uploadFinished);
-        LogCapture log;
-        entry->upload();
-        QVERIFY(failed.wait(transferTimeoutMs));
-        QVERIFY(finished.isEmpty());
-        QCOMPARE(entry->state, qint64(UploadRegisterEntry::UploadFailed));
-        QVERIFY(startsWithAny(log.lines(), u"Upload failed: "_qs));
-
-        const QByteArray plain = randomBytes(5000);
-        const QByteArray key = randomBytes(32);
-        const QByteArray nonce = randomBytes(8);
-        QVERIFY(other.putObject(u"elsewhere"_qs, sealWhole(plain, key, nonce)));
-        DownloadRegister::instance().setObjectServerUrl(other.baseUrl());
-        DownloadRegisterEntry* download
-            = DownloadRegister::instance().getFile(u"elsewhere"_qs, u"elsewhere.bin"_qs, sha256(plain), key, nonce);
-        QSignalSpy error(download, &DownloadRegisterEntry::error);
-        download->startDownload();
-        QVERIFY(error.wait(transferTimeoutMs));
-        QVERIFY(!download->isReady);
-        QVERIFY(startsWithAny(log.lines(), u"Download failed: "_qs));
     }
 
     void mismatchingUploadOffsetFailsTheUpload()

@@ -86,18 +86,18 @@ void TestDriver::lifecycle(int value)
         deliverCode(u"QUJDREVG"_qs);
         break;
     case MasterController::Connecting:
-        session_->activateUnsealed();
+        session_->activateUnsealed(SessionFixture::Link::Connecting);
         break;
     case MasterController::AwaitingInitialData:
         controller.awaitingInitialData = true;
-        controller.onMQTTSuccessFullyConnected();
+        session_->link().acceptConnection();
         break;
     case MasterController::Ready:
         controller.awaitingInitialData = false;
-        controller.onMQTTSuccessFullyConnected();
+        session_->link().acceptConnection();
         break;
     case MasterController::Disconnected:
-        controller.onMQTTDisconnected();
+        session_->link().loseConnection();
         break;
     case MasterController::UpdateRequired:
         controller.onForceUpdate();

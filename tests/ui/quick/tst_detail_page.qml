@@ -26,7 +26,8 @@ TestCase {
 
     function init() {
         TestDriver.reset()
-        TestDriver.lifecycle(2) // connected: what the page sends reaches the fake link
+        TestDriver.lifecycle(2)
+        TestDriver.lifecycle(4) // connected: what the page sends reaches the fake link
     }
 
     function openPage(uid) {
@@ -284,17 +285,6 @@ TestCase {
         compare(TestDriver.messageCount(uid), 6)
         TestDriver.advanceSeconds(1)
         tryCompare(findChild(page, "messageList"), "count", 5)
-    }
-
-    function test_menuEntries_data() {
-        return [
-            { tag: "contact", group: false, entries: ["Contact Info", "Clear Messages", "Mute Chat"] },
-            { tag: "group", group: true, entries: ["Group Info", "Clear Messages", "Mute Chat"] },
-        ]
-    }
-    function test_menuEntries(data) {
-        const page = openPage(TestDriver.addConversation("Team", data.group, 3, 0))
-        compare(controllerOf(page).menuEntries.map(e => e.label), data.entries)
     }
 
     function test_muteLabelFollowsThePhone() {

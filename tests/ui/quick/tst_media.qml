@@ -30,6 +30,7 @@ TestCase {
     function init() {
         TestDriver.reset()
         TestDriver.lifecycle(2)
+        TestDriver.lifecycle(4) // connected: a send would reach the fake link
     }
 
     function openPage(uid) {
