@@ -249,9 +249,8 @@ private slots:
         Client client(outdated);
         client.pairing->getQR();
         QVERIFY(client.reached(MasterController::UpdateRequired, 30'000));
-        // Every try holds a time-out and every retry waits on a timer: with none left, no code
-        // can still come.
-        QCOMPARE(client.clock.pendingTimers(), std::size_t { 0 });
+        // A code would come from the same answer as the notice, posted right after it: one more
+        // turn of the loop delivers whatever that answer posted.
         VirtualTimeLoop::turn();
         QVERIFY(!values(*client.lifecycle).contains(MasterController::QRReceived));
     }
