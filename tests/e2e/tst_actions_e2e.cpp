@@ -164,6 +164,7 @@ private slots:
         confirmed(team, mine, MessageAction::Retract);
         QVERIFY(until([&mine] { return mine->type == Message::WithdrawnType; }));
         QCOMPARE(mine->text, u"This message was retracted"_qs);
+        QVERIFY(phoneReceived(u"ActionFromDesktop"_qs, from)); // its event line may trail the answer
         const QJsonObject sent = requests(u"ActionFromDesktop"_qs, from).constFirst();
         QCOMPARE(sent.value(u"conversationID"_qs).toString(), team->uid);
         QCOMPARE(sent.value(u"messageUuid"_qs).toString(), mine->uuid);
@@ -182,15 +183,16 @@ private slots:
         const qsizetype from = sim_->events().size();
         MessageActions(team, *controller_).choose(mine->globalID, static_cast<int>(MessageAction::MessageInfo));
         QVERIFY(until([&mine] { return !mine->messageRecipientList.isEmpty(); }));
-        QCOMPARE(requests(u"ActionFromDesktop"_qs, from).size(), 1);
+        QVERIFY(phoneReceived(u"ActionFromDesktop"_qs, from));
         QCOMPARE(requests(u"ActionFromDesktop"_qs, from).constFirst().value(u"action"_qs).toInt(), 4);
         QCOMPARE(mine->messageRecipientList.size(), 3);
         QVERIFY(mine->messageRecipientList.at(0).timeDelivered != mine->messageRecipientList.at(1).timeDelivered);
         MessageActions(team, *controller_).choose(mine->globalID, static_cast<int>(MessageAction::MessageInfo));
-        // A later request on the same path: once the phone has it, a second ask would be there too.
+        // A later request on the same path, of a kind nothing else sends here: once the phone has
+        // it, a second ask would be there too.
         const qsizetype barrier = sim_->events().size();
-        controller_->requestMaker().requestContacts();
-        QVERIFY(phoneReceived(u"ContactRequest"_qs, barrier));
+        controller_->requestMaker().requestIntegrityCheck(*team);
+        QVERIFY(phoneReceived(u"IntegrityData"_qs, barrier));
         QCOMPARE(requests(u"ActionFromDesktop"_qs, from).size(), 1);
     }
 
@@ -212,6 +214,7 @@ private slots:
             texts.append(target->messageAt(0)->text);
         }
         QCOMPARE(texts, QStringList(3, original->text));
+        QVERIFY(until([&] { return requests(u"NewMessage"_qs, from).size() >= 3; }));
         // One new message per chat, each with its own globalID.
         QSet<QString> ids;
         for (const QJsonObject& sent : requests(u"NewMessage"_qs, from)) {
@@ -262,6 +265,7 @@ private slots:
         QVERIFY(lost->isPending);
         QVERIFY(lost->isFailed);
         QVERIFY(until([&lost] { return !lost->isPending && !lost->isFailed; }));
+        QVERIFY(phoneReceived(u"NewMessage"_qs, from));
         const auto resent = requests(u"NewMessage"_qs, from);
         QVERIFY(!resent.isEmpty());
         QCOMPARE(

@@ -115,6 +115,7 @@ private slots:
                                  .arg(elapsed.elapsed());
         QCOMPARE(values(*client_->lifecycle).mid(0, 5), (QList<int> { 0, 1, 2, 3, 4 }));
         QVERIFY(client_->controller->packetBox() != nullptr);
+        QVERIFY(client_->time.runUntil([this] { return !sim_->eventsNamed(u"paired"_qs).isEmpty(); }));
         QVERIFY(sim_->eventsNamed(u"paired"_qs).constFirst().value(u"sealed"_qs).toBool());
 
         QVERIFY(client_->time.runUntil([this] { return !client_->controller->contacts.isEmpty(); }));
@@ -134,7 +135,7 @@ private slots:
         QVERIFY(client_->time.runUntil([&sent] { return !sent->isPending; }));
         QVERIFY(!sent->isFailed);
         QVERIFY(!sent->uuid.isEmpty()); // the phone's own id came with the echo
-        QVERIFY(!sim_->eventsNamed(u"echo"_qs).isEmpty());
+        QVERIFY(client_->time.runUntil([this] { return !sim_->eventsNamed(u"echo"_qs).isEmpty(); }));
         QVERIFY2(noViolations(), "the phone found a wire violation");
     }
 
@@ -238,6 +239,7 @@ private slots:
         plain.command(cmd(u"accept"_qs));
         QVERIFY(client.reached(MasterController::Ready));
         QVERIFY(client.controller->packetBox() == nullptr);
+        QVERIFY(client.time.runUntil([&plain] { return !plain.eventsNamed(u"paired"_qs).isEmpty(); }));
         QVERIFY(!plain.eventsNamed(u"paired"_qs).constFirst().value(u"sealed"_qs).toBool());
         QVERIFY(!Conversation::all().isEmpty());
         QVERIFY(plain.eventsNamed(u"violation"_qs).isEmpty());
