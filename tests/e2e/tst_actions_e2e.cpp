@@ -259,6 +259,11 @@ private slots:
         alice->sendTextMessage(u"Lost on the way"_qs);
         const MessagePtr lost = alice->messageAt(0);
         QVERIFY(until([&lost] { return lost->isFailed; }));
+        // The last attempt leaves as the message fails: the paused phone must have had it (and
+        // dropped it) before it resumes, so that only the retry can settle the message.
+        const qsizetype barrier = sim_->events().size();
+        controller_->requestMaker().requestIntegrityCheck(*alice);
+        QVERIFY(phoneReceived(u"IntegrityData"_qs, barrier));
         sim_->command(cmd(u"phone"_qs, { { u"action"_qs, u"resume"_qs } }));
         const qsizetype from = sim_->events().size();
         MessageActions(alice, *controller_).choose(lost->globalID, static_cast<int>(MessageAction::Retry));
