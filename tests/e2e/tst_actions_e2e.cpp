@@ -5,9 +5,12 @@
 #include "pairing/qr_manager.h"
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "session/request_maker.h"
 #include "support/network_threads.h"
 #include "support/phone_sim.h"
+#include "support/virtual_time_loop.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QSet>
 #include <QSignalSpy>
@@ -20,8 +23,6 @@ using namespace vexora::test;
 namespace {
 
 constexpr int answerTimeoutMs = 30'000;
-// Five sends on back-off before a message counts as failed: about 34 s.
-constexpr int failureTimeoutMs = 90'000;
 
 QJsonObject cmd(const QString& name, QJsonObject fields = {})
 {
@@ -61,7 +62,9 @@ class TestActionsEndToEnd : public QObject {
     Q_OBJECT
 
     std::unique_ptr<PhoneSim> sim_;
-    std::unique_ptr<QtScheduler> clock_;
+    // Starts at the wall time: the pairing API refuses a request whose time is far from its own.
+    ManualScheduler clock_ { QDateTime::currentMSecsSinceEpoch() };
+    VirtualTimeLoop time_ { clock_ };
     std::unique_ptr<QrManager> pairing_;
     MasterController* controller_ = nullptr;
 
@@ -93,8 +96,19 @@ class TestActionsEndToEnd : public QObject {
         MessageActions actions(conversation, *controller_);
         QSignalSpy asked(&actions, &MessageActions::confirmationRequested);
         actions.choose(message->globalID, static_cast<int>(action));
-        QVERIFY(asked.wait());
+        QVERIFY(until([&asked] { return !asked.isEmpty(); }));
         actions.confirm(true);
+    }
+
+    bool until(const std::function<bool()>& done, int timeoutMs = answerTimeoutMs)
+    {
+        return time_.runUntil(done, timeoutMs);
+    }
+
+    // Runs the client until the phone has received `command` (from event `from` on).
+    bool phoneReceived(const QString& command, qsizetype from)
+    {
+        return until([this, &command, from] { return !requests(command, from).isEmpty(); });
     }
 
 private slots:
@@ -102,19 +116,18 @@ private slots:
     {
         awaitNetworkThreadsAtExit();
         sim_ = std::make_unique<PhoneSim>();
-        clock_ = std::make_unique<QtScheduler>();
-        auto owned = std::make_unique<MasterController>(*clock_, makeMosquittoLinkFactory());
+        auto owned = std::make_unique<MasterController>(clock_, makeMosquittoLinkFactory());
         controller_ = owned.get();
         MasterController::install(std::move(owned));
         Conversation::clear();
         QSignalSpy lifecycle(controller_, &MasterController::lifeCycleStream);
         pairing_ = std::make_unique<QrManager>(
-            *controller_, *clock_, QUrl(sim_->pairingUrl()), QSslCertificate::fromPath(sim_->caPath()));
+            *controller_, clock_, QUrl(sim_->pairingUrl()), QSslCertificate::fromPath(sim_->caPath()));
         pairing_->getQR();
-        QVERIFY(sim_->waitForEvent(u"qr-issued"_qs, 90'000));
+        QVERIFY(until([this] { return !sim_->eventsNamed(u"qr-issued"_qs).isEmpty(); }, 90'000));
         sim_->command(cmd(u"accept"_qs));
-        QTRY_VERIFY_WITH_TIMEOUT(named(u"Front Desk"_qs) && named(u"Front Desk"_qs)->messageCount() > 0, 90'000);
-        QTRY_VERIFY_WITH_TIMEOUT(named(u"Design Team"_qs) && named(u"Design Team"_qs)->messageCount() > 2, 30'000);
+        QVERIFY(until([] { return named(u"Front Desk"_qs) && named(u"Front Desk"_qs)->messageCount() > 0; }, 90'000));
+        QVERIFY(until([] { return named(u"Design Team"_qs) && named(u"Design Team"_qs)->messageCount() > 2; }));
     }
     void cleanupTestCase()
     {
@@ -122,7 +135,6 @@ private slots:
         controller_->closeConnection();
         Conversation::clear();
         MasterController::install(nullptr);
-        clock_.reset();
         sim_.reset();
     }
 
@@ -133,13 +145,12 @@ private slots:
         QVERIFY(message);
         const qsizetype from = sim_->events().size();
         confirmed(desk, message, MessageAction::Delete);
-        QVERIFY(sim_->waitForEvent(
-            [](const QJsonObject& e) { return isRequest(e, u"ActionFromDesktop"_qs); }, answerTimeoutMs, from));
+        QVERIFY(phoneReceived(u"ActionFromDesktop"_qs, from));
         const QJsonObject sent = requests(u"ActionFromDesktop"_qs, from).constFirst();
         QCOMPARE(sent.value(u"conversationID"_qs).toString(), u"0000000042"_qs);
         QCOMPARE(sent.value(u"messageUuid"_qs).toString(), message->uuid);
         QCOMPARE(sent.value(u"action"_qs).toInt(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(desk->findMessageByGlobalID(message->globalID) == nullptr, answerTimeoutMs);
+        QVERIFY(until([&] { return desk->findMessageByGlobalID(message->globalID) == nullptr; }));
         QVERIFY2(violations().isEmpty(), qPrintable(violations()));
     }
 
@@ -151,8 +162,9 @@ private slots:
         QVERIFY(mine);
         const qsizetype from = sim_->events().size();
         confirmed(team, mine, MessageAction::Retract);
-        QTRY_VERIFY_WITH_TIMEOUT(mine->type == Message::WithdrawnType, answerTimeoutMs);
+        QVERIFY(until([&mine] { return mine->type == Message::WithdrawnType; }));
         QCOMPARE(mine->text, u"This message was retracted"_qs);
+        QVERIFY(phoneReceived(u"ActionFromDesktop"_qs, from)); // its event line may trail the answer
         const QJsonObject sent = requests(u"ActionFromDesktop"_qs, from).constFirst();
         QCOMPARE(sent.value(u"conversationID"_qs).toString(), team->uid);
         QCOMPARE(sent.value(u"messageUuid"_qs).toString(), mine->uuid);
@@ -170,13 +182,17 @@ private slots:
         QVERIFY(mine->messageRecipientList.isEmpty()); // the phone sends the members' times on request
         const qsizetype from = sim_->events().size();
         MessageActions(team, *controller_).choose(mine->globalID, static_cast<int>(MessageAction::MessageInfo));
-        QTRY_VERIFY_WITH_TIMEOUT(!mine->messageRecipientList.isEmpty(), answerTimeoutMs);
-        QCOMPARE(requests(u"ActionFromDesktop"_qs, from).size(), 1);
+        QVERIFY(until([&mine] { return !mine->messageRecipientList.isEmpty(); }));
+        QVERIFY(phoneReceived(u"ActionFromDesktop"_qs, from));
         QCOMPARE(requests(u"ActionFromDesktop"_qs, from).constFirst().value(u"action"_qs).toInt(), 4);
         QCOMPARE(mine->messageRecipientList.size(), 3);
         QVERIFY(mine->messageRecipientList.at(0).timeDelivered != mine->messageRecipientList.at(1).timeDelivered);
         MessageActions(team, *controller_).choose(mine->globalID, static_cast<int>(MessageAction::MessageInfo));
-        QTest::qWait(200);
+        // A later request on the same path, of a kind nothing else sends here: once the phone has
+        // it, a second ask would be there too.
+        const qsizetype barrier = sim_->events().size();
+        controller_->requestMaker().requestIntegrityCheck(*team);
+        QVERIFY(phoneReceived(u"IntegrityData"_qs, barrier));
         QCOMPARE(requests(u"ActionFromDesktop"_qs, from).size(), 1);
     }
 
@@ -190,14 +206,15 @@ private slots:
         MessageActions actions(alice, *controller_);
         QSignalSpy opened(&actions, &MessageActions::forwardRequested);
         actions.choose(original->globalID, static_cast<int>(MessageAction::Forward));
-        QVERIFY(opened.wait());
+        QVERIFY(until([&opened] { return !opened.isEmpty(); }));
         actions.forward({ targets[0]->uid, targets[1]->uid, targets[2]->uid });
         QStringList texts;
         for (const ConversationPtr& target : targets) {
-            QTRY_VERIFY_WITH_TIMEOUT(!target->messageAt(0)->isPending, answerTimeoutMs);
+            QVERIFY(until([&target] { return !target->messageAt(0)->isPending; }));
             texts.append(target->messageAt(0)->text);
         }
         QCOMPARE(texts, QStringList(3, original->text));
+        QVERIFY(until([&] { return requests(u"NewMessage"_qs, from).size() >= 3; }));
         // One new message per chat, each with its own globalID.
         QSet<QString> ids;
         for (const QJsonObject& sent : requests(u"NewMessage"_qs, from)) {
@@ -218,7 +235,8 @@ private slots:
         MessageActions actions(bruno, *controller_);
         actions.choose(photo->globalID, static_cast<int>(MessageAction::Forward));
         actions.forward({ named(u"Front Desk"_qs)->uid, named(u"Design Team"_qs)->uid, bruno->uid });
-        QTRY_COMPARE_WITH_TIMEOUT(requests(u"NewMessage"_qs, from).size(), qsizetype { 3 }, answerTimeoutMs);
+        QVERIFY(until([&] { return requests(u"NewMessage"_qs, from).size() >= 3; }));
+        QCOMPARE(requests(u"NewMessage"_qs, from).size(), qsizetype { 3 });
         for (const QJsonObject& sent : requests(u"NewMessage"_qs, from)) {
             const QJsonObject rich = sent.value(u"richMessage"_qs).toObject();
             QVERIFY(rich.value(u"isFile"_qs).toBool());
@@ -228,7 +246,8 @@ private slots:
                 QString::fromLatin1(photo->fileData->fileEncryptionKey->toHex()));
         }
         // The phone opened the same object three times: nothing was uploaded again.
-        QTRY_COMPARE_WITH_TIMEOUT(sim_->eventsNamed(u"file-checked"_qs).size(), checks + 3, answerTimeoutMs);
+        QVERIFY(until([&] { return sim_->eventsNamed(u"file-checked"_qs).size() >= checks + 3; }));
+        QCOMPARE(sim_->eventsNamed(u"file-checked"_qs).size(), checks + 3);
         QCOMPARE(sim_->eventsNamed(u"upload-finished"_qs).size(), uploads);
         QVERIFY2(violations().isEmpty(), qPrintable(violations()));
     }
@@ -239,13 +258,19 @@ private slots:
         sim_->command(cmd(u"phone"_qs, { { u"action"_qs, u"pause"_qs } }));
         alice->sendTextMessage(u"Lost on the way"_qs);
         const MessagePtr lost = alice->messageAt(0);
-        QTRY_VERIFY_WITH_TIMEOUT(lost->isFailed, failureTimeoutMs);
+        QVERIFY(until([&lost] { return lost->isFailed; }));
+        // The last attempt leaves as the message fails: the paused phone must have had it (and
+        // dropped it) before it resumes, so that only the retry can settle the message.
+        const qsizetype barrier = sim_->events().size();
+        controller_->requestMaker().requestIntegrityCheck(*alice);
+        QVERIFY(phoneReceived(u"IntegrityData"_qs, barrier));
         sim_->command(cmd(u"phone"_qs, { { u"action"_qs, u"resume"_qs } }));
         const qsizetype from = sim_->events().size();
         MessageActions(alice, *controller_).choose(lost->globalID, static_cast<int>(MessageAction::Retry));
         QVERIFY(lost->isPending);
         QVERIFY(lost->isFailed);
-        QTRY_VERIFY_WITH_TIMEOUT(!lost->isPending && !lost->isFailed, answerTimeoutMs);
+        QVERIFY(until([&lost] { return !lost->isPending && !lost->isFailed; }));
+        QVERIFY(phoneReceived(u"NewMessage"_qs, from));
         const auto resent = requests(u"NewMessage"_qs, from);
         QVERIFY(!resent.isEmpty());
         QCOMPARE(

@@ -14,10 +14,12 @@
 #include "shell/shell_services.h"
 #include "support/network_threads.h"
 #include "support/phone_sim.h"
+#include "support/virtual_time_loop.h"
 #include "transfer/download_register.h"
 #include "transfer/upload_register_entry.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -122,9 +124,24 @@ class TestMediaEndToEnd : public QObject {
 
     QTemporaryDir temp_;
     std::unique_ptr<PhoneSim> sim_;
-    QtScheduler clock_;
+    // Starts at the wall time: the pairing API refuses a request whose time is far from its own.
+    ManualScheduler clock_ { QDateTime::currentMSecsSinceEpoch() };
+    VirtualTimeLoop time_ { clock_ };
     MasterController* controller_ = nullptr;
     std::unique_ptr<QrManager> pairing_;
+
+    bool until(const std::function<bool()>& done) { return time_.runUntil(done, timeoutMs); }
+
+    // Runs the client until the phone has checked the uploaded file `name` (from event `from` on).
+    bool phoneChecked(const QString& name, qsizetype from)
+    {
+        return until([this, &name, from] {
+            const auto& events = sim_->events();
+            return std::any_of(events.cbegin() + from, events.cend(), [&name](const QJsonObject& event) {
+                return event.value(u"event"_qs) == u"file-checked"_qs && event.value(u"fileName"_qs) == name;
+            });
+        });
+    }
 
 private slots:
     void initTestCase()
@@ -148,11 +165,12 @@ private slots:
         pairing_ = std::make_unique<QrManager>(
             *controller_, clock_, QUrl(sim_->pairingUrl()), QSslCertificate::fromPath(sim_->caPath()));
         pairing_->getQR();
-        QVERIFY(sim_->waitForEvent(u"qr-issued"_qs, timeoutMs));
+        QVERIFY(until([this] { return !sim_->eventsNamed(u"qr-issued"_qs).isEmpty(); }));
         sim_->command(cmd(u"accept"_qs));
-        QTRY_VERIFY_WITH_TIMEOUT(Conversation::findByUID(bruno) != nullptr
-                && fileMessageNamed(Conversation::findByUID(bruno), u"sunset.png"_qs) != nullptr,
-            timeoutMs);
+        QVERIFY(until([] {
+            return Conversation::findByUID(bruno) != nullptr
+                && fileMessageNamed(Conversation::findByUID(bruno), u"sunset.png"_qs) != nullptr;
+        }));
     }
 
     void cleanupTestCase()
@@ -177,7 +195,7 @@ private slots:
         MediaTileController tile;
         tile.setFileData(photo->fileData);
         QVERIFY(tile.entry() && tile.entry()->isDownloading);
-        QTRY_VERIFY_WITH_TIMEOUT(tile.ready(), timeoutMs);
+        QVERIFY(until([&tile] { return tile.ready(); }));
         QFile file(tile.entry()->filePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         // The phone's checksum is of its plain bytes: the file holds exactly those.
@@ -200,19 +218,14 @@ private slots:
         dialog->setObjectServerUrl(QUrl(sim_->ready().value(u"objectUrl"_qs).toString()));
         dialog->pick(QUrl::fromLocalFile(path), 4);
         dialog->primary(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->primaryText(), u"Send"_qs, timeoutMs);
+        QVERIFY(until([&dialog] { return dialog->primaryText() == u"Send"_qs; }));
         const qsizetype from = sim_->events().size();
         QSignalSpy sent(&FileSends::instance(), &FileSends::sent);
         dialog->primary(u"for the record"_qs);
         dialog.reset(); // another chat opened: the page is gone
-        QVERIFY(sent.wait(timeoutMs));
+        QVERIFY(until([&sent] { return !sent.isEmpty(); }));
 
-        QVERIFY(sim_->waitForEvent(
-            [](const QJsonObject& event) {
-                return event.value(u"event"_qs) == u"file-checked"_qs
-                    && event.value(u"fileName"_qs) == u"minutes.txt"_qs;
-            },
-            timeoutMs, from));
+        QVERIFY(phoneChecked(u"minutes.txt"_qs, from));
         const QJsonObject checked = sim_->eventsNamed(u"file-checked"_qs).constLast();
         QVERIFY2(checked.value(u"ok"_qs).toBool(), qPrintable(checked.value(u"problem"_qs).toString()));
         QCOMPARE(checked.value(u"size"_qs).toInteger(), plain.size());
@@ -220,12 +233,12 @@ private slots:
         // The echo settles the message; its tile downloads the same bytes again.
         const MessagePtr echoed = fileMessageNamed(Conversation::findByUID(bruno), u"minutes.txt"_qs);
         QVERIFY(echoed);
-        QTRY_VERIFY_WITH_TIMEOUT(!echoed->isPending, timeoutMs);
+        QVERIFY(until([&echoed] { return !echoed->isPending; }));
         QCOMPARE(echoed->fileData->fileChecksum.value(), sha256(plain));
         MediaTileController tile;
         tile.setFileData(echoed->fileData);
         tile.activate();
-        QTRY_VERIFY_WITH_TIMEOUT(tile.ready(), timeoutMs);
+        QVERIFY(until([&tile] { return tile.ready(); }));
         QFile back(tile.entry()->filePath);
         QVERIFY(back.open(QIODevice::ReadOnly));
         QCOMPARE(back.readAll(), plain);
@@ -239,7 +252,7 @@ private slots:
         const ConversationPtr chat = Conversation::findByUID(bruno);
         chat->sendTextMessage(u"One more thing"_qs);
         const MessagePtr text = chat->messageAt(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!text->isPending, timeoutMs);
+        QVERIFY(until([&text] { return !text->isPending; }));
 
         QList<QByteArray> secrets { controller_->accessInfo.accessToken.value_or(QString()).toUtf8(),
             controller_->communicationKey.value().privateKey };

@@ -8,7 +8,9 @@
 #include "shell/shell_services.h"
 #include "support/network_threads.h"
 #include "support/phone_sim.h"
+#include "support/virtual_time_loop.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -82,10 +84,14 @@ QStringList phoneTexts(PhoneSim& sim, const QString& uid)
 class TestMentionsEndToEnd : public QObject {
     Q_OBJECT
 
-    QtScheduler clock_;
+    // Starts at the wall time: the pairing API refuses a request whose time is far from its own.
+    ManualScheduler clock_ { QDateTime::currentMSecsSinceEpoch() };
+    VirtualTimeLoop time_ { clock_ };
     std::unique_ptr<PhoneSim> sim_;
     MasterController* controller_ = nullptr;
     std::unique_ptr<QrManager> pairing_;
+
+    bool until(const std::function<bool()>& done, int timeoutMs = 30'000) { return time_.runUntil(done, timeoutMs); }
 
 private slots:
     void initTestCase()
@@ -103,13 +109,15 @@ private slots:
             *controller_, clock_, QUrl(sim_->pairingUrl()), QSslCertificate::fromPath(sim_->caPath()));
         QSignalSpy lifecycle(controller_, &MasterController::lifeCycleStream);
         pairing_->getQR();
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(lifecycle.cbegin(), lifecycle.cend(),
-                                     [](const QList<QVariant>& arguments) {
-                                         return arguments.first().toInt() == MasterController::QRReceived;
-                                     }),
-            pairingTimeoutMs);
+        QVERIFY(until(
+            [&lifecycle] {
+                return std::any_of(lifecycle.cbegin(), lifecycle.cend(), [](const QList<QVariant>& arguments) {
+                    return arguments.first().toInt() == MasterController::QRReceived;
+                });
+            },
+            pairingTimeoutMs));
         sim_->command(cmd(u"accept"_qs));
-        QTRY_VERIFY_WITH_TIMEOUT(Conversation::findByUID(designTeam) != nullptr, pairingTimeoutMs);
+        QVERIFY(until([] { return Conversation::findByUID(designTeam) != nullptr; }, pairingTimeoutMs));
     }
     void cleanupTestCase()
     {
@@ -145,10 +153,10 @@ private slots:
         QQuickItem* field = findItem(window->contentItem(), u"composerField"_qs);
         QQuickItem* list = findItem(window->contentItem(), u"mentionList"_qs);
         QVERIFY(field && list);
-        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY(until([field] { return field->hasActiveFocus(); }));
 
         typeText(window, u"Hi @al"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 30'000); // once the phone's details are in
+        QVERIFY(until([list] { return list->isVisible(); })); // once the phone's details are in
         QVERIFY(group->groupDetail);
         QTest::keyClick(window, Qt::Key_Return); // chooses Alice Moreau, sends nothing
         QCOMPARE(field->property("text").toString(), u"Hi @Alice Moreau "_qs);
@@ -158,7 +166,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_Return);
         QCOMPARE(field->property("text").toString(), QString());
 
-        QTRY_VERIFY_WITH_TIMEOUT(phoneTexts(*sim_, designTeam).contains(shown), 30'000);
+        QVERIFY(until([&] { return phoneTexts(*sim_, designTeam).contains(shown); }));
         QVERIFY(sim_->eventsNamed(u"violation"_qs).isEmpty());
     }
 };

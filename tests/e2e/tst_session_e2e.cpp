@@ -8,8 +8,9 @@
 #include "shell/message_notifications.h"
 #include "support/network_threads.h"
 #include "support/phone_sim.h"
+#include "support/virtual_time_loop.h"
 
-#include <QDeadlineTimer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -38,7 +39,7 @@ QJsonObject cmd(const QString& name, QJsonObject fields = {})
     return fields;
 }
 
-// A client as main composes it: system clock, real broker link, pairing against the simulator.
+// A client as main composes it (real broker link, pairing against the simulator), on virtual time.
 struct Client {
     explicit Client(PhoneSim& sim)
     {
@@ -61,20 +62,15 @@ struct Client {
         MasterController::install(nullptr);
     }
 
-    // Waits, turning the event loop, until the lifecycle stream has reported `value`.
+    // Runs the client until the lifecycle stream has reported `value`.
     bool reached(int value, int timeoutMs = pairingTimeoutMs)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!values(*lifecycle).contains(value)) {
-            if (deadline.hasExpired()) {
-                return false;
-            }
-            QTest::qWait(50);
-        }
-        return true;
+        return time.runUntil([this, value] { return values(*lifecycle).contains(value); }, timeoutMs);
     }
 
-    QtScheduler clock;
+    // Starts at the wall time: the pairing API refuses a request whose time is far from its own.
+    ManualScheduler clock { QDateTime::currentMSecsSinceEpoch() };
+    VirtualTimeLoop time { clock };
     RecordingNotifier notifier;
     std::unique_ptr<MessageNotifications> notifications;
     MasterController* controller = nullptr;
@@ -119,9 +115,10 @@ private slots:
                                  .arg(elapsed.elapsed());
         QCOMPARE(values(*client_->lifecycle).mid(0, 5), (QList<int> { 0, 1, 2, 3, 4 }));
         QVERIFY(client_->controller->packetBox() != nullptr);
+        QVERIFY(client_->time.runUntil([this] { return !sim_->eventsNamed(u"paired"_qs).isEmpty(); }));
         QVERIFY(sim_->eventsNamed(u"paired"_qs).constFirst().value(u"sealed"_qs).toBool());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!client_->controller->contacts.isEmpty(), 30'000);
+        QVERIFY(client_->time.runUntil([this] { return !client_->controller->contacts.isEmpty(); }));
         const auto alice = Conversation::findConversation(u"Alice Moreau"_qs);
         QCOMPARE(alice.size(), 1);
         QVERIFY(alice.first()->messageCount() > 2);
@@ -135,10 +132,10 @@ private slots:
         alice->sendTextMessage(u"Hello from the desktop"_qs);
         const MessagePtr sent = alice->messageAt(0);
         QVERIFY(sent->isPending);
-        QTRY_VERIFY_WITH_TIMEOUT(!sent->isPending, 30'000);
+        QVERIFY(client_->time.runUntil([&sent] { return !sent->isPending; }));
         QVERIFY(!sent->isFailed);
         QVERIFY(!sent->uuid.isEmpty()); // the phone's own id came with the echo
-        QVERIFY(sim_->waitForEvent(u"echo"_qs));
+        QVERIFY(client_->time.runUntil([this] { return !sim_->eventsNamed(u"echo"_qs).isEmpty(); }));
         QVERIFY2(noViolations(), "the phone found a wire violation");
     }
 
@@ -148,7 +145,7 @@ private slots:
         const QJsonObject reply = sim_->command(
             cmd(u"message"_qs, { { u"conversation"_qs, alice->uid }, { u"text"_qs, u"Are you there?"_qs } }));
         const QString globalID = reply.value(u"globalID"_qs).toString();
-        QTRY_VERIFY_WITH_TIMEOUT(alice->findMessageByGlobalID(globalID) != nullptr, 30'000);
+        QVERIFY(client_->time.runUntil([&] { return alice->findMessageByGlobalID(globalID) != nullptr; }));
         QCOMPARE(client_->notifier.titles.count(u"Alice Moreau"_qs), 1);
     }
 
@@ -159,11 +156,12 @@ private slots:
         sim_->command(cmd(u"broker"_qs, { { u"action"_qs, u"restart"_qs } }));
         QVERIFY(client_->reached(MasterController::Disconnected, 30'000));
         QVERIFY(client_->reached(MasterController::Ready, 60'000));
-        QVERIFY(sim_->waitForEvent(
-            [](const QJsonObject& event) {
+        QVERIFY(client_->time.runUntil([this, from] {
+            const auto& events = sim_->events();
+            return std::any_of(events.cbegin() + from, events.cend(), [](const QJsonObject& event) {
                 return event.value(u"event"_qs) == u"request"_qs && event.value(u"type"_qs).toInt() == 3;
-            },
-            30'000, from));
+            });
+        }));
     }
 
     void closingTheConnectionForgetsEverything()
@@ -172,12 +170,9 @@ private slots:
         Conversation::clear();
         QVERIFY(!client_->controller->mqttManager);
         QVERIFY(Conversation::all().isEmpty());
-        const qsizetype from = sim_->events().size();
         client_->controller->requestMaker().requestContacts(); // dropped: no link any more
-        QTest::qWait(500);
-        for (qsizetype i = from; i < sim_->events().size(); ++i) {
-            QVERIFY(sim_->events()[i].value(u"event"_qs) != u"request"_qs);
-        }
+        // Nor is any timer left that could send something later.
+        QCOMPARE(client_->clock.pendingTimers(), std::size_t { 0 });
     }
 
     void badPairingAnswersEndOnlyTheirAttempt_data()
@@ -214,7 +209,9 @@ private slots:
             QVERIFY(client_->reached(MasterController::QRReceived, 30'000));
             sim_->command(cmd(u"accept"_qs));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(log.lines().filter(u"Pairing attempt ended: "_qs).size() == 1, 60'000);
+        QVERIFY(client_->time.runUntil(
+            [&log] { return !log.lines().filter(u"Pairing attempt ended: "_qs).isEmpty(); }, 60'000));
+        QCOMPARE(log.lines().filter(u"Pairing attempt ended: "_qs).size(), 1);
         QCOMPARE(failed.count(), afterTheCode ? 0 : 1);
         QCOMPARE(pairingFailed.count(), refused ? 1 : 0);
         QVERIFY(!values(*client_->lifecycle).contains(MasterController::Connecting));
@@ -242,6 +239,7 @@ private slots:
         plain.command(cmd(u"accept"_qs));
         QVERIFY(client.reached(MasterController::Ready));
         QVERIFY(client.controller->packetBox() == nullptr);
+        QVERIFY(client.time.runUntil([&plain] { return !plain.eventsNamed(u"paired"_qs).isEmpty(); }));
         QVERIFY(!plain.eventsNamed(u"paired"_qs).constFirst().value(u"sealed"_qs).toBool());
         QVERIFY(!Conversation::all().isEmpty());
         QVERIFY(plain.eventsNamed(u"violation"_qs).isEmpty());
@@ -253,7 +251,9 @@ private slots:
         Client client(outdated);
         client.pairing->getQR();
         QVERIFY(client.reached(MasterController::UpdateRequired, 30'000));
-        QTest::qWait(300);
+        // A code would come from the same answer as the notice, posted right after it: one more
+        // turn of the loop delivers whatever that answer posted.
+        VirtualTimeLoop::turn();
         QVERIFY(!values(*client.lifecycle).contains(MasterController::QRReceived));
     }
 };

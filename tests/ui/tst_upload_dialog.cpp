@@ -3,17 +3,22 @@
 
 #include "fakes/installation.h"
 #include "fakes/session_fixture.h"
+#include "media/content_checks.h"
 #include "media/file_sends.h"
 #include "media/pick_file.h"
 #include "media/upload_dialog_controller.h"
+#include "pages/master_page_controller.h"
 #include "rules/file_kinds.h"
 #include "rules/upload_dialog.h"
+#include "shell/shell_services.h"
+#include "transfer/download_register.h"
 #include "transfer/file_keystream.h"
 #include "transfer/upload_register_entry.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -279,6 +284,45 @@ private slots:
         session_->clock.advance(60s);
         QVERIFY(sentMessages().isEmpty());
         QCOMPARE(conversation_->messageCount(), 0);
+    }
+
+    // Logout from the main menu while the server holds the upload's PATCH open: the upload ends
+    // with the session, and nothing of it is written, sent or offered for sending afterwards.
+    void logoutWhileUploadingEndsTheUploadForGood()
+    {
+        // What the main screen's logout reaches besides the session.
+        ShellServices::install(std::make_unique<ShellServices>(
+            session_->clock, ShellServices::QrRequester {}, ShellServices::UrlOpener {}));
+        DownloadRegister::install(std::make_unique<DownloadRegister>());
+        ContentChecks::install(std::make_unique<ContentChecks>());
+        auto uninstall = qScopeGuard([] {
+            ContentChecks::install(nullptr);
+            DownloadRegister::install(nullptr);
+            ShellServices::install(nullptr);
+        });
+        auto dialog = dialogFor(write(u"held-at-logout.bin"_qs, QByteArray(64 * 1024, 'x')), 4);
+        dialog->entry()->sealedName = u"hold-patch"_qs;
+        auto releaseOnFailure = qScopeGuard([this] { world_.server().releaseHeldPatches(); });
+        dialog->primary(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(world_.server().holdsPatch(), transferTimeoutMs);
+        const QString sealed = dialog->entry()->sealedPath;
+        QVERIFY(QFile::exists(sealed));
+        QVERIFY(sentMessages().isEmpty());
+
+        MasterPageController().choiceAction(u"Logout"_qs);
+        QVERIFY(!QFileInfo::exists(QFileInfo(sealed).absolutePath()));
+        // Once the server has seen the connection go, no answer to the PATCH can reach us.
+        QTRY_VERIFY_WITH_TIMEOUT(world_.server().droppedHeldPatch(), transferTimeoutMs);
+        world_.server().releaseHeldPatches();
+        QVERIFY(!dialog->entry()->tusClient()->isBusy());
+        session_->clock.advance(60s); // whatever the upload or the session might retry is due
+        QCoreApplication::processEvents();
+
+        QVERIFY(dialog->entry()->state != UploadRegisterEntry::Uploaded);
+        QVERIFY(dialog->primaryText() != u"Send"_qs);
+        QVERIFY(!dialog->enterPressed(QString()));
+        QCOMPARE(session_->links.made, 1); // no link: nothing can reach the phone
+        QVERIFY(!QFileInfo::exists(QFileInfo(sealed).absolutePath()));
     }
 
     void failedUploadSaysSoAndOffersOnlyCancel()

@@ -174,6 +174,9 @@ void MasterController::checkPeerConnectionStatus()
 
 void MasterController::closeConnection()
 {
+    // Their ticks would ask a phone that is no longer ours, and report it silent.
+    contactsTimer_.stop();
+    peerCheckTimer_.stop();
     if (!mqttManager) {
         return;
     }
