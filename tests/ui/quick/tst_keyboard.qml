@@ -23,7 +23,8 @@ TestCase {
 
     function init() {
         TestDriver.reset()
-        TestDriver.lifecycle(2) // connected: what the page sends reaches the fake link
+        TestDriver.lifecycle(2)
+        TestDriver.lifecycle(4) // connected: what the page sends reaches the fake link
         ActionsDriver.clearClipboard()
     }
 
