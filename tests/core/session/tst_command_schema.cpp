@@ -219,16 +219,6 @@ private slots:
         QCOMPARE(encoded.toHex(), expected.toHex());
     }
 
-    void emptyPayloadParsesToDefaults()
-    {
-        const auto message = parse<NewMessage>(QByteArray());
-        QVERIFY(!message.has_richmessage());
-        QCOMPARE(message.richmessage().text(), std::string());
-        QCOMPARE(message.unreadcount(), 0);
-        QCOMPARE(message.isgroupmessage(), false);
-        QCOMPARE(message.contact().vxpin(), 0u);
-    }
-
     void nestedQuotesSurviveTheRoundTrip()
     {
         RichMessage message;

@@ -205,6 +205,8 @@ private slots:
         QTest::newRow("does not parse") << Arrival::Unsealed << QByteArrayLiteral("\x06\x01\x01\x0a\x05")
                                         << QStringList { u"New Message Received"_qs,
                                                dropped("Could not parse NewMessage") };
+        QTest::newRow("new message with nothing in it, no chat made")
+            << Arrival::Unsealed << QByteArrayLiteral("\x06\x01\x01") << QStringList { u"New Message Received"_qs };
         QTest::newRow("unknown type 9") << Arrival::Unsealed << QByteArrayLiteral("\x06\x01\x09\x01\x02")
                                         << QStringList {};
         QTest::newRow("unknown type 0") << Arrival::Unsealed << QByteArrayLiteral("\x06\x01\x00") << QStringList {};
