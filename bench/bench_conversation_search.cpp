@@ -1,7 +1,10 @@
 // Every keystroke in the find bar searches the open conversation again. Times one keystroke over
 // 100,000 held messages (texts with accents and emoji, files with names and captions, a group's
 // sender names) against a reference in the same run: a plain QString::contains loop over the same
-// texts, the least any search has to do. Also reports what the folded copies cost to build and hold.
+// texts, the least any search has to do. Also reports what the folded copies cost to build and hold,
+// and the longest slice the find bar runs between two frames: searching while the user types, and
+// bringing the folded copies up to date when a message arrives.
+#include "conversation/conversation_search.h"
 #include "rules/message_search.h"
 
 #include <QCoreApplication>
@@ -112,11 +115,22 @@ int main(int argc, char* argv[])
     });
 
     const size_t heapBefore = mallinfo2().uordblks;
-    QElapsedTimer build;
-    build.start();
     MessageSearchIndex index;
-    index.reset(messages);
-    const double buildMs = static_cast<double>(build.nsecsElapsed()) / 1e6;
+    // Folding in the find bar's slices: the whole time and the longest slice.
+    const auto foldInSlices = [&index](const QList<MessagePtr>& list) {
+        double longest = 0;
+        QElapsedTimer whole;
+        whole.start();
+        index.beginReset(list);
+        for (bool done = false; !done;) {
+            QElapsedTimer slice;
+            slice.start();
+            done = index.resetSome(ConversationSearch::foldSliceSize);
+            longest = std::max(longest, static_cast<double>(slice.nsecsElapsed()) / 1e6);
+        }
+        return std::pair { static_cast<double>(whole.nsecsElapsed()) / 1e6, longest };
+    };
+    const auto [buildMs, longestBuildSliceMs] = foldInSlices(messages);
     const double heldMiB = static_cast<double>(mallinfo2().uordblks - heapBefore) / (1024.0 * 1024.0);
     qsizetype textUnits = 0;
     for (const QString& text : texts) {
@@ -127,13 +141,32 @@ int main(int argc, char* argv[])
     const double search
         = bestPerKeystrokeMs(queries, [&](const QString& query) { sink += index.search(query).size(); });
 
+    double longestSliceMs = 0;
+    for (const QString& query : queries) {
+        const QString folded = foldForSearch(query);
+        for (qsizetype from = 0; from < index.size(); from += ConversationSearch::sliceSize) {
+            QElapsedTimer slice;
+            slice.start();
+            sink += index.search(folded, from, from + ConversationSearch::sliceSize).size();
+            longestSliceMs = std::max(longestSliceMs, static_cast<double>(slice.nsecsElapsed()) / 1e6);
+        }
+    }
+    QList<MessagePtr> arrived = messages;
+    arrived.prepend(Message::create(u"Just arrived at the Café"_qs, messageCount));
+    const auto [refoldMs, longestRefoldMs] = foldInSlices(arrived);
+
     std::printf("conversation search, %d held messages, one keystroke (best of %d runs of %lld keystrokes)\n",
         messageCount, rounds, static_cast<long long>(queries.size()));
     std::printf("reference (QString::contains, case-insensitive): %.2f ms\n", caseInsensitive);
     std::printf("reference (QString::contains, exact case):       %.2f ms\n", caseSensitive);
     std::printf("MessageSearchIndex::search:                      %.2f ms   ratio %.2f (to exact case %.2f)\n", search,
         search / caseInsensitive, search / caseSensitive);
-    std::printf(
-        "folded copies: built in %.0f ms, held %.1f MiB (the texts themselves %.1f MiB)\n", buildMs, heldMiB, textMiB);
+    std::printf("folded copies: held %.1f MiB (the texts themselves %.1f MiB)\n", heldMiB, textMiB);
+    std::printf("longest slice searching while typing (%lld messages): %.2f ms\n",
+        static_cast<long long>(ConversationSearch::sliceSize), longestSliceMs);
+    std::printf("folding in slices of %lld messages: first %.0f ms (longest slice %.2f ms), after an arrival %.0f ms "
+                "(longest slice %.2f ms)\n",
+        static_cast<long long>(ConversationSearch::foldSliceSize), buildMs, longestBuildSliceMs, refoldMs,
+        longestRefoldMs);
     return sink > 0 ? 0 : 1;
 }

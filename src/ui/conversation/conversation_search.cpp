@@ -113,8 +113,7 @@ void ConversationSearch::restart()
         return;
     }
     if (indexStale_) {
-        index_.reset(conversation_->messages());
-        indexStale_ = false;
+        index_.beginReset(conversation_->messages());
     }
     sliceTimer_.startSingleShot(controller_.scheduler(), Millis(0), [this] { searchNextSlice(); });
     emit resultsChanged();
@@ -122,6 +121,11 @@ void ConversationSearch::restart()
 
 void ConversationSearch::searchNextSlice()
 {
+    if (indexStale_) {
+        indexStale_ = !index_.resetSome(foldSliceSize);
+        sliceTimer_.startSingleShot(controller_.scheduler(), Millis(0), [this] { searchNextSlice(); });
+        return;
+    }
     found_ += index_.search(foldedQuery_, nextPosition_, nextPosition_ + sliceSize);
     nextPosition_ += sliceSize;
     if (nextPosition_ < index_.size()) {

@@ -15,7 +15,8 @@ class MasterController;
 
 // The find bar's search through the open conversation. A query runs over the held messages in
 // slices, one per turn of the event loop, so typing never waits for it; a newer query (or a
-// change of the conversation) drops the slices of the older one. Results are newest first; the
+// change of the conversation) drops the slices of the older one. After a change the messages'
+// folded copies are brought up to date in slices too, before the search. Results are newest first; the
 // current one moves older and newer. With no match it offers to ask the phone for older
 // messages, and searches again as they arrive.
 class ConversationSearch final : public QObject {
@@ -34,6 +35,8 @@ class ConversationSearch final : public QObject {
 public:
     // Messages compared per turn of the event loop: well under a frame on a slow machine.
     static constexpr qsizetype sliceSize = 10'000;
+    // Messages folded per turn: folding a text the first time costs far more than comparing it.
+    static constexpr qsizetype foldSliceSize = 2'000;
     static constexpr double jumpAlignment = 0.4;
 
     ConversationSearch(ConversationPtr conversation, MasterController& controller, QObject* parent = nullptr);

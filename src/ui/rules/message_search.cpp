@@ -153,35 +153,80 @@ QString searchFieldText(const Message& message, SearchField field)
     return {};
 }
 
+namespace {
+
+bool sameText(const QString& before, const QString& now)
+{
+    return before.isSharedWith(now) || before == now;
+}
+
+// The fold of `now`, taken from `foldedBefore` when the text has not changed.
+QString keptOrFolded(const QString& before, const QString& foldedBefore, const QString& now)
+{
+    return sameText(before, now) ? foldedBefore : foldForSearch(now);
+}
+
+} // namespace
+
 void MessageSearchIndex::clear()
 {
     entries_.clear();
     positions_.clear();
     foldedNames_.clear();
+    beginReset({});
 }
 
 void MessageSearchIndex::reset(const QList<MessagePtr>& newestFirst)
 {
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<size_t>(newestFirst.size()));
-    QHash<const Message*, qsizetype> positions;
-    positions.reserve(newestFirst.size());
-    for (const MessagePtr& message : newestFirst) {
+    beginReset(newestFirst);
+    resetSome(newestFirst.size());
+}
+
+void MessageSearchIndex::beginReset(QList<MessagePtr> newestFirst)
+{
+    pending_ = std::move(newestFirst);
+    building_.clear();
+    building_.reserve(static_cast<size_t>(pending_.size()));
+    buildingPositions_.clear();
+    buildingPositions_.reserve(pending_.size());
+}
+
+bool MessageSearchIndex::resetSome(qsizetype count)
+{
+    const qsizetype end = std::min(pending_.size(), static_cast<qsizetype>(building_.size()) + count);
+    for (auto i = static_cast<qsizetype>(building_.size()); i < end; ++i) {
+        const MessagePtr& message = pending_.at(i);
         const QString text = searchFieldText(*message, SearchField::Text);
         const auto held = positions_.constFind(message.get());
         const Entry* before = held == positions_.cend() ? nullptr : &entries_[static_cast<size_t>(*held)];
-        const bool textKept = before && (before->sourceText.isSharedWith(text) || before->sourceText == text);
-        positions.insert(message.get(), static_cast<qsizetype>(entries.size()));
-        Entry entry { message, text, textKept ? before->text : foldForSearch(text),
+        buildingPositions_.insert(message.get(), i);
+        Entry entry { message, text,
+            before ? keptOrFolded(before->sourceText, before->text, text) : foldForSearch(text),
             foldedName(searchFieldText(*message, SearchField::SenderName)), std::nullopt };
         if (message->fileData) {
-            entry.file = FileParts { foldForSearch(searchFieldText(*message, SearchField::FileName)),
-                foldForSearch(searchFieldText(*message, SearchField::Caption)) };
+            entry.file = fileParts(*message, before);
         }
-        entries.push_back(std::move(entry));
+        building_.push_back(std::move(entry));
     }
-    entries_ = std::move(entries);
-    positions_ = std::move(positions);
+    if (end < pending_.size()) {
+        return false;
+    }
+    entries_ = std::exchange(building_, {});
+    positions_ = std::exchange(buildingPositions_, {});
+    pending_.clear();
+    return true;
+}
+
+MessageSearchIndex::FileParts MessageSearchIndex::fileParts(const Message& message, const Entry* before)
+{
+    const QString name = searchFieldText(message, SearchField::FileName);
+    const QString caption = searchFieldText(message, SearchField::Caption);
+    if (before == nullptr || !before->file) {
+        return { name, caption, foldForSearch(name), foldForSearch(caption) };
+    }
+    const FileParts& held = *before->file;
+    return { name, caption, keptOrFolded(held.sourceName, held.fileName, name),
+        keptOrFolded(held.sourceCaption, held.caption, caption) };
 }
 
 QString MessageSearchIndex::foldedName(const QString& name)

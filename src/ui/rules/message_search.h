@@ -56,6 +56,11 @@ public:
     // The messages newest first, as the conversation holds them.
     void reset(const QList<MessagePtr>& newestFirst);
     void clear();
+    // The same reset a slice at a time, so that a long conversation never holds up a frame:
+    // `resetSome` goes through the next `count` messages and, after the last one, puts the new
+    // list in place (and returns true). Until then searches see the list before.
+    void beginReset(QList<MessagePtr> newestFirst);
+    bool resetSome(qsizetype count);
     [[nodiscard]] qsizetype size() const { return static_cast<qsizetype>(entries_.size()); }
 
     // The hits among the entries [from, to), newest first; empty for a query that folds to nothing.
@@ -65,6 +70,8 @@ public:
 
 private:
     struct FileParts {
+        QString sourceName; // shared with the message, as `sourceText`
+        QString sourceCaption;
         QString fileName;
         QString caption;
     };
@@ -77,9 +84,13 @@ private:
     };
     [[nodiscard]] static SearchFields fieldsHolding(const Entry& entry, const QString& foldedQuery);
     [[nodiscard]] QString foldedName(const QString& name);
+    [[nodiscard]] static FileParts fileParts(const Message& message, const Entry* before);
 
     std::vector<Entry> entries_;
     QHash<const Message*, qsizetype> positions_;
+    QList<MessagePtr> pending_;
+    std::vector<Entry> building_;
+    QHash<const Message*, qsizetype> buildingPositions_;
     QHash<QString, QString> foldedNames_;
 };
 
