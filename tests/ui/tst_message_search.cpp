@@ -156,6 +156,18 @@ private slots:
         QCOMPARE(hits.at(2).message, edited);
         QVERIFY(index.search(u"old"_qs).isEmpty());
     }
+
+    void slicedResetKeepsTheOldListUntilDone()
+    {
+        MessageSearchIndex index;
+        index.reset({ textMessage(u"old cafe"_qs) });
+        index.beginReset({ textMessage(u"new café"_qs), textMessage(u"newer cafe"_qs) });
+        QVERIFY(!index.resetSome(1));
+        QCOMPARE(index.size(), 1);
+        QCOMPARE(index.search(u"cafe"_qs).constFirst().message->text, u"old cafe"_qs);
+        QVERIFY(index.resetSome(1));
+        QCOMPARE(index.search(u"cafe"_qs).size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMessageSearch)
