@@ -74,6 +74,13 @@ void RequestMaker::requestMoreMessagesFor(
     send(request, packet::Outgoing::MessageRequest);
 }
 
+void RequestMaker::requestOlderMessagesFor(const Conversation& conversation, const std::optional<QString>& till)
+{
+    const qsizetype held = conversation.messageCount();
+    const qint64 from = held > 0 ? conversation.messageAt(held - 1)->creationTime : controller_.scheduler().nowMs();
+    requestMoreMessagesFor(conversation, from, till);
+}
+
 void RequestMaker::requestIntegrityCheck(const Conversation& conversation)
 {
     IntegrityData integrity;

@@ -29,6 +29,8 @@ public:
     // Throws IncompleteFileDataError for a file message whose descriptor cannot be sent.
     void sendTextMessage(const Message& message, Conversation& conversation);
     void requestMoreMessagesFor(const Conversation& conversation, qint64 from, const std::optional<QString>& till);
+    // The messages before the oldest one held (before now when none is), back to `till` when given.
+    void requestOlderMessagesFor(const Conversation& conversation, const std::optional<QString>& till = std::nullopt);
     void requestInitialData();
     void requestIntegrityCheck(const Conversation& conversation);
     void sendReadConversationAction(const Conversation& conversation);

@@ -95,9 +95,7 @@ void ConversationSearch::searchOlder()
     }
     askedForOlder_ = true;
     jumpWhenDone_ = true;
-    const qsizetype held = conversation_->messageCount();
-    const qint64 from = held > 0 ? conversation_->messageAt(held - 1)->creationTime : controller_.scheduler().nowMs();
-    controller_.requestMaker().requestMoreMessagesFor(*conversation_, from, std::nullopt);
+    controller_.requestMaker().requestOlderMessagesFor(*conversation_);
     conversation_->notifyOlderMessagesLoading();
     emit resultsChanged();
 }

@@ -69,7 +69,7 @@ void DetailPageLogic::onScroll(double offset, double maxOffset)
         lastScrollOffset_ = offset;
         if (!loading_ && offset >= maxOffset) {
             setLoading(true);
-            loadData(std::nullopt);
+            controller_.requestMaker().requestOlderMessagesFor(*conversation_);
             conversation_->notifyOlderMessagesLoading();
         }
     }
@@ -101,7 +101,7 @@ int DetailPageLogic::moveToMessage(const Message& quoted)
             return index;
         }
     }
-    loadData(quoted.uuid);
+    controller_.requestMaker().requestOlderMessagesFor(*conversation_, quoted.uuid);
     return -1;
 }
 
@@ -154,14 +154,6 @@ void DetailPageLogic::confirmClear(bool yes)
 void DetailPageLogic::closeInfoPanel()
 {
     setInfoPanelShown(false);
-}
-
-void DetailPageLogic::loadData(const std::optional<QString>& till)
-{
-    const qint64 from = conversation_->messageCount() > 0
-        ? conversation_->messageAt(conversation_->messageCount() - 1)->creationTime
-        : controller_.scheduler().nowMs();
-    controller_.requestMaker().requestMoreMessagesFor(*conversation_, from, till);
 }
 
 void DetailPageLogic::onConversationChanged(bool olderMessagesLoading)

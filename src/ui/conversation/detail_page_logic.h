@@ -75,7 +75,6 @@ signals:
     void clearConfirmationRequested();
 
 private:
-    void loadData(const std::optional<QString>& till);
     void onConversationChanged(bool olderMessagesLoading);
     void setLoading(bool loading);
     void setScrollDownShown(bool shown);
