@@ -56,16 +56,23 @@ QList<TextElement> generateElements(const QString& text)
 
 QString toLinkedHtml(const QList<TextElement>& elements)
 {
+    return toLinkedHtml(elements,
+        [](QStringView words, qsizetype) { return words.toString().toHtmlEscaped().replace(u'\n', u"<br>"_qs); });
+}
+
+QString toLinkedHtml(const QList<TextElement>& elements, const HtmlRunWriter& writeRun)
+{
     // Blanks are kept as typed: the time trailer is made of them.
     QString html = u"<span style=\"white-space:pre-wrap\">"_qs;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        QString escaped = elements[i].text.toHtmlEscaped();
-        escaped.replace(u'\n', u"<br>"_qs);
+        const QString written = writeRun(elements[i].text, start);
+        start += elements[i].text.size();
         if (elements[i].type == TextElementType::link) {
             html += u"<a href=\"link:"_qs + QString::number(i) + u"\" style=\"color:"_qs
-                + QString::fromUtf16(linkColorName) + u";text-decoration:none\">"_qs + escaped + u"</a>"_qs;
+                + QString::fromUtf16(linkColorName) + u";text-decoration:none\">"_qs + written + u"</a>"_qs;
         } else {
-            html += escaped;
+            html += written;
         }
     }
     return html + u"</span>"_qs;

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
+
 namespace vexora {
 
 enum class TextElementType { text, link };
@@ -32,6 +34,10 @@ inline constexpr char16_t linkColorName[] = u"#2196F3";
 // `linkColorName` and without the underline rich text gives anchors by default, which would run
 // under the time laid over the text's last line.
 [[nodiscard]] QString toLinkedHtml(const QList<TextElement>& elements);
+// The same, with each element's words written by `writeRun` (given them and where they start in
+// the whole text) in place of plain escaping: it must escape them itself.
+using HtmlRunWriter = std::function<QString(QStringView words, qsizetype start)>;
+[[nodiscard]] QString toLinkedHtml(const QList<TextElement>& elements, const HtmlRunWriter& writeRun);
 // The text of the element an anchor target names, or a null string.
 [[nodiscard]] QString linkTextAt(const QList<TextElement>& elements, const QString& anchor);
 

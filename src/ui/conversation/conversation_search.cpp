@@ -64,11 +64,18 @@ QString ConversationSearch::olderText()
     return tr("Search older messages");
 }
 
+const MessageHit* ConversationSearch::hitAt(int row) const
+{
+    // Results stand in the order of their rows: the list is drawn many rows at a time.
+    const auto hit = std::lower_bound(
+        results_.cbegin(), results_.cend(), row, [](const MessageHit& h, int wanted) { return h.position < wanted; });
+    return hit != results_.cend() && hit->position == row ? &*hit : nullptr;
+}
+
 QList<MatchRange> ConversationSearch::rangesAt(int row, SearchField field) const
 {
-    const auto hit
-        = std::find_if(results_.cbegin(), results_.cend(), [row](const MessageHit& h) { return h.position == row; });
-    if (hit == results_.cend() || !hit->fields.testFlag(field)) {
+    const MessageHit* hit = hitAt(row);
+    if (hit == nullptr || !hit->fields.testFlag(field)) {
         return {};
     }
     return findMatches(searchFieldText(*hit->message, field), foldedQuery_);

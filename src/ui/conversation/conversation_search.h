@@ -53,6 +53,8 @@ public:
     [[nodiscard]] bool offersOlder() const;
     [[nodiscard]] static QString olderText();
 
+    // The result at `row` of the message list, or null.
+    [[nodiscard]] const MessageHit* hitAt(int row) const;
     // The matched parts of the message at `row` in one of its fields; empty for no result there.
     [[nodiscard]] QList<MatchRange> rangesAt(int row, SearchField field) const;
     [[nodiscard]] const QList<MessageHit>& results() const { return results_; }

@@ -94,15 +94,20 @@ int DetailPageLogic::moveToMessage(const Message& quoted)
     for (qsizetype i = 0; i < conversation_->messageCount(); ++i) {
         if (conversation_->messageAt(i)->uuid == quoted.uuid) {
             const int index = static_cast<int>(i);
-            emit jumpRequested(index, quoteAlignment);
-            setHighlight(index);
-            setScrollDownShown(true);
-            highlightTimer_.startSingleShot(controller_.scheduler(), highlightDuration, [this] { setHighlight(-1); });
+            revealRow(index);
             return index;
         }
     }
     controller_.requestMaker().requestOlderMessagesFor(*conversation_, quoted.uuid);
     return -1;
+}
+
+void DetailPageLogic::revealRow(int index)
+{
+    emit jumpRequested(index, quoteAlignment);
+    setHighlight(index);
+    setScrollDownShown(true);
+    highlightTimer_.startSingleShot(controller_.scheduler(), highlightDuration, [this] { setHighlight(-1); });
 }
 
 QList<DetailPageLogic::MenuEntry> DetailPageLogic::menuEntries() const

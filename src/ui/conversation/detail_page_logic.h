@@ -48,6 +48,9 @@ public:
     void scrollDownTapped();
     // Jumps to the quoted message and highlights it; its row, or -1 while it is still loading.
     int moveToMessage(const Message& quoted);
+    // Brings row `index` 40 % up the list and highlights its bubble for a moment, as a quote's
+    // jump does: a found message is shown the same way.
+    void revealRow(int index);
 
     [[nodiscard]] QList<MenuEntry> menuEntries() const;
     void menuSelected(int value);

@@ -59,7 +59,7 @@ const MessageRowView* MessageListModel::decidedRow(int row) const
     if (!message) {
         return nullptr;
     }
-    const MessageRowContext context { bubbleTextWidth_, row == highlighted_, conversation_->name };
+    const MessageRowContext context { bubbleTextWidth_, row == highlighted_, conversation_->name, marksAt(row) };
     const auto layout = [this](const QString& text, bool isReceived, qreal maxWidth, qreal room) {
         return textLayout(text, isReceived, maxWidth, room);
     };
@@ -132,6 +132,10 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return row.cardStripColor;
     case TextColorRole:
         return row.textColor;
+    case MarkedSenderNameRole:
+        return row.markedSenderName;
+    case MarkedSenderNicknameRole:
+        return row.markedSenderNickname;
     case HighlightedRole:
         return row.highlighted;
     case HoverActionsRole:
@@ -216,6 +220,8 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { CardRadiusRole, "cardRadius" },
         { CardStripColorRole, "cardStripColor" },
         { TextColorRole, "textColor" },
+        { MarkedSenderNameRole, "markedSenderName" },
+        { MarkedSenderNicknameRole, "markedSenderNickname" },
     };
 }
 
@@ -264,6 +270,72 @@ void MessageListModel::setHighlightedIndex(int row)
         }
     }
     emit highlightedIndexChanged();
+}
+
+void MessageListModel::setSearch(ConversationSearch* search)
+{
+    if (search_ == search) {
+        return;
+    }
+    if (search_) {
+        disconnect(search_, nullptr, this, nullptr);
+    }
+    search_ = search;
+    if (search_) {
+        connect(search_, &ConversationSearch::resultsChanged, this, &MessageListModel::updateMarks);
+    }
+    updateMarks();
+}
+
+SearchMarks MessageListModel::marksAt(int row) const
+{
+    const MessageHit* hit = search_ ? search_->hitAt(row) : nullptr;
+    if (hit == nullptr || hit->message != messageAt(row)) {
+        return {}; // no hit, or the search has not caught up with a change of the rows yet
+    }
+    return { search_->rangesAt(row, hit->message->isFile ? SearchField::Caption : SearchField::Text),
+        search_->rangesAt(row, SearchField::SenderName) };
+}
+
+QList<int> MessageListModel::rowsWithHits() const
+{
+    QList<int> rows;
+    if (!search_) {
+        return rows;
+    }
+    for (const MessageHit& hit : search_->results()) {
+        const auto row = static_cast<int>(hit.position);
+        if (messageAt(row) == hit.message) {
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+// Rows marked before and rows marked now are drawn again, in runs of neighbouring rows; moving
+// from one result to the next changes no mark and redraws nothing.
+void MessageListModel::updateMarks()
+{
+    QList<int> rows = rowsWithHits();
+    const QString query = search_ ? search_->query() : QString();
+    if (rows == markedRows_ && query == markedQuery_) {
+        return;
+    }
+    QList<int> changed = markedRows_ + rows;
+    markedRows_ = std::move(rows);
+    markedQuery_ = query;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    changed.erase(std::lower_bound(changed.begin(), changed.end(), rowCount()), changed.end());
+    const QList<int> roles { LinkedTextRole, MarkedSenderNameRole, MarkedSenderNicknameRole };
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype end = i + 1;
+        while (end < changed.size() && changed[end] == changed[end - 1] + 1) {
+            ++end;
+        }
+        emit dataChanged(index(changed[i]), index(changed[end - 1]), roles);
+        i = end;
+    }
 }
 
 MessageListModel::Rows MessageListModel::currentRows() const

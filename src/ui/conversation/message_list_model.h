@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversation/conversation_search.h"
 #include "model/conversation.h"
 #include "rules/bubble_layout.h"
 #include "rules/message_row.h"
@@ -8,6 +9,7 @@
 #include <QAbstractListModel>
 #include <QCache>
 #include <QFont>
+#include <QPointer>
 #include <QStringList>
 
 namespace vexora {
@@ -69,6 +71,8 @@ public:
         CardRadiusRole,
         CardStripColorRole,
         TextColorRole,
+        MarkedSenderNameRole,
+        MarkedSenderNicknameRole,
     };
     Q_ENUM(Role)
 
@@ -91,6 +95,10 @@ public:
     {
         return messageAccessibleText(message, chatName);
     }
+
+    // While the find bar is open, the words its search found are marked in the rows' texts and
+    // sender names; null takes the marks away. Only the rows whose marks change are redrawn.
+    void setSearch(ConversationSearch* search);
 
     // Brings the rows in line with the conversation: rows new at either end are inserted, a single
     // row gone is removed, unchanged lists are refreshed in place, anything else is reset.
@@ -132,6 +140,9 @@ private:
     void forgetDecidedRows() { rows_.clear(); }
     bool applyStructuralChange(Rows rows);
     void resetTo(Rows rows);
+    [[nodiscard]] SearchMarks marksAt(int row) const;
+    [[nodiscard]] QList<int> rowsWithHits() const;
+    void updateMarks();
 
     ConversationPtr conversation_;
     Rows shown_;
@@ -140,6 +151,10 @@ private:
     qreal bubbleTextWidth_ = 300;
     qreal windowWidth_ = 0;
     int highlighted_ = -1;
+    QPointer<ConversationSearch> search_;
+    // The rows drawn with marks and the query they were drawn for.
+    QList<int> markedRows_;
+    QString markedQuery_;
 };
 
 } // namespace vexora

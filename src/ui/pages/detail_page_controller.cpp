@@ -32,6 +32,9 @@ void DetailPageController::setUid(const QString& uid)
     if (!conversation) {
         return;
     }
+    // A search belongs to the conversation it was opened in.
+    const bool hadFindBar = findBarOpen();
+    search_.reset();
     conversation_ = conversation;
     auto& controller = MasterController::instance();
     logic_ = std::make_unique<DetailPageLogic>(conversation_, controller);
@@ -62,6 +65,9 @@ void DetailPageController::setUid(const QString& uid)
     // The phone's roster carries the mute state, and announces itself on the list's stream only.
     connect(&Conversation::registry(), &ConversationRegistry::convStream, this, &DetailPageController::pageChanged);
     emit openedChanged();
+    if (hadFindBar) {
+        emit findBarChanged();
+    }
     // A reply chosen before the conversation was left is still set: its box shows again.
     emit replyChanged();
     logic_->open();
@@ -247,6 +253,73 @@ bool DetailPageController::bubbleKeyPressed(int key, int modifiers)
     return true;
 }
 
+QString DetailPageController::findFieldText()
+{
+    return tr("Find in conversation");
+}
+
+void DetailPageController::openFindBar()
+{
+    if (!conversation_) {
+        return;
+    }
+    if (!search_) {
+        search_ = std::make_unique<ConversationSearch>(conversation_, MasterController::instance());
+        connect(search_.get(), &ConversationSearch::jumpRequested, logic_.get(), &DetailPageLogic::revealRow);
+        messages_->setSearch(search_.get());
+        emit findBarChanged();
+    }
+    emit findFieldFocusRequested();
+}
+
+void DetailPageController::closeFindBar()
+{
+    if (!search_) {
+        return;
+    }
+    messages_->setSearch(nullptr);
+    search_.reset();
+    emit findBarChanged();
+    emit focusRequested();
+}
+
+DetailPageController::FindKey DetailPageController::findKeyAction(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods == Qt::NoModifier) {
+            return FindOlder;
+        }
+        return mods == Qt::ShiftModifier ? FindNewer : FindNone;
+    case Qt::Key_Escape:
+        return mods == Qt::NoModifier ? FindClose : FindNone;
+    default:
+        return FindNone;
+    }
+}
+
+bool DetailPageController::findKeyPressed(int key, int modifiers)
+{
+    if (!search_) {
+        return false;
+    }
+    switch (findKeyAction(key, Qt::KeyboardModifiers(modifiers))) {
+    case FindOlder:
+        search_->older();
+        return true;
+    case FindNewer:
+        search_->newer();
+        return true;
+    case FindClose:
+        closeFindBar();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DetailPageController::menuSelected(int value)
 {
     if (logic_) {
@@ -376,7 +449,10 @@ DetailPageController::PaneAction DetailPageController::paneKeyAction(
         if (state.messageInfoShown) { // drawn over the information panel
             return CloseMessageInfo;
         }
-        return state.infoPanelShown ? CloseInfoPanel : NoAction;
+        if (state.infoPanelShown) {
+            return CloseInfoPanel;
+        }
+        return state.findBarOpen ? CloseFindBar : NoAction;
     default:
         return NoAction;
     }
@@ -384,8 +460,8 @@ DetailPageController::PaneAction DetailPageController::paneKeyAction(
 
 int DetailPageController::paneKeyPressed(int key, int modifiers)
 {
-    const PaneAction action = paneKeyAction(
-        key, Qt::KeyboardModifiers(modifiers), { emojiPickerShown_, hasReply(), messageInfoShown_, infoPanelShown() });
+    const PaneAction action = paneKeyAction(key, Qt::KeyboardModifiers(modifiers),
+        { emojiPickerShown_, hasReply(), messageInfoShown_, infoPanelShown(), findBarOpen() });
     switch (action) {
     case CloseEmojiPicker:
         setEmojiPickerShown(false);
@@ -401,6 +477,9 @@ int DetailPageController::paneKeyPressed(int key, int modifiers)
         break;
     case CloseInfoPanel:
         closeInfoPanel();
+        break;
+    case CloseFindBar:
+        closeFindBar();
         break;
     default:
         break;

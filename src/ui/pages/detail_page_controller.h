@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/message_actions.h"
+#include "conversation/conversation_search.h"
 #include "conversation/detail_page_logic.h"
 #include "conversation/message_list_model.h"
 #include "rules/composer_logic.h"
@@ -45,6 +46,10 @@ class DetailPageController : public QObject {
     Q_PROPERTY(vexora::MessageActions* actions READ actions NOTIFY openedChanged)
     // The row whose bubble has the keyboard's focus frame while the list has the focus; -1 for none.
     Q_PROPERTY(int focusedRow READ focusedRow NOTIFY focusedRowChanged)
+    // The search of the find bar while it is open, else null.
+    Q_PROPERTY(vexora::ConversationSearch* search READ search NOTIFY findBarChanged)
+    Q_PROPERTY(bool findBarOpen READ findBarOpen NOTIFY findBarChanged)
+    Q_PROPERTY(QString findFieldText READ findFieldText CONSTANT)
 public:
     explicit DetailPageController(QObject* parent = nullptr);
     ~DetailPageController() override;
@@ -74,6 +79,10 @@ public:
     [[nodiscard]] QString emojiButtonLabel() const { return emojiButtonLook(emojiPickerShown_).label; }
     [[nodiscard]] MessageActions* actions() const { return actions_.get(); }
     [[nodiscard]] int focusedRow() const;
+    [[nodiscard]] ConversationSearch* search() const { return search_.get(); }
+    [[nodiscard]] bool findBarOpen() const { return search_ != nullptr; }
+    // The find bar field's placeholder and spoken name.
+    [[nodiscard]] static QString findFieldText();
 
     // --- The message list ---
     Q_INVOKABLE int itemBuilt(int row);
@@ -94,6 +103,19 @@ public:
     // A key on the focused bubble; true when it was the bubbles' (moves, reply, copy, the jump to
     // a quote, the menu, Esc). What the screen must do follows as a signal.
     Q_INVOKABLE bool bubbleKeyPressed(int key, int modifiers);
+
+    // --- The find bar ---
+    // Ctrl+F: opens the bar with a fresh search of this conversation, or gives the open bar's
+    // field the focus again.
+    Q_INVOKABLE void openFindBar();
+    // Drops the search (and with it the marks in the bubbles); the composer gets the focus back.
+    Q_INVOKABLE void closeFindBar();
+    enum FindKey { FindNone, FindOlder, FindNewer, FindClose };
+    Q_ENUM(FindKey)
+    // Enter goes to the next older match, Shift+Enter to the next newer, Esc closes the bar.
+    [[nodiscard]] static FindKey findKeyAction(int key, Qt::KeyboardModifiers modifiers);
+    // A key in the find bar's field; true when it was the bar's.
+    Q_INVOKABLE bool findKeyPressed(int key, int modifiers);
 
     // --- Header ---
     Q_INVOKABLE void menuSelected(int value);
@@ -121,6 +143,7 @@ public:
         CloseReply,
         CloseMessageInfo,
         CloseInfoPanel,
+        CloseFindBar,
     };
     Q_ENUM(PaneAction)
     struct PaneState {
@@ -128,9 +151,10 @@ public:
         bool hasReply = false;
         bool messageInfoShown = false;
         bool infoPanelShown = false;
+        bool findBarOpen = false;
     };
     // Page Up/Down scroll the messages, Ctrl+End goes to the newest; Esc closes the topmost of
-    // the emoji picker, the reply box, the message info panel and the information panel.
+    // the emoji picker, the reply box, the message info panel, the information panel and the find bar.
     [[nodiscard]] static PaneAction paneKeyAction(int key, Qt::KeyboardModifiers modifiers, const PaneState& state);
     // Does what the controller can do itself (closing the picker, the reply box or a panel, going
     // to the newest) and returns the action, so the screen does the rest (scrolling).
@@ -161,6 +185,9 @@ signals:
     void bubbleFocusMoved(int row);
     // The bubble of `row` opens its menu, as its corner button does.
     void bubbleMenuRequested(int row);
+    void findBarChanged();
+    // The find bar's field takes the keyboard focus.
+    void findFieldFocusRequested();
 
 private:
     void setCanSend(bool can);
@@ -174,6 +201,7 @@ private:
     std::unique_ptr<DetailPageLogic> logic_;
     std::unique_ptr<MessageListModel> messages_;
     std::unique_ptr<MessageActions> actions_;
+    std::unique_ptr<ConversationSearch> search_;
     bool canSend_ = false;
     bool emojiPickerShown_ = false;
     bool messageInfoShown_ = false;

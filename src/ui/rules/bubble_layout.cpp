@@ -130,7 +130,7 @@ QString getTextMessage(const Message& quoted)
     return fileKindWord(quoted.fileData ? quoted.fileData->fileType : OtherFileKind);
 }
 
-QStringList splitSenderName(const QString& sender)
+SenderNameParts senderNameParts(const QString& sender)
 {
     // "\s" as JavaScript reads it; "\w" is ASCII.
     static const QRegularExpression numberAndNickname(
@@ -138,9 +138,15 @@ QStringList splitSenderName(const QString& sender)
         u"\\x{3000}\\x{FEFF}]+(~[A-Za-z0-9_]+)"_qs);
     const QRegularExpressionMatch match = numberAndNickname.match(sender);
     if (!match.hasMatch()) {
-        return { sender, QString() };
+        return { 0, sender.size(), sender.size(), 0 };
     }
-    return { match.captured(1), match.captured(2) };
+    return { match.capturedStart(1), match.capturedLength(1), match.capturedStart(2), match.capturedLength(2) };
+}
+
+QStringList splitSenderName(const QString& sender)
+{
+    const SenderNameParts parts = senderNameParts(sender);
+    return { sender.mid(parts.nameStart, parts.nameLength), sender.mid(parts.nicknameStart, parts.nicknameLength) };
 }
 
 QUrl linkTarget(const QString& link)

@@ -49,6 +49,14 @@ struct TextTimeLayout {
 
 // Ten digits, blanks and a "~" nickname become {digits, nickname}; any other sender {sender, ""}.
 [[nodiscard]] QStringList splitSenderName(const QString& sender);
+// Where those two parts stand in the sender text (a missing nickname is empty).
+struct SenderNameParts {
+    qsizetype nameStart = 0;
+    qsizetype nameLength = 0;
+    qsizetype nicknameStart = 0;
+    qsizetype nicknameLength = 0;
+};
+[[nodiscard]] SenderNameParts senderNameParts(const QString& sender);
 
 // Where a tapped link leads: as it is when it mentions http(s); a phone number as "tel:" and an
 // e-mail address as "mailto:"; any other text with "https://" in front.

@@ -9,6 +9,20 @@ namespace vexora {
 
 namespace {
 
+// The marks that fall in `part` of a text, cut to it and counted from its start.
+QList<MatchRange> marksWithin(const QList<MatchRange>& marks, MatchRange part)
+{
+    QList<MatchRange> within;
+    for (const MatchRange& mark : marks) {
+        const qsizetype from = std::max(mark.start, part.start);
+        const qsizetype to = std::min(mark.start + mark.length, part.start + part.length);
+        if (to > from) {
+            within.append({ from - part.start, to - from });
+        }
+    }
+    return within;
+}
+
 bool isBubbleKind(MessageRowKind kind)
 {
     return kind == MessageRowKind::Received || kind == MessageRowKind::Sent;
@@ -52,7 +66,7 @@ void decideText(
     const TextTimeLayout laidOut = layout(text, message.isReceived, row.textWidth, timeRowRoomOf(message));
     row.shownText = laidOut.shownText;
     row.timeOnOwnLine = laidOut.timeOnOwnLine;
-    row.linkedText = toLinkedHtml(generateElements(laidOut.shownText));
+    row.linkedText = markedLinkedHtml(laidOut.shownText, context.marks.body);
     row.timeAtLeft = text.isRightToLeft();
     // A withdrawn message's notice is grey; any other text near-black.
     row.textColor = row.isWithdrawn ? currentPalette().textMuted : currentPalette().textStrong;
@@ -69,6 +83,21 @@ void decideMarks(const Message& message, MessageRowView& row)
     row.tickColor = markColor(row.tick);
 }
 
+// The marks of a sender name fall into the part of it that the bubble shows them in.
+void decideSenderMarks(const QString& sender, const QList<MatchRange>& marks, MessageRowView& row)
+{
+    if (marks.isEmpty()) {
+        return;
+    }
+    const SenderNameParts parts = senderNameParts(sender);
+    const auto markedPart = [&](MatchRange part) {
+        const QList<MatchRange> inPart = marksWithin(marks, part);
+        return inPart.isEmpty() ? QString() : markedPlainHtml(QStringView(sender).mid(part.start, part.length), inPart);
+    };
+    row.markedSenderName = markedPart({ parts.nameStart, parts.nameLength });
+    row.markedSenderNickname = markedPart({ parts.nicknameStart, parts.nicknameLength });
+}
+
 // Group messages name their sender; a reply shows whom it quotes.
 void decideSenderAndQuote(const Message& message, const MessageRowContext& context, MessageRowView& row)
 {
@@ -77,6 +106,7 @@ void decideSenderAndQuote(const Message& message, const MessageRowContext& conte
         const QStringList parts = splitSenderName(message.senderName);
         row.senderName = parts.at(0);
         row.senderNickname = parts.at(1);
+        decideSenderMarks(message.senderName, context.marks.sender, row);
         row.senderColor = senderColor(message.senderName);
     }
     if (const MessagePtr& quoted = message.quotedMessage) {
@@ -129,6 +159,37 @@ QFont bubbleTimeFont()
 QString bubbleLinkedText(const Message& message)
 {
     return toLinkedHtml(generateElements(bodyText(message)));
+}
+
+QString markedPlainHtml(QStringView text, const QList<MatchRange>& marks)
+{
+    const Palette& palette = currentPalette();
+    const QString open = u"<span style=\"background-color:"_qs + palette.searchMark.name() + u";color:"_qs
+        + palette.onSearchMark.name() + u"\">"_qs;
+    const auto escaped = [](QStringView part) { return part.toString().toHtmlEscaped().replace(u'\n', u"<br>"_qs); };
+    QString html;
+    qsizetype at = 0;
+    for (const MatchRange& mark : marksWithin(marks, { 0, text.size() })) {
+        const qsizetype from = std::max(mark.start, at);
+        const qsizetype to = mark.start + mark.length;
+        if (to <= from) {
+            continue;
+        }
+        html += escaped(text.mid(at, from - at)) + open + escaped(text.mid(from, to - from)) + u"</span>"_qs;
+        at = to;
+    }
+    return html + escaped(text.mid(at));
+}
+
+QString markedLinkedHtml(const QString& text, const QList<MatchRange>& marks)
+{
+    const QList<TextElement> elements = generateElements(text);
+    if (marks.isEmpty()) {
+        return toLinkedHtml(elements);
+    }
+    return toLinkedHtml(elements, [&marks](QStringView run, qsizetype start) {
+        return markedPlainHtml(run, marksWithin(marks, { start, run.size() }));
+    });
 }
 
 qreal timeRowRoomOf(const Message& message)

@@ -4,6 +4,7 @@
 #include "rules/bubble_layout.h"
 #include "rules/file_bubble.h"
 #include "rules/message_menu.h"
+#include "rules/message_search.h"
 #include "rules/ticks.h"
 
 #include <QColor>
@@ -24,11 +25,19 @@ enum class MessageRowKind { Received, Sent, UnreadRow, Hidden, Status };
 [[nodiscard]] QFont bubbleTextFont();
 [[nodiscard]] QFont bubbleTimeFont();
 
+// The parts of a row that the find bar's query matched, in UTF-16 units of each part.
+struct SearchMarks {
+    QList<MatchRange> body; // the text, or a file message's caption
+    QList<MatchRange> sender; // the whole sender name of a group message
+    friend bool operator==(const SearchMarks&, const SearchMarks&) = default;
+};
+
 // What the list tells every row alike.
 struct MessageRowContext {
     qreal bubbleTextWidth = 300;
     bool highlighted = false;
     QString chatName; // whom a received message outside a group is from
+    SearchMarks marks;
 };
 
 // Lays a text out with its time row; the list hands in one that remembers earlier layouts.
@@ -60,6 +69,9 @@ struct MessageRowView {
     bool showsYou = false;
     QString senderName;
     QString senderNickname;
+    // The two sender parts as rich text with their marks; empty while no mark falls in them.
+    QString markedSenderName;
+    QString markedSenderNickname;
     QColor senderColor;
     bool hasQuote = false;
     QString quoteSender;
@@ -87,6 +99,14 @@ struct MessageRowView {
 // A bubble's text (a file message's caption) as the bubble draws it, links and line breaks
 // included, without the room kept for the time row.
 [[nodiscard]] QString bubbleLinkedText(const Message& message);
+
+// A text as rich text for a bubble: links found, everything escaped, line breaks kept, and the
+// parts in `marks` (sorted, apart) drawn on the mark colour. Marks are laid on the plain text
+// before it is escaped, so a mark never reaches into an entity or cuts a link's anchor in two,
+// and the words of a message never become markup.
+[[nodiscard]] QString markedLinkedHtml(const QString& text, const QList<MatchRange>& marks);
+// A plain text (a name) escaped, with the parts in `marks` on the mark colour.
+[[nodiscard]] QString markedPlainHtml(QStringView text, const QList<MatchRange>& marks);
 
 // The width the time row of `message` takes at the end of its text's last line.
 [[nodiscard]] qreal timeRowRoomOf(const Message& message);

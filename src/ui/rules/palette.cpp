@@ -57,6 +57,8 @@ Palette lightPalette()
     p.unreadBand = QColor::fromRgbF(1, 1, 1, 0.4f);
     p.noticeCard = QColor(0xFE, 0xF3, 0xC5);
     p.statusCard = QColor(0xE1, 0xF3, 0xFB);
+    p.searchMark = QColor(0xFF, 0xD5, 0x4F);
+    p.onSearchMark = QColor(0x21, 0x21, 0x21);
     p.tickNeutral = QColor(Qt::gray);
     p.tickRead = QColor(0x4F, 0xC3, 0xF7);
     p.tickFailed = QColor(Qt::red);

@@ -66,6 +66,8 @@ struct Palette {
     QColor unreadBand; // the band across the list behind the unread divider
     QColor noticeCard; // a status card that asks for attention
     QColor statusCard; // any other status card
+    QColor searchMark; // behind the words the find bar found in a bubble
+    QColor onSearchMark; // those words themselves, links included
     // Ticks and marks (the mark table in ticks.cpp picks one per mark)
     QColor tickNeutral; // sending, sent, delivered
     QColor tickRead; // read by the recipient: the one mark that must stand out

@@ -64,6 +64,8 @@ class Theme final : public QObject {
     Q_PROPERTY(QColor unreadCard READ unreadCard CONSTANT)
     Q_PROPERTY(QColor unreadBand READ unreadBand CONSTANT)
     Q_PROPERTY(QColor noticeCard READ noticeCard CONSTANT)
+    Q_PROPERTY(QColor searchMark READ searchMark CONSTANT)
+    Q_PROPERTY(QColor onSearchMark READ onSearchMark CONSTANT)
     Q_PROPERTY(QColor statusCard READ statusCard CONSTANT)
     Q_PROPERTY(QColor success READ success CONSTANT)
     Q_PROPERTY(QColor online READ online CONSTANT)
@@ -137,6 +139,8 @@ public:
     [[nodiscard]] QColor unreadCard() const { return palette_.unreadCard; }
     [[nodiscard]] QColor unreadBand() const { return palette_.unreadBand; }
     [[nodiscard]] QColor noticeCard() const { return palette_.noticeCard; }
+    [[nodiscard]] QColor searchMark() const { return palette_.searchMark; }
+    [[nodiscard]] QColor onSearchMark() const { return palette_.onSearchMark; }
     [[nodiscard]] QColor statusCard() const { return palette_.statusCard; }
     [[nodiscard]] QColor success() const { return palette_.success; }
     [[nodiscard]] QColor online() const { return palette_.online; }
