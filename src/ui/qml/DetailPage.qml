@@ -37,6 +37,12 @@ Rectangle {
         uid: detail.uid
     }
 
+    // The master page's search takes Ctrl+F only while no conversation is open.
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: pageController.openFindBar()
+    }
+
     ScrollablePositionedList {
         id: positioned
         objectName: "positionedList"
@@ -114,6 +120,13 @@ Rectangle {
                     }
                 }
             }
+        }
+
+        FindBar {
+            objectName: "findBar"
+            Layout.fillWidth: true
+            visible: pageController.findBarOpen
+            controller: pageController
         }
 
         Item {

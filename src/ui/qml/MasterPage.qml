@@ -25,12 +25,19 @@ Rectangle {
         conversations: conversations
     }
 
+    function focusSearch() {
+        searchField.forceActiveFocus()
+        searchField.selectAll()
+    }
     Shortcut {
-        sequences: [StandardKey.Find, "Ctrl+K"]
-        onActivated: {
-            searchField.forceActiveFocus()
-            searchField.selectAll()
-        }
+        sequence: "Ctrl+K"
+        onActivated: page.focusSearch()
+    }
+    // With a conversation open, Ctrl+F is its find bar's.
+    Shortcut {
+        sequence: StandardKey.Find
+        enabled: page.router !== null && !page.router.conversationOpen
+        onActivated: page.focusSearch()
     }
     Shortcut {
         sequence: "Alt+Up"

@@ -29,6 +29,8 @@ Item {
     required property bool showsYou
     required property string senderName
     required property string senderNickname
+    required property string markedSenderName
+    required property string markedSenderNickname
     required property bool hasQuote
     required property string quoteSender
     required property string quoteText
@@ -114,8 +116,28 @@ Item {
                 active: row.isReceived && row.senderName.length > 0
                 sourceComponent: Row {
                     spacing: 8
-                    PlainText { text: row.senderName; font.pixelSize: 12; color: row.senderColor }
-                    PlainText { text: row.senderNickname; font.pixelSize: 12; color: Theme.textMuted }
+                    PlainText {
+                        id: plainSenderName
+                        visible: row.markedSenderName.length === 0
+                        text: row.senderName; font.pixelSize: 12; color: row.senderColor
+                    }
+                    // With the find bar's marks: rich text the model built from the escaped name.
+                    Text {
+                        objectName: "markedSenderName"
+                        visible: !plainSenderName.visible
+                        textFormat: Text.RichText
+                        text: row.markedSenderName; font.pixelSize: 12; color: row.senderColor
+                    }
+                    PlainText {
+                        id: plainSenderNickname
+                        visible: row.markedSenderNickname.length === 0
+                        text: row.senderNickname; font.pixelSize: 12; color: Theme.textMuted
+                    }
+                    Text {
+                        visible: !plainSenderNickname.visible
+                        textFormat: Text.RichText
+                        text: row.markedSenderNickname; font.pixelSize: 12; color: Theme.textMuted
+                    }
                 }
             }
             Loader {

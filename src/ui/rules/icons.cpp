@@ -59,6 +59,10 @@ constexpr std::array iconTable {
     IconEntry { Icon::Image, 0xe3f4, "Image" }, // image
     IconEntry { Icon::Video, 0xe038, "Video" }, // play_circle_filled
     IconEntry { Icon::ShowInFolder, 0xe2c8, "Show in folder" }, // folder_open
+    // Older messages stand higher in the list: the older match is up.
+    IconEntry { Icon::OlderMatch, 0xe316, "Older match" }, // keyboard_arrow_up
+    IconEntry { Icon::NewerMatch, 0xe313, "Newer match" }, // keyboard_arrow_down
+    IconEntry { Icon::CloseFind, 0xe5cd, "Close search" }, // close
 };
 
 const IconEntry* find(Icon icon)

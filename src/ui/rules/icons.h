@@ -55,6 +55,9 @@ enum Icon {
     Image,
     Video,
     ShowInFolder,
+    OlderMatch,
+    NewerMatch,
+    CloseFind,
 };
 Q_ENUM_NS(Icon)
 

@@ -18,6 +18,8 @@ class Router : public QObject {
     Q_PROPERTY(int depth READ depth NOTIFY routesChanged)
     Q_PROPERTY(bool contactPageOpen READ contactPageOpen NOTIFY routesChanged)
     Q_PROPERTY(QString paneKind READ paneKind NOTIFY routesChanged)
+    // The right pane shows a conversation (rather than the empty notice).
+    Q_PROPERTY(bool conversationOpen READ conversationOpen NOTIFY routesChanged)
     Q_PROPERTY(QString paneUid READ paneUid NOTIFY routesChanged)
     Q_PROPERTY(QString paneTitle READ paneTitle NOTIFY routesChanged)
     Q_PROPERTY(int qrScreenGeneration READ qrScreenGeneration NOTIFY qrScreenGenerationChanged)
@@ -27,6 +29,7 @@ public:
     [[nodiscard]] int depth() const { return static_cast<int>(routes_.size()); }
     [[nodiscard]] bool contactPageOpen() const;
     [[nodiscard]] QString paneKind() const;
+    [[nodiscard]] bool conversationOpen() const { return paneKind() == u"conversation"; }
     [[nodiscard]] QString paneUid() const;
     [[nodiscard]] QString paneTitle() const;
     [[nodiscard]] int qrScreenGeneration() const { return qrScreenGeneration_; }
