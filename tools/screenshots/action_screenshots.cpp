@@ -214,6 +214,35 @@ bool saveForwardDialog(QQuickWindow& window, const OpenChat& chat, const QString
     return saved;
 }
 
+void type(QQuickWindow& window, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(&window, &down);
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(&window, &up);
+    }
+}
+
+// Ctrl+F and a word the chat holds many times: the bar with its count, the marks in the bubbles.
+bool saveFindBar(QQuickWindow& window, const OpenChat& chat, const QString& outDir)
+{
+    key(window, Qt::Key_F, Qt::ControlModifier);
+    settle(300);
+    auto* field = qobject_cast<QQuickItem*>(findObject(window.contentItem(), u"findField"_qs));
+    if (!field || !field->hasActiveFocus()) {
+        return false;
+    }
+    type(window, u"the"_qs);
+    settle(500);
+    key(window, Qt::Key_Return); // the second match: the bar moves the list and highlights it
+    settle(300);
+    const bool saved = save(window, outDir + u"/find-bar.png"_qs);
+    key(window, Qt::Key_Escape);
+    settle(300);
+    return saved && !chat.page->property("findBarOpen").toBool();
+}
+
 } // namespace
 
 bool saveActionScreenshots(QQuickWindow& window, const QString& outDir)
@@ -228,5 +257,6 @@ bool saveActionScreenshots(QQuickWindow& window, const QString& outDir)
     saved &= saveFocusFrame(window, chat, outDir);
     saved &= saveInfoPanel(window, chat, outDir);
     saved &= saveForwardDialog(window, chat, outDir);
+    saved &= saveFindBar(window, chat, outDir);
     return saved;
 }

@@ -9,7 +9,7 @@ class QQuickWindow;
 
 // Pictures of the message actions in the open group chat: the drop-down menu of an own message,
 // the same menu opened by a right-click, the keyboard's focus frame on a bubble, its message info panel with the
-// members' times, and the forward dialog. False when one failed.
+// members' times, the forward dialog, and the find bar with its marks. False when one failed.
 bool saveActionScreenshots(QQuickWindow& window, const QString& outDir);
 
 // The controller of a detail page, or null when `item` is not one (the master page has a
