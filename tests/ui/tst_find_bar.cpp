@@ -1,5 +1,6 @@
 #include "fakes/session_fixture.h"
 #include "pages/detail_page_controller.h"
+#include "rules/file_kinds.h"
 #include "rules/message_row.h"
 #include "rules/palette.h"
 
@@ -245,6 +246,42 @@ private slots:
         QCOMPARE(changedRows(changed), (QList<int> { 0, 2 }));
         QVERIFY(!linkedTextAt(page, 0).contains(u"background-color"_qs));
         QVERIFY(!page.findKeyPressed(Qt::Key_Return, Qt::NoModifier));
+    }
+
+    // A file's name is marked as its tile shows it, cut and cleaned; a caption as a bubble text.
+    void fileNamesAndCaptionsAreMarked()
+    {
+        auto ann = Conversation::findOrCreateContactBy(1, u"Ann"_qs, std::nullopt);
+        auto file = received(1000, QString());
+        file->isFile = true;
+        vexora::FileData data;
+        data.fileName = u"<lunch> & menu for the whole team.pdf"_qs;
+        data.caption = u"Lunch?"_qs;
+        file->fileData = data;
+        ann->addOrUpdateMessage(file);
+        DetailPageController page;
+        page.setUid(ann->uid);
+        page.openFindBar();
+        page.search()->setQuery(u"lunch"_qs);
+        settle();
+        const auto* messages = page.messages();
+        CountingDocument name;
+        name.setHtml(messages->data(messages->index(0), MessageListModel::MarkedFileNameRole).toString());
+        QCOMPARE(name.toPlainText(), displayFileName(data.fileName, shownNameLength));
+        QCOMPARE(name.loads, 0);
+        QStringList marked;
+        for (const Fragment& fragment : fragmentsOf(name)) {
+            if (fragment.marked) {
+                marked.append(fragment.text);
+            }
+        }
+        QCOMPARE(marked, QStringList { u"lunch"_qs });
+        QVERIFY(linkedTextAt(page, 0).contains(u"background-color"_qs)); // the caption
+        // Cut from what the tile shows, a match leaves no mark there.
+        page.search()->setQuery(u"team"_qs);
+        settle();
+        QCOMPARE(page.search()->count(), 1);
+        QCOMPARE(messages->data(messages->index(0), MessageListModel::MarkedFileNameRole).toString(), QString());
     }
 
     void anotherConversationDropsTheSearch()

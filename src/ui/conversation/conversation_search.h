@@ -43,6 +43,8 @@ public:
     ~ConversationSearch() override;
 
     [[nodiscard]] QString query() const { return query_; }
+    // The query as it is compared: what a screen looks for in a text it shows differently.
+    [[nodiscard]] QString foldedQuery() const { return foldedQuery_; }
     void setQuery(const QString& query);
     [[nodiscard]] int count() const { return static_cast<int>(results_.size()); }
     [[nodiscard]] int current() const { return current_; }

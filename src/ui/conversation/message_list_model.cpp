@@ -3,6 +3,7 @@
 #include "conversation/detail_page_logic.h"
 #include "rules/bubble_layout.h"
 #include "rules/file_bubble.h"
+#include "rules/file_kinds.h"
 #include "rules/message_info_rules.h"
 #include "rules/message_menu.h"
 #include "rules/ticks.h"
@@ -136,6 +137,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return row.markedSenderName;
     case MarkedSenderNicknameRole:
         return row.markedSenderNickname;
+    case MarkedFileNameRole:
+        return row.markedFileName;
     case HighlightedRole:
         return row.highlighted;
     case HoverActionsRole:
@@ -222,6 +225,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { TextColorRole, "textColor" },
         { MarkedSenderNameRole, "markedSenderName" },
         { MarkedSenderNicknameRole, "markedSenderNickname" },
+        { MarkedFileNameRole, "markedFileName" },
     };
 }
 
@@ -293,8 +297,15 @@ SearchMarks MessageListModel::marksAt(int row) const
     if (hit == nullptr || hit->message != messageAt(row)) {
         return {}; // no hit, or the search has not caught up with a change of the rows yet
     }
-    return { search_->rangesAt(row, hit->message->isFile ? SearchField::Caption : SearchField::Text),
-        search_->rangesAt(row, SearchField::SenderName) };
+    const Message& message = *hit->message;
+    SearchMarks marks { search_->rangesAt(row, message.isFile ? SearchField::Caption : SearchField::Text),
+        search_->rangesAt(row, SearchField::SenderName), {} };
+    // The tile shows the name cleaned and cut: the marks are looked for in what it shows.
+    if (hit->fields.testFlag(SearchField::FileName)) {
+        marks.fileName
+            = findMatches(displayFileName(message.fileData->fileName, shownNameLength), search_->foldedQuery());
+    }
+    return marks;
 }
 
 QList<int> MessageListModel::rowsWithHits() const
@@ -327,7 +338,7 @@ void MessageListModel::updateMarks()
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     changed.erase(std::lower_bound(changed.begin(), changed.end(), rowCount()), changed.end());
-    const QList<int> roles { LinkedTextRole, MarkedSenderNameRole, MarkedSenderNicknameRole };
+    const QList<int> roles { LinkedTextRole, MarkedSenderNameRole, MarkedSenderNicknameRole, MarkedFileNameRole };
     for (qsizetype i = 0; i < changed.size();) {
         qsizetype end = i + 1;
         while (end < changed.size() && changed[end] == changed[end - 1] + 1) {

@@ -73,6 +73,7 @@ public:
         TextColorRole,
         MarkedSenderNameRole,
         MarkedSenderNicknameRole,
+        MarkedFileNameRole,
     };
     Q_ENUM(Role)
 

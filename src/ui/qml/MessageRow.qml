@@ -31,6 +31,7 @@ Item {
     required property string senderNickname
     required property string markedSenderName
     required property string markedSenderNickname
+    required property string markedFileName
     required property bool hasQuote
     required property string quoteSender
     required property string quoteText
@@ -189,6 +190,7 @@ Item {
                 sourceComponent: MultiMediaWidget {
                     messages: row.controller.messages
                     messageRow: row.index
+                    markedName: row.markedFileName
                 }
             }
 

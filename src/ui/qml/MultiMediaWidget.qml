@@ -9,6 +9,8 @@ Item {
 
     property var messages
     property int messageRow: -1
+    // The name with the find bar's marks, as rich text the message list built; empty without marks.
+    property string markedName
     readonly property alias controller: controller
 
     implicitWidth: 300
@@ -148,9 +150,19 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 PlainText {
                     objectName: "tileName"
+                    visible: tile.markedName.length === 0
                     width: 200
                     text: controller.nameText
                     elide: Text.ElideRight
+                    font.pixelSize: 14
+                    color: Theme.textStrong
+                }
+                Text {
+                    objectName: "markedTileName"
+                    visible: tile.markedName.length > 0
+                    width: 200
+                    textFormat: Text.RichText
+                    text: tile.markedName
                     font.pixelSize: 14
                     color: Theme.textStrong
                 }

@@ -1,5 +1,6 @@
 #include "rules/message_row.h"
 
+#include "rules/file_kinds.h"
 #include "rules/message_info_rules.h"
 #include "rules/palette.h"
 #include "rules/time_texts.h"
@@ -221,6 +222,10 @@ MessageRowView decideMessageRow(
     decideMarks(message, row);
     decideSenderAndQuote(message, context, row);
     row.fileParts = fileBubbleParts(message);
+    if (!context.marks.fileName.isEmpty() && message.fileData) {
+        row.markedFileName
+            = markedPlainHtml(displayFileName(message.fileData->fileName, shownNameLength), context.marks.fileName);
+    }
     row.highlighted = context.highlighted;
     row.bubbleColor = bubbleColor(message.isReceived, context.highlighted);
     row.bubbleMinWidth = bubbleMinimumWidth(message.isReceived);

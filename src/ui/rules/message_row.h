@@ -29,6 +29,7 @@ enum class MessageRowKind { Received, Sent, UnreadRow, Hidden, Status };
 struct SearchMarks {
     QList<MatchRange> body; // the text, or a file message's caption
     QList<MatchRange> sender; // the whole sender name of a group message
+    QList<MatchRange> fileName; // the file's name as its tile shows it (`displayFileName`)
     friend bool operator==(const SearchMarks&, const SearchMarks&) = default;
 };
 
@@ -72,6 +73,7 @@ struct MessageRowView {
     // The two sender parts as rich text with their marks; empty while no mark falls in them.
     QString markedSenderName;
     QString markedSenderNickname;
+    QString markedFileName; // the tile's name with its marks; empty while it has none
     QColor senderColor;
     bool hasQuote = false;
     QString quoteSender;
