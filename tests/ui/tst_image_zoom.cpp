@@ -120,27 +120,36 @@ private slots:
 
     void decodesAtTheShownSize_data()
     {
+        QTest::addColumn<QSize>("image");
         QTest::addColumn<double>("scale");
         QTest::addColumn<double>("ratio");
         QTest::addColumn<QSize>("decoded");
         QTest::addColumn<QSize>("expected");
         const QSize none;
-        QTest::newRow("fit, first decode") << 0.1 << 1.0 << none << QSize(800, 600);
-        QTest::newRow("fit on a 2x screen") << 0.1 << 2.0 << none << QSize(1600, 1200);
-        QTest::newRow("100 %: full size") << 1.0 << 1.0 << none << QSize(8000, 6000);
-        QTest::newRow("beyond 100 %: never above the photo") << 4.0 << 1.0 << QSize(800, 600) << QSize(8000, 6000);
-        QTest::newRow("zoomed out again: kept") << 0.1 << 1.0 << QSize(2000, 1500) << QSize(2000, 1500);
-        QTest::newRow("still covered: kept") << 0.2 << 1.0 << QSize(1600, 1200) << QSize(1600, 1200);
-        QTest::newRow("past it: grows with a margin") << 0.125 << 1.0 << QSize(800, 600) << QSize(1500, 1125);
+        const QSize photo(4000, 3000);
+        QTest::newRow("fit, first decode") << photo << 0.2 << 1.0 << none << QSize(800, 600);
+        QTest::newRow("fit on a 2x screen") << photo << 0.2 << 2.0 << none << QSize(1600, 1200);
+        QTest::newRow("100 %: full size") << photo << 1.0 << 1.0 << none << QSize(4000, 3000);
+        QTest::newRow("beyond 100 %: never above the photo")
+            << photo << 4.0 << 1.0 << QSize(800, 600) << QSize(4000, 3000);
+        QTest::newRow("zoomed out again: kept") << photo << 0.2 << 1.0 << QSize(2000, 1500) << QSize(2000, 1500);
+        QTest::newRow("still covered: kept") << photo << 0.4 << 1.0 << QSize(1600, 1200) << QSize(1600, 1200);
+        QTest::newRow("past it: grows with a margin") << photo << 0.25 << 1.0 << QSize(800, 600) << QSize(1500, 1125);
+        QTest::newRow("camera photo at 100 %") << QSize(8000, 6000) << 1.0 << 1.0 << none << QSize(8000, 6000);
+        // 96 megapixels: at most 60 decoded, the photo's shape kept.
+        QTest::newRow("larger than any decode: capped")
+            << QSize(12000, 8000) << 1.0 << 1.0 << none << QSize(9487, 6325);
+        QTest::newRow("camera photo at fit: as shown") << QSize(8000, 6000) << 0.1 << 1.0 << none << QSize(800, 600);
     }
 
     void decodesAtTheShownSize()
     {
+        QFETCH(QSize, image);
         QFETCH(double, scale);
         QFETCH(double, ratio);
         QFETCH(QSize, decoded);
         QFETCH(QSize, expected);
-        QCOMPARE(zoom::decodeSize(QSize(8000, 6000), scale, ratio, decoded), expected);
+        QCOMPARE(zoom::decodeSize(image, scale, ratio, decoded), expected);
     }
 
     void emptySizesChangeNothing()

@@ -10,6 +10,8 @@ Item {
     property var messages
     property int messageRow: -1
     readonly property alias controller: controller
+    // A click on a ready photo: the page shows it in its viewer.
+    signal viewRequested()
 
     implicitWidth: 300
     implicitHeight: controller.visual ? 300 : 50
@@ -26,6 +28,7 @@ Item {
         objectName: "tileController"
         messages: tile.messages
         row: tile.messageRow
+        onViewRequested: tile.viewRequested()
     }
 
     // --- Photo and video ---

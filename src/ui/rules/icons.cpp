@@ -59,6 +59,11 @@ constexpr std::array iconTable {
     IconEntry { Icon::Image, 0xe3f4, "Image" }, // image
     IconEntry { Icon::Video, 0xe038, "Video" }, // play_circle_filled
     IconEntry { Icon::ShowInFolder, 0xe2c8, "Show in folder" }, // folder_open
+    IconEntry { Icon::SaveAs, 0xe171, "Save as" }, // save_alt
+    IconEntry { Icon::OpenExternally, 0xe89e, "Open with default application" }, // open_in_new
+    IconEntry { Icon::CopyImage, 0xe14d, "Copy image" }, // content_copy
+    IconEntry { Icon::PreviousPhoto, 0xe5cb, "Previous photo" }, // chevron_left
+    IconEntry { Icon::NextPhoto, 0xe5cc, "Next photo" }, // chevron_right
 };
 
 const IconEntry* find(Icon icon)

@@ -55,6 +55,11 @@ enum Icon {
     Image,
     Video,
     ShowInFolder,
+    SaveAs,
+    OpenExternally,
+    CopyImage,
+    PreviousPhoto,
+    NextPhoto,
 };
 Q_ENUM_NS(Icon)
 

@@ -72,7 +72,9 @@ QSize decodeSize(QSize image, double scale, double devicePixelRatio, QSize decod
     if (image.isEmpty()) {
         return {};
     }
-    const double shownScale = std::min(1.0, scale * devicePixelRatio);
+    const double pixels = double(image.width()) * image.height();
+    const double largest = std::min(1.0, std::sqrt(double(maxDecodedPixels) / pixels));
+    const double shownScale = std::min(largest, scale * devicePixelRatio);
     const auto sizeAt = [&image](double factor) {
         return QSize(std::max(1, static_cast<int>(std::ceil(image.width() * factor - 1e-9))),
             std::max(1, static_cast<int>(std::ceil(image.height() * factor - 1e-9))));
@@ -84,7 +86,7 @@ QSize decodeSize(QSize image, double scale, double devicePixelRatio, QSize decod
     if (decoded.isEmpty()) {
         return shown;
     }
-    return sizeAt(std::min(1.0, shownScale * decodeMargin));
+    return sizeAt(std::min(largest, shownScale * decodeMargin));
 }
 
 } // namespace vexora::zoom

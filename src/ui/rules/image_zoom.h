@@ -18,6 +18,12 @@ struct ImageView {
 inline constexpr double stepFactor = 1.25;
 // Beyond eight screen pixels per image pixel there is nothing more to see.
 inline constexpr double largestScale = 8;
+// What the image readers may allocate for one image: Qt's default of 128 MB refuses a 48-megapixel
+// camera photo (four bytes a pixel), and a JPEG is read at full size before it is scaled down by
+// less than half.
+inline constexpr int decodeAllocationLimitMb = 256;
+// The most pixels one decode holds, within that limit.
+inline constexpr qint64 maxDecodedPixels = 60'000'000;
 // A wheel notch, as Qt reports its angle.
 inline constexpr double notchAngle = 120;
 
@@ -45,7 +51,8 @@ inline constexpr double notchAngle = 120;
 // The size to decode the photo at: what the screen shows of it (device pixels), never above the
 // photo's own size. A decode already at `decoded` that covers what is shown is kept, so zooming
 // out or back does not decode again; one that falls short grows with a margin so that the next
-// wheel steps do not decode again either.
+// wheel steps do not decode again either. A decode never holds more than maxDecodedPixels: a
+// larger photo is drawn from that much, scaled up, however far it is zoomed.
 [[nodiscard]] QSize decodeSize(QSize image, double scale, double devicePixelRatio, QSize decoded);
 
 } // namespace vexora::zoom
