@@ -259,7 +259,11 @@ private slots:
         QCOMPARE(second.imageSource(), QUrl::fromLocalFile(entry->filePath).toString());
 
         OpenedFiles opened;
-        second.activate();
+        QSignalSpy viewing(&second, &MediaTileController::viewRequested);
+        second.activate(); // a photo's click goes to the viewer
+        QCOMPARE(viewing.size(), 1);
+        QVERIFY(opened.urls.isEmpty());
+        second.openWithDefaultApplication();
         QCOMPARE(opened.urls, QList<QUrl> { QUrl::fromLocalFile(entry->filePath) });
     }
 

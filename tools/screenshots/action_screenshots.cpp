@@ -243,7 +243,53 @@ bool saveFindBar(QQuickWindow& window, const OpenChat& chat, const QString& outD
     return saved && !chat.page->property("findBarOpen").toBool();
 }
 
+// Waits up to `ms` for `ready`, keeping the events going.
+bool settleUntil(const std::function<bool()>& ready, int ms)
+{
+    QElapsedTimer waiting;
+    for (waiting.start(); !ready(); QCoreApplication::processEvents(QEventLoop::AllEvents, 50)) {
+        if (waiting.elapsed() > ms) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QQuickItem* shownPhotoTile(QQuickItem* item)
+{
+    if (item->objectName() == u"tileImage" && item->isVisible() && item->property("status").toInt() == 1) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = shownPhotoTile(child)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool savePhotoViewer(QQuickWindow& window, const QString& outDir)
+{
+    QQuickItem* tile = shownPhotoTile(window.contentItem());
+    if (!tile) {
+        std::printf("no downloaded photo on screen for the viewer\n");
+        return false;
+    }
+    press(window, Qt::LeftButton, tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)));
+    const bool shown = settleUntil(
+        [&window] {
+            const auto* photo = qobject_cast<QQuickItem*>(findObject(window.contentItem(), u"viewerFitImage"_qs));
+            return photo && photo->property("status").toInt() == 1; // Image.Ready
+        },
+        5000);
+    settle(400); // the popup's fade
+    const bool saved = shown && save(window, outDir + u"/photo-viewer.png"_qs);
+    key(window, Qt::Key_Escape);
+    settle(300);
+    return saved;
+}
 
 bool saveActionScreenshots(QQuickWindow& window, const QString& outDir)
 {

@@ -12,6 +12,9 @@ class QQuickWindow;
 // members' times, the forward dialog, and the find bar with its marks. False when one failed.
 bool saveActionScreenshots(QQuickWindow& window, const QString& outDir);
 
+// The photo viewer, opened by a click on the open chat's downloaded photo. False when it failed.
+bool savePhotoViewer(QQuickWindow& window, const QString& outDir);
+
 // The controller of a detail page, or null when `item` is not one (the master page has a
 // controller too, of another kind).
 inline vexora::DetailPageController* detailControllerOf(const QObject* item)

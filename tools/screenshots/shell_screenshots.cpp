@@ -272,7 +272,8 @@ void saveMedia(QQuickWindow& window, const QString& outDir, std::function<void(i
                 [&window, outDir, done, status, uploads] {
                     const int dialogStatus = save(window, outDir + u"/upload-dialog.png"_qs) ? 0 : 1;
                     QMetaObject::invokeMethod(uploads, "cancel");
-                    done(status | dialogStatus);
+                    const int viewerStatus = savePhotoViewer(window, outDir) ? 0 : 1;
+                    done(status | dialogStatus | viewerStatus);
                 });
         },
         20);

@@ -182,16 +182,33 @@ void MediaTileController::activate()
         entry_->stopDownload();
         break;
     case TileClick::Open:
-        if (mayRunPrograms(entry_->filePath, file_->fileName)) {
-            setConfirmingOpen(true);
+        if (file_->fileType == PhotoKind && view_.showsImage) {
+            emit viewRequested();
         } else {
-            open();
+            requestOpen();
         }
         break;
     case TileClick::None:
         break;
     }
     redraw();
+}
+
+void MediaTileController::openWithDefaultApplication()
+{
+    redraw();
+    if (entry_ && view_.click == TileClick::Open) {
+        requestOpen();
+    }
+}
+
+void MediaTileController::requestOpen()
+{
+    if (mayRunPrograms(entry_->filePath, file_->fileName)) {
+        setConfirmingOpen(true);
+    } else {
+        open();
+    }
 }
 
 QString MediaTileController::runRiskText() const

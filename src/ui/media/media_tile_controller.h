@@ -73,9 +73,12 @@ public:
     [[nodiscard]] bool confirmingOpen() const { return confirmingOpen_; }
     [[nodiscard]] QString runRiskText() const;
 
-    // A click on the ring, the picture or the row: stop, start, open, or nothing. A file that can
-    // run programs is not opened but waits for openAnyway or cancelOpen.
+    // A click on the ring, the picture or the row: stop, start, open, or nothing. A ready photo
+    // asks for the viewer instead; another ready file opens as openWithDefaultApplication does.
     Q_INVOKABLE void activate();
+    // The ready file with the desktop's default application. A file that can run programs is not
+    // opened but waits for openAnyway or cancelOpen.
+    Q_INVOKABLE void openWithDefaultApplication();
     // The user's answer to the warning: open the ready file after all, or leave it.
     Q_INVOKABLE void openAnyway();
     Q_INVOKABLE void cancelOpen();
@@ -89,6 +92,8 @@ signals:
     void sourceChanged();
     void changed();
     void confirmingOpenChanged();
+    // A click on a ready photo that proved to be a picture: it is shown in the viewer.
+    void viewRequested();
 
 private:
     void loadFromRow();
@@ -97,6 +102,7 @@ private:
     void redraw();
     [[nodiscard]] DownloadSnapshot snapshot() const;
     [[nodiscard]] VisualContent visualContent() const;
+    void requestOpen();
     void open();
     void setConfirmingOpen(bool confirming);
 

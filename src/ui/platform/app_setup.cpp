@@ -5,10 +5,12 @@
 #include "platform/qr_image_provider.h"
 #include "platform/restricted_network_access.h"
 #include "platform/thumbnail_image_provider.h"
+#include "rules/image_zoom.h"
 
 #include <QCursor>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QQmlEngine>
 #include <QScreen>
 #include <QWindow>
@@ -34,6 +36,7 @@ void registerImageProviders(QQmlEngine& engine)
     engine.addImageProvider(u"qr"_qs, new QrImageProvider);
     engine.addImageProvider(u"avatar"_qs, new NetworkImageSSL(&NetworkImageSSL::pairingTls));
     engine.addImageProvider(u"thumbnail"_qs, new ThumbnailImageProvider);
+    QImageReader::setAllocationLimit(zoom::decodeAllocationLimitMb);
 }
 
 const RestrictedNetworkAccessFactory& restrictNetworkAccess(QQmlEngine& engine)

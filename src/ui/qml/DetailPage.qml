@@ -171,6 +171,7 @@ Rectangle {
             delegate: MessageRow {
                 width: list.width
                 controller: pageController
+                onPhotoViewRequested: (row) => imageViewer.showRow(row)
             }
 
             function scrollPages(pages) {
@@ -393,5 +394,12 @@ Rectangle {
     MessageActionDialogs {
         anchors.fill: parent
         actions: pageController.actions
+    }
+
+    // --- The conversation's photos, over the whole window ---
+    ImageViewer {
+        id: imageViewer
+        messages: pageController.messages
+        chatName: pageController.title
     }
 }

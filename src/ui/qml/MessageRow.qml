@@ -49,6 +49,8 @@ Item {
     required property bool timeRow
     required property bool timeHidden
     property DetailPageController controller
+    // A click on this row's ready photo: the page opens its viewer on the row.
+    signal photoViewRequested(int row)
 
     // A row is a bubble, a card (the unread divider or a status line), or takes no room.
     height: isBubble ? bubble.height : (isCard ? card.height : 0)
@@ -191,6 +193,7 @@ Item {
                     messages: row.controller.messages
                     messageRow: row.index
                     markedName: row.markedFileName
+                    onViewRequested: row.photoViewRequested(row.index)
                 }
             }
 

@@ -12,6 +12,8 @@ Item {
     // The name with the find bar's marks, as rich text the message list built; empty without marks.
     property string markedName
     readonly property alias controller: controller
+    // A click on a ready photo: the page shows it in its viewer.
+    signal viewRequested()
 
     implicitWidth: 300
     implicitHeight: controller.visual ? 300 : 50
@@ -28,6 +30,7 @@ Item {
         objectName: "tileController"
         messages: tile.messages
         row: tile.messageRow
+        onViewRequested: tile.viewRequested()
     }
 
     // --- Photo and video ---

@@ -63,6 +63,11 @@ constexpr std::array iconTable {
     IconEntry { Icon::OlderMatch, 0xe316, "Older match" }, // keyboard_arrow_up
     IconEntry { Icon::NewerMatch, 0xe313, "Newer match" }, // keyboard_arrow_down
     IconEntry { Icon::CloseFind, 0xe5cd, "Close search" }, // close
+    IconEntry { Icon::SaveAs, 0xe171, "Save as" }, // save_alt
+    IconEntry { Icon::OpenExternally, 0xe89e, "Open with default application" }, // open_in_new
+    IconEntry { Icon::CopyImage, 0xe14d, "Copy image" }, // content_copy
+    IconEntry { Icon::PreviousPhoto, 0xe5cb, "Previous photo" }, // chevron_left
+    IconEntry { Icon::NextPhoto, 0xe5cc, "Next photo" }, // chevron_right
 };
 
 const IconEntry* find(Icon icon)

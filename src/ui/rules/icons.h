@@ -58,6 +58,11 @@ enum Icon {
     OlderMatch,
     NewerMatch,
     CloseFind,
+    SaveAs,
+    OpenExternally,
+    CopyImage,
+    PreviousPhoto,
+    NextPhoto,
 };
 Q_ENUM_NS(Icon)
 

@@ -14,6 +14,7 @@ Palette lightPalette()
     p.onAccentHint = QColor::fromRgbF(1, 1, 1, 0.38f);
     p.onAccentOutline = QColor::fromRgbF(1, 1, 1, 0.6f);
     p.veil = QColor::fromRgbF(1, 1, 1, 0.7f);
+    p.viewerDim = QColor::fromRgbF(0, 0, 0, 0.94f);
     p.info = QColor(0x1E, 0x88, 0xE5);
     p.surface = QColor(Qt::white);
     p.listGround = QColor(0xFA, 0xFA, 0xFA);

@@ -19,6 +19,7 @@ struct Palette {
     QColor onAccentHint; // the faintest text on the accent
     QColor onAccentOutline; // an outline drawn on the accent
     QColor veil; // a light veil over a screen that cannot be used
+    QColor viewerDim; // the dark ground around a photo in the viewer
     QColor info; // news for the user: the update banner and its button
     // Grounds
     QColor surface; // pages, panels, fields, dialogs and cards

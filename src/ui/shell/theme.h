@@ -22,6 +22,7 @@ class Theme final : public QObject {
     Q_PROPERTY(QColor onAccentHint READ onAccentHint CONSTANT)
     Q_PROPERTY(QColor onAccentOutline READ onAccentOutline CONSTANT)
     Q_PROPERTY(QColor veil READ veil CONSTANT)
+    Q_PROPERTY(QColor viewerDim READ viewerDim CONSTANT)
     Q_PROPERTY(QColor info READ info CONSTANT)
     Q_PROPERTY(QColor surface READ surface CONSTANT)
     Q_PROPERTY(QColor listGround READ listGround CONSTANT)
@@ -97,6 +98,7 @@ public:
     [[nodiscard]] QColor onAccentHint() const { return palette_.onAccentHint; }
     [[nodiscard]] QColor onAccentOutline() const { return palette_.onAccentOutline; }
     [[nodiscard]] QColor veil() const { return palette_.veil; }
+    [[nodiscard]] QColor viewerDim() const { return palette_.viewerDim; }
     [[nodiscard]] QColor info() const { return palette_.info; }
     [[nodiscard]] QColor surface() const { return palette_.surface; }
     [[nodiscard]] QColor listGround() const { return palette_.listGround; }

@@ -10,10 +10,12 @@
 #include "util/ids.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QQuickWindow>
 #include <QTcpSocket>
 #include <QTest>
@@ -348,14 +350,31 @@ void TestDriver::addFileMessage(const QString& uid, int kind, const QString& nam
 
 void TestDriver::addReadyFileMessage(const QString& uid, int kind, const QString& name, const QString& content)
 {
-    const QByteArray bytes = content.toUtf8();
+    addReadyFile(uid, kind, name, content.toUtf8(), std::nullopt);
+}
+
+void TestDriver::addReadyPhotoMessage(
+    const QString& uid, const QString& name, int width, int height, const QString& caption)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((width + height) % 360, 160, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    addReadyFile(uid, PhotoKind, name, bytes, caption.isEmpty() ? std::nullopt : std::optional(caption));
+}
+
+void TestDriver::addReadyFile(
+    const QString& uid, int kind, const QString& name, const QByteArray& bytes, const std::optional<QString>& caption)
+{
     auto message = Message::create(QString(), session_->clock.nowMs());
     message->isReceived = true;
     message->isFile = true;
     message->uuid = newUuidHex();
     message->fileData = FileData::from_values(u"ready-object"_qs, name, bytes.size(), kind,
-        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256), QByteArray(32, 'k'), QByteArray(8, 'n'),
-        std::nullopt, std::nullopt);
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256), QByteArray(32, 'k'), QByteArray(8, 'n'), caption,
+        std::nullopt);
     // As a finished download leaves it: the file in its folder, the shared entry ready.
     DownloadRegisterEntry* entry = DownloadRegister::instance().getFile(*message->fileData);
     QFile file(QDir(downloadFolderPath(entry->checksum)).filePath(downloadFileName(name, entry->checksum)));

@@ -95,6 +95,9 @@ public:
         const QString& uid, int kind, const QString& name, int size, const QString& caption);
     // A received file message whose file is already downloaded, holding `content`.
     Q_INVOKABLE void addReadyFileMessage(const QString& uid, int kind, const QString& name, const QString& content);
+    // A received photo of `width` × `height` pixels (PNG), already downloaded.
+    Q_INVOKABLE void addReadyPhotoMessage(
+        const QString& uid, const QString& name, int width, int height, const QString& caption);
     // The local files handed to the desktop's default application.
     Q_INVOKABLE [[nodiscard]] QStringList openedFiles() const { return openedFiles_; }
     // The name a tile shows for a file named `name`.
@@ -121,6 +124,8 @@ private slots:
 
 private:
     [[nodiscard]] static ConversationPtr byName(const QString& name);
+    void addReadyFile(const QString& uid, int kind, const QString& name, const QByteArray& bytes,
+        const std::optional<QString>& caption);
 
     // First, so that they go last: no tile or session may outlive them.
     Installation<DownloadRegister> downloads_;
