@@ -52,6 +52,7 @@ public:
         TimeRowRole,
         TimeHiddenRole,
         MenuEntriesRole,
+        ReadyMenuEntriesRole,
         MenuEnabledRole,
         PendingGlyphRole,
         PendingColorRole,
