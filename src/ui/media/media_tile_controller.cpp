@@ -232,6 +232,15 @@ QVariantList MediaTileController::menuEntries() const
     return entries;
 }
 
+QString MediaTileController::uriList() const
+{
+    if (!view_.ready || !entry_) {
+        return {};
+    }
+    // Lines end in CR LF, as the format asks and as Qt's own drags write them.
+    return QString::fromLatin1(QUrl::fromLocalFile(entry_->filePath).toEncoded()) + u"\r\n"_qs;
+}
+
 void MediaTileController::chooseMenuEntry(int action)
 {
     switch (static_cast<TileMenuAction>(action)) {

@@ -45,6 +45,8 @@ class MediaTileController : public QObject {
     // The menu of a ready tile ("Save as…", "Show in folder"), maps of label and value; empty
     // while the file is not here.
     Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY changed)
+    // What a ready tile drags out of the window: a text/uri-list of the downloaded file.
+    Q_PROPERTY(QString uriList READ uriList NOTIFY changed)
 public:
     explicit MediaTileController(QObject* parent = nullptr);
     ~MediaTileController() override;
@@ -77,6 +79,7 @@ public:
     [[nodiscard]] bool confirmingOpen() const { return confirmingOpen_; }
     [[nodiscard]] QString runRiskText() const;
     [[nodiscard]] QVariantList menuEntries() const;
+    [[nodiscard]] QString uriList() const;
 
     // A click on the ring, the picture or the row: stop, start, open, or nothing. A file that can
     // run programs is not opened but waits for openAnyway or cancelOpen.

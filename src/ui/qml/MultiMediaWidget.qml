@@ -34,6 +34,17 @@ Item {
             tileMenu.popup(tile, x, y)
     }
 
+    // A ready tile drags its file out of the window, to a file manager or another program.
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.CopyAction
+    Drag.mimeData: ({ "text/uri-list": controller.uriList })
+    Drag.active: dragOut.active
+    DragHandler {
+        id: dragOut
+        objectName: "tileDrag"
+        enabled: controller.ready
+        target: null
+    }
 
     MediaTileController {
         id: controller

@@ -327,6 +327,9 @@ TestCase {
         verify(menuValues(menu).length > 0)
         verify(menuValues(menu).indexOf("menuEntry8") < 0)
         menu.close()
+        // Neither a not-ready tile nor its menu hands out a file to drag.
+        compare(tile.controller.uriList, "")
+        verify(!findChild(tile, "tileDrag").enabled)
     }
 
     function test_tileMenuOpensFromMouseAndKeyboard() {
@@ -425,5 +428,19 @@ TestCase {
         compare(findChild(saveAs, "saveFailureText").text,
                 "The file could not be saved there: the folder cannot be written")
         compare(TestDriver.readFile(TestDriver.fileUrl("no such folder/minutes.txt")), "")
+    }
+
+    function test_readyTileDragsItsFile() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        const content = "the notes\n"
+        TestDriver.addReadyFileMessage(uid, 4, "my notes ü.txt", content)
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        verify(findChild(tile, "tileDrag").enabled)
+        compare(tile.Drag.dragType, Drag.Automatic)
+        const uriList = tile.Drag.mimeData["text/uri-list"]
+        verify(uriList.startsWith("file:///"))
+        verify(uriList.endsWith("/my%20notes%20%C3%BC.txt\r\n"))
+        compare(TestDriver.readFile(uriList.trim()), content)
     }
 }
