@@ -293,13 +293,17 @@ private slots:
         AttachmentSaver saver;
         QSignalSpy finished(&saver, &AttachmentSaver::finished);
         saver.prepare(source, u"copy.bin"_qs);
+        // A second save accepted while the first still runs is not lost.
         saver.saveTo(QUrl::fromLocalFile(tmp_->filePath(u"copy.bin"_qs)));
+        saver.saveTo(QUrl::fromLocalFile(tmp_->filePath(u"second copy.bin"_qs)));
         QVERIFY(saver.busy());
-        QVERIFY(finished.wait());
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
         QCOMPARE(finished.takeFirst().at(0).toBool(), true);
         QVERIFY(!saver.busy());
         QCOMPARE(saver.errorText(), QString());
         QCOMPARE(sha256Of(tmp_->filePath(u"copy.bin"_qs)), sha256Of(source));
+        QCOMPARE(sha256Of(tmp_->filePath(u"second copy.bin"_qs)), sha256Of(source));
 
         QVERIFY(QFile::remove(source));
         saver.saveTo(QUrl::fromLocalFile(tmp_->filePath(u"again.bin"_qs)));

@@ -81,10 +81,9 @@ void AttachmentSaver::prepare(const QString& cachedPath, const QString& suggeste
 
 void AttachmentSaver::saveTo(const QUrl& target)
 {
-    if (busy_) {
-        return;
+    if (++running_ == 1) {
+        emit busyChanged();
     }
-    setBusy(true);
     // The copy goes on when the tile that asked for it goes; its result then has nobody to tell.
     QPointer<AttachmentSaver> self(this);
     QThreadPool::globalInstance()->start([self, source = cachedPath_, path = target.toLocalFile()] {
@@ -100,16 +99,10 @@ void AttachmentSaver::saveTo(const QUrl& target)
 void AttachmentSaver::finish(std::optional<SaveFailure> failure)
 {
     errorText_ = failure ? saveFailureText(*failure) : QString();
-    setBusy(false);
-    emit finished(!failure);
-}
-
-void AttachmentSaver::setBusy(bool busy)
-{
-    if (busy_ != busy) {
-        busy_ = busy;
+    if (--running_ == 0) {
         emit busyChanged();
     }
+    emit finished(!failure);
 }
 
 } // namespace vexora

@@ -39,12 +39,13 @@ public:
     [[nodiscard]] QString title() const { return saveAsLabel(); }
     [[nodiscard]] QUrl startFolder() const { return startFolder_; }
     [[nodiscard]] QUrl suggestedFile() const { return suggestedFile_; }
-    [[nodiscard]] bool busy() const { return busy_; }
+    [[nodiscard]] bool busy() const { return running_ > 0; }
     [[nodiscard]] QString errorText() const { return errorText_; }
 
     // The file to save and the name to offer; the dialog opens after this.
     Q_INVOKABLE void prepare(const QString& cachedPath, const QString& suggestedName);
-    // The dialog's accepted file: the copy starts on a worker; `finished` follows.
+    // The dialog's accepted file: the copy starts on a worker; `finished` follows. A second save
+    // started meanwhile runs beside the first.
     Q_INVOKABLE void saveTo(const QUrl& target);
 
 signals:
@@ -55,12 +56,11 @@ signals:
 
 private:
     void finish(std::optional<SaveFailure> failure);
-    void setBusy(bool busy);
 
     QString cachedPath_;
     QUrl startFolder_;
     QUrl suggestedFile_;
-    bool busy_ = false;
+    int running_ = 0;
     QString errorText_;
 };
 
