@@ -283,6 +283,8 @@ private slots:
         QCOMPARE(saver.startFolder(), QUrl::fromLocalFile(downloads));
         QCOMPARE(saver.suggestedFile(), QUrl::fromLocalFile(downloads + u"/report final.pdf"_qs));
         QCOMPARE(saver.title(), u"Save as\u2026"_qs);
+        saver.prepare(u"/nowhere"_qs, u"../../.profile"_qs);
+        QCOMPARE(saver.suggestedFile(), QUrl::fromLocalFile(downloads + u"/profile"_qs));
     }
 
     // The copy runs on a worker and reports back; a failure leaves its line for the user.

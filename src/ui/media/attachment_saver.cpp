@@ -75,7 +75,8 @@ void AttachmentSaver::prepare(const QString& cachedPath, const QString& suggeste
     cachedPath_ = cachedPath;
     const QString folder = attachmentSaveFolder();
     startFolder_ = QUrl::fromLocalFile(folder);
-    suggestedFile_ = suggestedSaveUrl(folder, suggestedName);
+    // Whoever asks, the offer stays one plain name inside the folder.
+    suggestedFile_ = suggestedSaveUrl(folder, safeSaveName(suggestedName));
     emit prepared();
 }
 

@@ -42,7 +42,7 @@ public:
     [[nodiscard]] bool busy() const { return running_ > 0; }
     [[nodiscard]] QString errorText() const { return errorText_; }
 
-    // The file to save and the name to offer; the dialog opens after this.
+    // The file to save and the name to offer (made safe here too); the dialog opens after this.
     Q_INVOKABLE void prepare(const QString& cachedPath, const QString& suggestedName);
     // The dialog's accepted file: the copy starts on a worker; `finished` follows. A second save
     // started meanwhile runs beside the first.

@@ -8,14 +8,18 @@ namespace vexora {
 
 QString suggestedSaveName(const FileData& file)
 {
-    const QByteArray checksum = file.fileChecksum.value_or(QByteArray());
-    QString name = downloadFileName(file.fileName, checksum);
+    const QString name = safeSaveName(file.fileName);
+    return name.isEmpty() ? QString::fromLatin1(file.fileChecksum.value_or(QByteArray()).toHex()) : name;
+}
+
+QString safeSaveName(const QString& name)
+{
+    QString safe = downloadFileName(name, {});
     qsizetype dots = 0;
-    while (dots < name.size() && name.at(dots) == u'.') {
+    while (dots < safe.size() && safe.at(dots) == u'.') {
         ++dots;
     }
-    name.remove(0, dots);
-    return name.isEmpty() ? QString::fromLatin1(checksum.toHex()) : name;
+    return safe.mid(dots);
 }
 
 QString saveStartFolder(const QString& downloadsFolder, bool downloadsExists, const QString& homeFolder)

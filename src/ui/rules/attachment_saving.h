@@ -15,6 +15,8 @@ namespace vexora {
 // Windows refuses, no invisible format characters), without leading dots, so that the copy does
 // not become a hidden file; the checksum in hex where nothing usable is left.
 [[nodiscard]] QString suggestedSaveName(const FileData& file);
+// The same rule for a name alone: empty where nothing usable is left.
+[[nodiscard]] QString safeSaveName(const QString& name);
 
 // The folder the save dialog starts in: the user's Downloads folder where there is one, else the
 // home folder.
