@@ -173,7 +173,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 PlainText {
                     objectName: "tileName"
-                    width: 200
+                    // A ready row keeps clear of its buttons.
+                    width: Math.min(200, (menuButton.visible ? menuButton.x : tile.width) - parent.x - 4)
                     text: controller.nameText
                     elide: Text.ElideRight
                     font.pixelSize: 14

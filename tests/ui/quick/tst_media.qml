@@ -279,6 +279,9 @@ TestCase {
         verify(button.visible)
         compare(button.Accessible.name, "Show in folder")
         compare(button.focusPolicy, Qt.TabFocus)
+        // The row's name keeps clear of the buttons beside it.
+        const name = findChild(tile, "tileName")
+        verify(name.mapToItem(tile, name.width, 0).x <= findChild(tile, "tileMenuButton").x)
     }
 
     // --- Saving attachments ---
