@@ -152,6 +152,48 @@ private slots:
         QVERIFY(!messageMenuEnabled(*withdrawn));
     }
 
+    // "Save as…" follows the attachment, not the message's state: offered while the file is
+    // downloaded, never for a text or a withdrawn message.
+    void saveAsOnlyWhileTheAttachmentIsHere_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("isFile");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QStringList>("expected");
+        const QString save = u"Save as\u2026"_qs;
+        QTest::newRow("received file, downloaded")
+            << State::Received << true << true
+            << QStringList { u"Reply"_qs, u"Forward"_qs, u"Copy text"_qs, save, u"Delete"_qs };
+        QTest::newRow("received file, not downloaded")
+            << State::Received << true << false
+            << QStringList { u"Reply"_qs, u"Forward"_qs, u"Copy text"_qs, u"Delete"_qs };
+        QTest::newRow("text") << State::Received << false << true
+                              << QStringList { u"Reply"_qs, u"Forward"_qs, u"Copy text"_qs, u"Delete"_qs };
+        QTest::newRow("sent file, downloaded") << State::Sent << true << true
+                                               << QStringList { u"Message info"_qs, u"Reply"_qs, u"Forward"_qs,
+                                                      u"Copy text"_qs, save, u"Retract"_qs, u"Delete"_qs };
+        QTest::newRow("failed file, downloaded")
+            << State::Failed << true << true << QStringList { u"Retry"_qs, u"Copy text"_qs, save, u"Delete"_qs };
+        QTest::newRow("pending file, downloaded")
+            << State::Pending << true << true << QStringList { u"Copy text"_qs, save, u"Delete"_qs };
+    }
+    void saveAsOnlyWhileTheAttachmentIsHere()
+    {
+        QFETCH(State, state);
+        QFETCH(bool, isFile);
+        QFETCH(bool, ready);
+        QFETCH(QStringList, expected);
+        const auto message = messageIn(state, isFile, false);
+        const QList<MessageMenuEntry> menu = messageMenu(*message, ready);
+        QCOMPARE(labels(menu), expected);
+        if (expected.contains(u"Save as\u2026"_qs)) {
+            QVERIFY(menu.contains(MessageMenuEntry { u"Save as\u2026"_qs, MessageAction::SaveAs }));
+            QCOMPARE(static_cast<int>(MessageAction::SaveAs), 8);
+        }
+        message->type = Message::WithdrawnType;
+        QVERIFY(!labels(messageMenu(*message, ready)).contains(u"Save as\u2026"_qs));
+    }
+
     // What "Copy text" copies, and where it is offered at all.
     void copyTextTakesWhatTheUserWrote_data()
     {

@@ -1,7 +1,9 @@
 #include "actions/message_actions.h"
 
+#include "rules/attachment_saving.h"
 #include "session/master_controller.h"
 #include "session/request_maker.h"
+#include "transfer/download_register.h"
 #include "util/emit_later.h"
 
 #include <QClipboard>
@@ -50,9 +52,27 @@ void MessageActions::choose(const QString& globalId, int action)
     case MessageAction::Retry:
         retry(message);
         break;
+    case MessageAction::SaveAs:
+        saveAs(*message);
+        break;
     case MessageAction::CopyText:
         break;
     }
+}
+
+void MessageActions::saveAs(const Message& message)
+{
+    if (!message.isFile || !message.fileData || !message.fileData->isAvailableForDownload()) {
+        return;
+    }
+    DownloadRegisterEntry* entry = DownloadRegister::instance().getFile(*message.fileData);
+    entry->forgetMissingFile(); // deleted since the menu opened: nothing to save
+    if (!entry->isReady) {
+        return;
+    }
+    emitLater(this, [this, path = entry->filePath, name = suggestedSaveName(*message.fileData)] {
+        emit saveAsRequested(path, name);
+    });
 }
 
 void MessageActions::confirm(bool yes)

@@ -35,11 +35,14 @@ public:
 signals:
     void confirmationRequested();
     void forwardRequested();
+    // "Save as…": the save dialog opens for the downloaded file, offering the name.
+    void saveAsRequested(const QString& cachedPath, const QString& suggestedName);
 
 private:
     void retry(const MessagePtr& message);
     void showInfo(const MessagePtr& message);
     void forwardTo(Conversation& target, const Message& message);
+    void saveAs(const Message& message);
 
     ConversationPtr conversation_;
     MasterController& controller_;

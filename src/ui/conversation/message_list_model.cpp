@@ -147,6 +147,8 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         return row.globalId;
     case MenuEntriesRole:
         return menuEntriesOf(row.menuEntries);
+    case ReadyMenuEntriesRole:
+        return menuEntriesOf(row.readyMenuEntries);
     case MenuEnabledRole:
         return row.menuEnabled;
     case PendingGlyphRole:
@@ -206,6 +208,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         { TimeRowRole, "timeRow" },
         { TimeHiddenRole, "timeHidden" },
         { MenuEntriesRole, "menuEntries" },
+        { ReadyMenuEntriesRole, "readyMenuEntries" },
         { MenuEnabledRole, "menuEnabled" },
         { PendingGlyphRole, "pendingGlyph" },
         { PendingColorRole, "pendingColor" },

@@ -54,6 +54,7 @@ public:
         TimeRowRole,
         TimeHiddenRole,
         MenuEntriesRole,
+        ReadyMenuEntriesRole,
         MenuEnabledRole,
         PendingGlyphRole,
         PendingColorRole,

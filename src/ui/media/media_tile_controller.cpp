@@ -4,6 +4,7 @@
 #include "media/open_safety.h"
 #include "platform/show_in_folder.h"
 #include "platform/thumbnail_image_provider.h"
+#include "rules/attachment_saving.h"
 #include "shell/message_rows.h"
 #include "transfer/download_register.h"
 
@@ -236,6 +237,39 @@ void MediaTileController::showInFolder()
     redraw();
     if (view_.ready && entry_) {
         vexora::showInFolder(entry_->filePath);
+    }
+}
+
+QVariantList MediaTileController::menuEntries() const
+{
+    QVariantList entries;
+    for (const TileMenuEntry& entry : tileMenu(view_.ready && entry_)) {
+        entries.append(QVariantMap { { u"label"_qs, entry.label }, { u"value"_qs, static_cast<int>(entry.action) } });
+    }
+    return entries;
+}
+
+QString MediaTileController::uriList() const
+{
+    if (!view_.ready || !entry_) {
+        return {};
+    }
+    // Lines end in CR LF, as the format asks and as Qt's own drags write them.
+    return QString::fromLatin1(QUrl::fromLocalFile(entry_->filePath).toEncoded()) + u"\r\n"_qs;
+}
+
+void MediaTileController::chooseMenuEntry(int action)
+{
+    switch (static_cast<TileMenuAction>(action)) {
+    case TileMenuAction::ShowInFolder:
+        showInFolder();
+        break;
+    case TileMenuAction::SaveAs:
+        redraw(); // the file may have gone since the menu opened
+        if (view_.ready && entry_) {
+            emit saveAsRequested(entry_->filePath, suggestedSaveName(*file_));
+        }
+        break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -41,6 +42,11 @@ class MediaTileController : public QObject {
     // A click asked to open a file that can run programs: the tile asks the user first.
     Q_PROPERTY(bool confirmingOpen READ confirmingOpen NOTIFY confirmingOpenChanged)
     Q_PROPERTY(QString runRiskText READ runRiskText CONSTANT)
+    // The menu of a ready tile ("Save as…", "Show in folder"), maps of label and value; empty
+    // while the file is not here.
+    Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY changed)
+    // What a ready tile drags out of the window: a text/uri-list of the downloaded file.
+    Q_PROPERTY(QString uriList READ uriList NOTIFY changed)
 public:
     explicit MediaTileController(QObject* parent = nullptr);
     ~MediaTileController() override;
@@ -72,6 +78,8 @@ public:
     [[nodiscard]] QString thumbnailSource() const { return thumbnailSource_; }
     [[nodiscard]] bool confirmingOpen() const { return confirmingOpen_; }
     [[nodiscard]] QString runRiskText() const;
+    [[nodiscard]] QVariantList menuEntries() const;
+    [[nodiscard]] QString uriList() const;
 
     // A click on the ring, the picture or the row: stop, start, open, or nothing. A ready photo
     // asks for the viewer instead; another ready file opens as openWithDefaultApplication does.
@@ -84,6 +92,8 @@ public:
     Q_INVOKABLE void cancelOpen();
     // The ready file in the desktop's file manager.
     Q_INVOKABLE void showInFolder();
+    // The tile menu's entry `action` (a TileMenuAction).
+    Q_INVOKABLE void chooseMenuEntry(int action);
     // Reads the row's message again; a descriptor that is still the same changes nothing. The
     // tile does this by itself when `messages` is an item model that reports a change.
     Q_INVOKABLE void reload();
@@ -94,6 +104,8 @@ signals:
     void confirmingOpenChanged();
     // A click on a ready photo that proved to be a picture: it is shown in the viewer.
     void viewRequested();
+    // "Save as…" on a ready tile: the save dialog opens for the downloaded file, offering the name.
+    void saveAsRequested(const QString& cachedPath, const QString& suggestedName);
 
 private:
     void loadFromRow();

@@ -10,6 +10,9 @@ DropArea {
 
     objectName: "fileDropArea"
     keys: ["text/uri-list"]
+    // A tile dragged out of this window carries a file that is already in the chat: the drag
+    // only passes over the conversation on its way out.
+    onEntered: (drag) => { if (drag.source) drag.accepted = false }
     onDropped: (drop) => {
         if (drop.hasUrls) {
             drop.acceptProposedAction()

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vexora.Ui
 
-// The dialogs of the message actions: the delete or retract confirmation and the forward dialog.
-// Neither closes on a click outside.
+// The dialogs of the message actions: the delete or retract confirmation and the forward dialog,
+// neither of which closes on a click outside, and the save dialog of an attachment.
 Item {
     id: dialogs
 
@@ -69,9 +69,15 @@ Item {
         }
     }
 
+    SaveAsDialog {
+        id: saveAs
+        objectName: "messageSaveAs"
+    }
+
     Connections {
         target: dialogs.actions
         function onConfirmationRequested() { confirmation.open() }
         function onForwardRequested() { forwardDialog.open() }
+        function onSaveAsRequested(cachedPath, suggestedName) { saveAs.saveAs(cachedPath, suggestedName) }
     }
 }

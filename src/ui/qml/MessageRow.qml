@@ -187,6 +187,7 @@ Item {
 
             // The attachment's tile, 8 pixels in from the bubble's sides.
             Loader {
+                id: tileLoader
                 objectName: "mediaTileLoader"
                 active: row.showsTile
                 sourceComponent: MultiMediaWidget {
@@ -305,7 +306,11 @@ Item {
     // --- The drop-down menu of message actions, in the bubble's corner while the pointer is over it ---
     required property string globalId
     required property var menuEntries
+    required property var readyMenuEntries
     required property bool menuEnabled
+    // "Save as…" is on offer while the bubble's tile has its file.
+    readonly property var shownMenuEntries: tileLoader.item && tileLoader.item.controller.ready
+                                            ? readyMenuEntries : menuEntries
 
     // The open menu keeps its button after the pointer has gone to the menu.
     property bool menuOpen: false
@@ -316,7 +321,7 @@ Item {
         anchors.right: bubble.right
         sourceComponent: ContextMenuButton {
             globalId: row.globalId
-            entries: row.menuEntries
+            entries: row.shownMenuEntries
             actions: row.controller.actions
             onMenuOpenChanged: row.menuOpen = menuOpen
         }
@@ -341,7 +346,7 @@ Item {
                 id: menu
                 objectName: "pointerMenu"
                 globalId: row.globalId
-                entries: row.menuEntries
+                entries: row.shownMenuEntries
                 actions: row.controller.actions
                 onClosed: if (row.menuFromKeyboard) row.ListView.view.forceActiveFocus()
             }

@@ -24,6 +24,31 @@ Item {
     activeFocusOnTab: true
     Keys.onReturnPressed: controller.activate()
     Keys.onSpacePressed: controller.activate()
+    Keys.onMenuPressed: openTileMenu(width - 24, 24)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+            openTileMenu(width - 24, 24)
+            event.accepted = true
+        }
+    }
+
+    // A ready tile's menu: from a right-click, the keyboard, or its menu button.
+    function openTileMenu(x, y) {
+        if (controller.menuEntries.length > 0)
+            tileMenu.popup(tile, x, y)
+    }
+
+    // A ready tile drags its file out of the window, to a file manager or another program.
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.CopyAction
+    Drag.mimeData: ({ "text/uri-list": controller.uriList })
+    Drag.active: dragOut.active
+    DragHandler {
+        id: dragOut
+        objectName: "tileDrag"
+        enabled: controller.ready
+        target: null
+    }
 
     MediaTileController {
         id: controller
@@ -154,7 +179,8 @@ Item {
                 PlainText {
                     objectName: "tileName"
                     visible: tile.markedName.length === 0
-                    width: 200
+                    // A ready row keeps clear of its buttons.
+                    width: Math.min(200, (menuButton.visible ? menuButton.x : tile.width) - parent.x - 4)
                     text: controller.nameText
                     elide: Text.ElideRight
                     font.pixelSize: 14
@@ -163,7 +189,7 @@ Item {
                 Text {
                     objectName: "markedTileName"
                     visible: tile.markedName.length > 0
-                    width: 200
+                    width: Math.min(200, (menuButton.visible ? menuButton.x : tile.width) - parent.x - 4)
                     textFormat: Text.RichText
                     text: tile.markedName
                     font.pixelSize: 14
@@ -184,7 +210,60 @@ Item {
         onTapped: controller.activate()
     }
 
+    // Before the bubble's own right-click menu: on a ready tile, the tile's menu.
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        enabled: controller.menuEntries.length > 0
+        onTapped: (point) => tile.openTileMenu(point.position.x, point.position.y)
+    }
+
     ToolButton {
+        id: menuButton
+        objectName: "tileMenuButton"
+        anchors.right: showInFolder.left
+        anchors.verticalCenter: showInFolder.verticalCenter
+        visible: controller.menuEntries.length > 0
+        text: IconFont.glyph(IconFont.Menu)
+        font.family: IconFont.family
+        font.pixelSize: 22
+        palette.buttonText: Theme.icon
+        focusPolicy: Qt.TabFocus
+        Accessible.name: IconFont.label(IconFont.Menu)
+        onClicked: tileMenu.popup(menuButton, 0, menuButton.height)
+    }
+
+    Menu {
+        id: tileMenu
+        objectName: "tileMenu"
+        Repeater {
+            model: controller.menuEntries
+            delegate: PlainMenuItem {
+                required property var modelData
+                objectName: "tileMenuEntry" + modelData.value
+                text: modelData.label
+                height: 32
+                onTriggered: controller.chooseMenuEntry(modelData.value)
+            }
+        }
+    }
+
+    // Made when first asked for: most tiles are never saved.
+    Loader {
+        id: saveDialog
+        active: false
+        sourceComponent: SaveAsDialog { objectName: "tileSaveAs" }
+    }
+    Connections {
+        target: controller
+        function onSaveAsRequested(cachedPath, suggestedName) {
+            saveDialog.active = true
+            saveDialog.item.saveAs(cachedPath, suggestedName)
+        }
+    }
+
+    ToolButton {
+        id: showInFolder
         objectName: "tileShowInFolder"
         anchors.right: parent.right
         anchors.top: controller.visual ? parent.top : undefined

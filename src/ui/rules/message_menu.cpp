@@ -1,25 +1,31 @@
 #include "rules/message_menu.h"
 
+#include "rules/attachment_saving.h"
+
 namespace vexora {
 
 namespace {
 
-void appendCopy(const Message& message, QList<MessageMenuEntry>& entries)
+// What the desktop does on its own with the message's words and file, in any state.
+void appendCopyAndSave(const Message& message, bool attachmentReady, QList<MessageMenuEntry>& entries)
 {
     if (!copyableText(message).isEmpty()) {
         entries.append({ u"Copy text"_qs, MessageAction::CopyText });
+    }
+    if (attachmentReady && message.isFile && messageMenuEnabled(message)) {
+        entries.append({ saveAsLabel(), MessageAction::SaveAs });
     }
 }
 
 } // namespace
 
-QList<MessageMenuEntry> messageMenu(const Message& message)
+QList<MessageMenuEntry> messageMenu(const Message& message, bool attachmentReady)
 {
     QList<MessageMenuEntry> entries;
     // A failed message whose retry is still on its way offers what a pending one does.
     if (message.isFailed && !message.isBeingSent) {
         entries.append({ u"Retry"_qs, MessageAction::Retry });
-        appendCopy(message, entries);
+        appendCopyAndSave(message, attachmentReady, entries);
         entries.append({ u"Delete"_qs, MessageAction::Delete });
         return entries;
     }
@@ -30,7 +36,7 @@ QList<MessageMenuEntry> messageMenu(const Message& message)
         entries.append({ u"Reply"_qs, MessageAction::Reply });
         entries.append({ u"Forward"_qs, MessageAction::Forward });
     }
-    appendCopy(message, entries);
+    appendCopyAndSave(message, attachmentReady, entries);
     if (!message.isPending && !message.isReceived) {
         entries.append({ u"Retract"_qs, MessageAction::Retract });
     }

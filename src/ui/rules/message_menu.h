@@ -16,6 +16,7 @@ enum class MessageAction : int {
     Retract = 5,
     Retry = 6,
     CopyText = 7,
+    SaveAs = 8,
 };
 
 struct MessageMenuEntry {
@@ -27,8 +28,9 @@ struct MessageMenuEntry {
 // The entries that fit the message's state, in menu order. The same for text and file messages
 // and for every kind of conversation, except that "Copy text" needs words to copy. A failed
 // message whose retry is still on its way offers what a pending one does, so that a second click
-// cannot start a second round of sends.
-[[nodiscard]] QList<MessageMenuEntry> messageMenu(const Message& message);
+// cannot start a second round of sends. "Save as…" is there while the attachment is downloaded,
+// `attachmentReady`, whatever the message's state.
+[[nodiscard]] QList<MessageMenuEntry> messageMenu(const Message& message, bool attachmentReady = false);
 // The words "Copy text" puts on the clipboard: a text message's text, a file message's caption;
 // empty when there is nothing the user wrote (a withdrawn message, a status line).
 [[nodiscard]] QString copyableText(const Message& message);

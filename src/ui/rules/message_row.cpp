@@ -231,6 +231,7 @@ MessageRowView decideMessageRow(
     row.bubbleMinWidth = bubbleMinimumWidth(message.isReceived);
     row.hoverActions = showsHoverActions(message);
     row.menuEntries = messageMenu(message);
+    row.readyMenuEntries = messageMenu(message, true);
     row.menuEnabled = messageMenuEnabled(message);
     row.accessibleText = messageAccessibleText(message, context.chatName);
     return row;

@@ -90,6 +90,8 @@ struct MessageRowView {
     bool hoverActions = false;
     QString globalId;
     QList<MessageMenuEntry> menuEntries;
+    // The same menu while the attachment is downloaded: the bubble's tile knows which applies.
+    QList<MessageMenuEntry> readyMenuEntries;
     bool menuEnabled = false;
     QString accessibleText;
 };

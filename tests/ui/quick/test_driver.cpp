@@ -337,6 +337,17 @@ QUrl TestDriver::writeFile(const QString& name, int size)
     return QUrl::fromLocalFile(file.fileName());
 }
 
+QUrl TestDriver::fileUrl(const QString& name) const
+{
+    return QUrl::fromLocalFile(files_.filePath(name));
+}
+
+QString TestDriver::readFile(const QUrl& url) const
+{
+    QFile file(url.toLocalFile());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 void TestDriver::addFileMessage(const QString& uid, int kind, const QString& name, int size, const QString& caption)
 {
     auto message = Message::create(QString(), session_->clock.nowMs());

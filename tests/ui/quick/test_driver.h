@@ -87,6 +87,10 @@ public:
     // --- Attachments ---
     // A file of `size` bytes in a folder of the test run; its URL.
     Q_INVOKABLE [[nodiscard]] QUrl writeFile(const QString& name, int size);
+    // Where a file `name` of the test run's folder would be; nothing is written.
+    Q_INVOKABLE [[nodiscard]] QUrl fileUrl(const QString& name) const;
+    // The content of a local file as text; empty when there is no such file.
+    Q_INVOKABLE [[nodiscard]] QString readFile(const QUrl& url) const;
     // Uploads of this dialog go to a server that takes the connection and never answers, so the
     // dialog stays in "Uploading" for as long as the test looks.
     Q_INVOKABLE void stallUploads(QObject* uploadDialogController);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Dialogs
 import QtTest
 import Vexora.Ui
 import VexoraTest
@@ -278,5 +279,171 @@ TestCase {
         verify(button.visible)
         compare(button.Accessible.name, "Show in folder")
         compare(button.focusPolicy, Qt.TabFocus)
+        // The row's name keeps clear of the buttons beside it.
+        const name = findChild(tile, "tileName")
+        verify(name.mapToItem(tile, name.width, 0).x <= findChild(tile, "tileMenuButton").x)
+    }
+
+    // --- Saving attachments ---
+
+    function newestRow(page) {
+        const list = findChild(page, "messageList")
+        tryVerify(() => list.itemAtIndex(0) !== null)
+        return list.itemAtIndex(0)
+    }
+
+    function menuValues(menu) {
+        const values = []
+        for (let i = 0; i < menu.count; ++i)
+            values.push(menu.itemAt(i).objectName)
+        return values
+    }
+
+    function menuEntry(menu, name) {
+        for (let i = 0; i < menu.count; ++i) {
+            if (menu.itemAt(i).objectName === name)
+                return menu.itemAt(i)
+        }
+        return null
+    }
+
+    // The bubble's menu opened from the keyboard, as the Menu key does it.
+    function openBubbleMenu(row) {
+        row.openMenuAtCorner()
+        const menu = findChild(row, "pointerMenu")
+        tryCompare(menu, "opened", true)
+        return menu
+    }
+
+    function test_saveAsIsOfferedOnlyForADownloadedFile() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        TestDriver.addFileMessage(uid, 3, "report.pdf", 1536, "")
+        const page = openPage(uid)
+        const row = newestRow(page)
+        const tile = findChild(row, "mediaTileLoader").item
+        compare(tile.controller.ready, false)
+        compare(tile.controller.menuEntries.length, 0)
+        verify(!findChild(tile, "tileMenuButton").visible)
+        mouseClick(tile, 150, 25, Qt.RightButton)
+        verify(!findChild(tile, "tileMenu").opened)
+        const menu = openBubbleMenu(row)
+        verify(menuValues(menu).length > 0)
+        verify(menuValues(menu).indexOf("menuEntry8") < 0)
+        menu.close()
+        // Neither a not-ready tile nor its menu hands out a file to drag.
+        compare(tile.controller.uriList, "")
+        verify(!findChild(tile, "tileDrag").enabled)
+    }
+
+    function test_tileMenuOpensFromMouseAndKeyboard() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        TestDriver.addReadyFileMessage(uid, 3, "report.pdf", "%PDF-1.7\n")
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        const menu = findChild(tile, "tileMenu")
+        compare(tile.controller.menuEntries.map(e => e.label), ["Save as\u2026", "Show in folder"])
+
+        mouseClick(tile, 100, 25, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        verify(!findChild(newestRow(page), "pointerMenu")) // the tile's menu, not the bubble's
+        compare(menuValues(menu), ["tileMenuEntry1", "tileMenuEntry2"])
+        keyClick(Qt.Key_Escape)
+        tryCompare(menu, "opened", false)
+
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_F10, Qt.ShiftModifier)
+        tryCompare(menu, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(menu, "opened", false)
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Menu)
+        tryCompare(menu, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(menu, "opened", false)
+
+        const button = findChild(tile, "tileMenuButton")
+        verify(button.visible)
+        mouseClick(button)
+        tryCompare(menu, "opened", true)
+        menu.close()
+        verify(findChild(tile, "tileShowInFolder").visible) // the folder button stays
+    }
+
+    // Accepting the dialog copies the downloaded file to the chosen name, as typed.
+    function saveThrough(saveAs, content, typed) {
+        const dialog = findChild(saveAs, "saveAsDialog")
+        tryCompare(dialog, "visible", true)
+        compare(dialog.title, "Save as\u2026")
+        compare(dialog.fileMode, FileDialog.SaveFile)
+        const target = TestDriver.fileUrl(typed)
+        saveAs.acceptFile(target)
+        const saver = findChild(saveAs, "attachmentSaver")
+        tryCompare(saver, "busy", false)
+        compare(saver.errorText, "")
+        compare(TestDriver.readFile(target), content)
+        verify(!dialog.visible)
+    }
+
+    function test_saveAsFromTheTileMenu() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        const content = "%PDF-1.7 quarterly\n"
+        TestDriver.addReadyFileMessage(uid, 3, "../quarterly report.pdf", content)
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        mouseClick(findChild(tile, "tileMenuButton"))
+        const menu = findChild(tile, "tileMenu")
+        tryCompare(menu, "opened", true)
+        mouseClick(menuEntry(menu, "tileMenuEntry1"))
+        tryCompare(menu, "opened", false)
+        const saveAs = findChild(tile, "tileSaveAs")
+        // The dialog offers the safe name of the download.
+        const offered = decodeURIComponent(findChild(saveAs, "saveAsDialog").selectedFile.toString())
+        verify(offered.endsWith("/quarterly report.pdf"), offered)
+        saveThrough(saveAs, content, "Q3 report, final")
+    }
+
+    function test_saveAsFromTheBubbleMenu() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        const content = "minutes of the meeting\n"
+        TestDriver.addReadyFileMessage(uid, 4, "minutes.txt", content)
+        const page = openPage(uid)
+        readyTile(page)
+        const row = newestRow(page)
+        const menu = openBubbleMenu(row)
+        const entry = menuEntry(menu, "menuEntry8")
+        verify(entry)
+        compare(entry.text, "Save as\u2026")
+        mouseClick(entry)
+        saveThrough(findChild(page, "messageSaveAs"), content, "Protokoll März")
+    }
+
+    function test_failedSaveIsToldInOneLine() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        TestDriver.addReadyFileMessage(uid, 4, "minutes.txt", "minutes\n")
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        tile.controller.chooseMenuEntry(1)
+        const saveAs = findChild(tile, "tileSaveAs")
+        tryCompare(findChild(saveAs, "saveAsDialog"), "visible", true)
+        saveAs.acceptFile(TestDriver.fileUrl("no such folder/minutes.txt"))
+        const failure = findChild(saveAs, "saveFailure")
+        tryCompare(failure, "opened", true)
+        compare(findChild(saveAs, "saveFailureText").text,
+                "The file could not be saved there: the folder cannot be written")
+        compare(TestDriver.readFile(TestDriver.fileUrl("no such folder/minutes.txt")), "")
+    }
+
+    function test_readyTileDragsItsFile() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        const content = "the notes\n"
+        TestDriver.addReadyFileMessage(uid, 4, "my notes ü.txt", content)
+        const page = openPage(uid)
+        const tile = readyTile(page)
+        verify(findChild(tile, "tileDrag").enabled)
+        compare(tile.Drag.dragType, Drag.Automatic)
+        const uriList = tile.Drag.mimeData["text/uri-list"]
+        verify(uriList.startsWith("file:///"))
+        verify(uriList.endsWith("/my%20notes%20%C3%BC.txt\r\n"))
+        compare(TestDriver.readFile(uriList.trim()), content)
     }
 }
