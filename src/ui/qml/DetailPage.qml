@@ -401,5 +401,10 @@ Rectangle {
         id: imageViewer
         messages: pageController.messages
         chatName: pageController.title
+        onSaveAsRequested: (path, name) => viewerSaveAs.saveAs(path, name)
+    }
+    SaveAsDialog {
+        id: viewerSaveAs
+        objectName: "viewerSaveAsDialog"
     }
 }

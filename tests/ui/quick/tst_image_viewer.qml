@@ -169,6 +169,16 @@ TestCase {
         compare(saveSpy.count, 1)
         verify(saveSpy.signalArguments[0][0].endsWith("newest.png"))
         compare(saveSpy.signalArguments[0][1], "newest.png")
+
+        // The page's save dialog takes it from there.
+        const saveAs = findChild(v.page, "viewerSaveAsDialog")
+        tryCompare(findChild(saveAs, "saveAsDialog"), "visible", true)
+        const target = TestDriver.fileUrl("kept photo")
+        saveAs.acceptFile(target)
+        const saver = findChild(saveAs, "attachmentSaver")
+        tryCompare(saver, "busy", false)
+        compare(saver.errorText, "")
+        verify(TestDriver.readFile(target).length > 0)
     }
 
     function test_buttonsAreReachedByTab() {
