@@ -158,7 +158,10 @@ Rectangle {
             delegate: MessageRow {
                 width: list.width
                 controller: pageController
-                onPhotoViewRequested: (row) => imageViewer.showRow(row)
+                onPhotoViewRequested: (row) => {
+                    imageViewer.active = true
+                    imageViewer.item.showRow(row)
+                }
             }
 
             function scrollPages(pages) {
@@ -383,10 +386,13 @@ Rectangle {
         actions: pageController.actions
     }
 
-    // --- The conversation's photos, over the whole window ---
-    ImageViewer {
+    // --- The conversation's photos, over the whole window, made on the first photo shown ---
+    Loader {
         id: imageViewer
-        messages: pageController.messages
-        chatName: pageController.title
+        active: false
+        sourceComponent: ImageViewer {
+            messages: pageController.messages
+            chatName: pageController.title
+        }
     }
 }
