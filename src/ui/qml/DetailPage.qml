@@ -171,7 +171,10 @@ Rectangle {
             delegate: MessageRow {
                 width: list.width
                 controller: pageController
-                onPhotoViewRequested: (row) => imageViewer.showRow(row)
+                onPhotoViewRequested: (row) => {
+                    imageViewer.active = true
+                    imageViewer.item.showRow(row)
+                }
             }
 
             function scrollPages(pages) {
@@ -396,12 +399,15 @@ Rectangle {
         actions: pageController.actions
     }
 
-    // --- The conversation's photos, over the whole window ---
-    ImageViewer {
+    // --- The conversation's photos, over the whole window, made on the first photo shown ---
+    Loader {
         id: imageViewer
-        messages: pageController.messages
-        chatName: pageController.title
-        onSaveAsRequested: (path, name) => viewerSaveAs.saveAs(path, name)
+        active: false
+        sourceComponent: ImageViewer {
+            messages: pageController.messages
+            chatName: pageController.title
+            onSaveAsRequested: (path, name) => viewerSaveAs.saveAs(path, name)
+        }
     }
     SaveAsDialog {
         id: viewerSaveAs

@@ -45,9 +45,11 @@ TestCase {
         const row = list.itemAtIndex(0)
         tryVerify(() => findChild(row, "tileController") !== null && findChild(row, "tileController").showsImage)
         const tile = findChild(row, "mediaTileLoader").item
-        const viewer = findChild(page, "imageViewer")
+        verify(findChild(page, "imageViewer") === null) // made on the first photo shown
         tile.forceActiveFocus()
         mouseClick(findChild(tile, "tileImage"))
+        tryVerify(() => findChild(page, "imageViewer") !== null)
+        const viewer = findChild(page, "imageViewer")
         tryCompare(viewer, "opened", true)
         const controller = viewer.controller
         tryVerify(() => controller.imageSource.length > 0 && controller.scale < 1)
