@@ -23,6 +23,11 @@ if(VEXORA_GZIP)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${_vexora_doc_dir})
 
+# Software centres list the application from its AppStream data.
+set(VEXORA_METAINFO ${CMAKE_BINARY_DIR}/packaging/vexora-desktop.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/vexora-desktop.metainfo.xml.in ${VEXORA_METAINFO} @ONLY)
+install(FILES ${VEXORA_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # Whom the package talks to is fixed in the build; a package for the demo world says so.
 set(_vexora_world "the pairing API at\n${VEXORA_PAIRING_URL}")
 if(VEXORA_PAIRING_URL STREQUAL "https://127.0.0.1:47441")
