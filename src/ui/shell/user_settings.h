@@ -1,0 +1,62 @@
+#pragma once
+
+#include "rules/preferences.h"
+#include "util/installed.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vexora {
+
+// The user's preferences, kept in a settings file of the configuration folder. Every change is
+// written at once. A file that cannot be read, or a value in it that means nothing, gives way to
+// the defaults with one log line, and the file is written again with what holds.
+class UserSettings final : public QObject, public Installable<UserSettings> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Installed by the application")
+    Q_PROPERTY(int appearance READ appearance WRITE setAppearance NOTIFY changed)
+    Q_PROPERTY(bool closeToTray READ closeToTray WRITE setCloseToTray NOTIFY changed)
+    Q_PROPERTY(bool spellChecking READ spellChecking WRITE setSpellChecking NOTIFY changed)
+    Q_PROPERTY(QString spellLanguage READ spellLanguage WRITE setSpellLanguage NOTIFY changed)
+    Q_PROPERTY(bool notifications READ notifications WRITE setNotifications NOTIFY changed)
+public:
+    // The file main uses: "vexora-desktop/settings.conf" in the user's configuration folder.
+    [[nodiscard]] static QString defaultFilePath();
+
+    explicit UserSettings(QString filePath, QObject* parent = nullptr);
+
+    [[nodiscard]] const Preferences& preferences() const { return preferences_; }
+    [[nodiscard]] QString filePath() const { return filePath_; }
+
+    [[nodiscard]] int appearance() const { return static_cast<int>(preferences_.appearance); }
+    void setAppearance(int appearance);
+    [[nodiscard]] bool closeToTray() const { return preferences_.closeToTray; }
+    void setCloseToTray(bool on);
+    [[nodiscard]] bool spellChecking() const { return preferences_.spellChecking; }
+    void setSpellChecking(bool on);
+    [[nodiscard]] QString spellLanguage() const { return preferences_.spellLanguage; }
+    void setSpellLanguage(const QString& name);
+    [[nodiscard]] bool notifications() const { return preferences_.notifications; }
+    void setNotifications(bool on);
+
+signals:
+    void changed();
+
+private:
+    friend class Installable<UserSettings>;
+    static std::unique_ptr<UserSettings> makeInert();
+
+    void load();
+    void change(const Preferences& preferences);
+    // False, with one log line, when the file could not be written.
+    bool save() const;
+
+    QString filePath_;
+    Preferences preferences_;
+};
+
+} // namespace vexora
