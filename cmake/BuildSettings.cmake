@@ -1,5 +1,5 @@
 # Settings fixed when the application is built. They become constants in a generated
-# header; the running program reads no configuration file, environment or command line.
+# header; no settings file, environment or command line of the running program changes them.
 set(VEXORA_PAIRING_URL "https://127.0.0.1:47441" CACHE STRING "Base URL of the pairing API")
 set(VEXORA_OBJECT_SERVER_URL "https://127.0.0.1:47442" CACHE STRING "Base URL of the object server")
 set(VEXORA_DOWNLOADS_URL "https://127.0.0.1:47441/downloads" CACHE STRING "The downloads web page")

@@ -5,6 +5,7 @@
 #include "platform/app_setup.h"
 #include "platform/single_instance.h"
 #include "shell/shell_services.h"
+#include "shell/user_settings.h"
 #ifdef Q_OS_WIN
 #include "platform/tray_notifier.h"
 #else
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
         ContentChecks::install(nullptr);
         DownloadRegister::install(nullptr);
         ShellServices::install(nullptr);
+        UserSettings::install(nullptr);
         MasterController::install(nullptr);
     });
     MasterController::install(std::make_unique<MasterController>(scheduler, makeMosquittoLinkFactory()));
@@ -76,6 +78,8 @@ int main(int argc, char* argv[])
     QObject::connect(&pairing, &QrManager::qrRequestFailed, services.get(), &ShellServices::qrRequestFailed);
     QObject::connect(&pairing, &QrManager::pairingFailed, services.get(), &ShellServices::pairingFailed);
     ShellServices::install(std::move(services));
+    UserSettings::install(std::make_unique<UserSettings>(UserSettings::defaultFilePath(),
+        Autostart(Autostart::defaultFolder(), QCoreApplication::applicationFilePath())));
     DownloadRegister::install(std::make_unique<DownloadRegister>());
     ContentChecks::install(std::make_unique<ContentChecks>());
     FileSends::install(std::make_unique<FileSends>());
@@ -86,6 +90,10 @@ int main(int argc, char* argv[])
     DbusNotifier notifier(QDBusConnection::sessionBus());
 #endif
     MessageNotifications notifications(notifier, session);
+    const UserSettings& settings = UserSettings::instance();
+    notifications.setEnabled(settings.notifications());
+    QObject::connect(&settings, &UserSettings::changed, &notifications,
+        [&notifications, &settings] { notifications.setEnabled(settings.notifications()); });
 
     QQmlApplicationEngine engine;
     restrictNetworkAccess(engine);

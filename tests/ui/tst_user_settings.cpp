@@ -169,6 +169,19 @@ private slots:
         QVERIFY(autostart.setEnabled(false)); // already off
     }
 
+    void startAtLoginIsTheAutostartEntry()
+    {
+        const QString folder = dir_.filePath(u"login"_qs);
+        UserSettings settings(settingsPath(), Autostart(folder, u"/usr/bin/vexora-desktop"_qs));
+        QSignalSpy changed(&settings, &UserSettings::changed);
+        settings.setStartAtLogin(true);
+        QVERIFY(QFile::exists(folder + u"/vexora-desktop.desktop"_qs));
+        QVERIFY(QFile::remove(folder + u"/vexora-desktop.desktop"_qs)); // the desktop's own settings
+        QVERIFY(!settings.startAtLogin());
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!QFile::exists(settingsPath())); // not a stored preference
+    }
+
     void autostartInAFolderThatRefuses()
     {
         const QString blocker = dir_.filePath(u"not-a-folder"_qs);

@@ -38,7 +38,7 @@ private slots:
     void menuAndSearchAndAddresses()
     {
         QCOMPARE(menuItems(QString()), QStringList());
-        QCOMPARE(menuItems(u"v1.0.0"_qs), QStringList({ u"v1.0.0"_qs, u"Logout"_qs }));
+        QCOMPARE(menuItems(u"v1.0.0"_qs), QStringList({ u"v1.0.0"_qs, u"Settings"_qs, u"Logout"_qs }));
 
         QCOMPARE(searchQuery(QString()), std::nullopt);
         QCOMPARE(searchQuery(u"   "_qs), std::nullopt);

@@ -34,11 +34,14 @@ QString Autostart::entryPath() const
 
 bool Autostart::enabled() const
 {
-    return QFile::exists(entryPath());
+    return !folder_.isEmpty() && QFile::exists(entryPath());
 }
 
 bool Autostart::setEnabled(bool enabled) const
 {
+    if (folder_.isEmpty()) {
+        return !enabled;
+    }
     if (!enabled) {
         if (!QFile::exists(entryPath()) || QFile::remove(entryPath())) {
             return true;

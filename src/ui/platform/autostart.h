@@ -10,8 +10,9 @@ namespace vexora {
 class Autostart {
 public:
     // `folder` is the autostart folder ("autostart" in the user's configuration folder for
-    // main); `program` the executable the entry starts.
-    Autostart(QString folder, QString program);
+    // main); `program` the executable the entry starts. Without a folder it is never on and
+    // cannot be turned on.
+    Autostart(QString folder = {}, QString program = {});
 
     [[nodiscard]] static QString defaultFolder();
     [[nodiscard]] QString entryPath() const;

@@ -37,7 +37,7 @@ QStringList menuItems(const QString& appVersion)
     if (appVersion.isEmpty()) {
         return {};
     }
-    return { appVersion, u"Logout"_qs };
+    return { appVersion, u"Settings"_qs, u"Logout"_qs };
 }
 
 std::optional<QString> searchQuery(const QString& text)

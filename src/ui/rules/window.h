@@ -31,7 +31,7 @@ struct PeerLight {
 // front, "(3) Vexora", while there are any. A negative count from the phone counts as none.
 [[nodiscard]] QString windowTitle(const QList<ConversationPtr>& conversations);
 
-// The master page's menu: nothing until the version is known, then it and "Logout".
+// The master page's menu: nothing until the version is known, then it, "Settings" and "Logout".
 [[nodiscard]] QStringList menuItems(const QString& appVersion);
 
 // What a search text asks for: nothing (the full list) when it is blank, otherwise the

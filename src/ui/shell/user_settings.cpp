@@ -34,9 +34,10 @@ QString UserSettings::defaultFilePath()
         + u"/vexora-desktop/settings.conf"_qs;
 }
 
-UserSettings::UserSettings(QString filePath, QObject* parent)
+UserSettings::UserSettings(QString filePath, Autostart autostart, QObject* parent)
     : QObject(parent)
     , filePath_(std::move(filePath))
+    , autostart_(std::move(autostart))
 {
     load();
 }
@@ -139,6 +140,13 @@ void UserSettings::setNotifications(bool on)
     Preferences next = preferences_;
     next.notifications = on;
     change(next);
+}
+
+void UserSettings::setStartAtLogin(bool on)
+{
+    if (on != startAtLogin() && autostart_.setEnabled(on)) {
+        emit changed();
+    }
 }
 
 } // namespace vexora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/autostart.h"
 #include "rules/preferences.h"
 #include "util/installed.h"
 
@@ -13,7 +14,8 @@ namespace vexora {
 
 // The user's preferences, kept in a settings file of the configuration folder. Every change is
 // written at once. A file that cannot be read, or a value in it that means nothing, gives way to
-// the defaults with one log line, and the file is written again with what holds.
+// the defaults with one log line, and the file is written again with what holds. Starting at
+// login is the autostart entry's presence.
 class UserSettings final : public QObject, public Installable<UserSettings> {
     Q_OBJECT
     QML_ELEMENT
@@ -23,11 +25,12 @@ class UserSettings final : public QObject, public Installable<UserSettings> {
     Q_PROPERTY(bool spellChecking READ spellChecking WRITE setSpellChecking NOTIFY changed)
     Q_PROPERTY(QString spellLanguage READ spellLanguage WRITE setSpellLanguage NOTIFY changed)
     Q_PROPERTY(bool notifications READ notifications WRITE setNotifications NOTIFY changed)
+    Q_PROPERTY(bool startAtLogin READ startAtLogin WRITE setStartAtLogin NOTIFY changed)
 public:
     // The file main uses: "vexora-desktop/settings.conf" in the user's configuration folder.
     [[nodiscard]] static QString defaultFilePath();
 
-    explicit UserSettings(QString filePath, QObject* parent = nullptr);
+    explicit UserSettings(QString filePath, Autostart autostart = {}, QObject* parent = nullptr);
 
     [[nodiscard]] const Preferences& preferences() const { return preferences_; }
     [[nodiscard]] QString filePath() const { return filePath_; }
@@ -42,6 +45,8 @@ public:
     void setSpellLanguage(const QString& name);
     [[nodiscard]] bool notifications() const { return preferences_.notifications; }
     void setNotifications(bool on);
+    [[nodiscard]] bool startAtLogin() const { return autostart_.enabled(); }
+    void setStartAtLogin(bool on);
 
 signals:
     void changed();
@@ -56,6 +61,7 @@ private:
     bool save() const;
 
     QString filePath_;
+    Autostart autostart_;
     Preferences preferences_;
 };
 

@@ -5,6 +5,7 @@
 #include "rules/file_kinds.h"
 #include "shell/positioned_list.h"
 #include "shell/shell_services.h"
+#include "shell/user_settings.h"
 #include "transfer/download_register.h"
 #include "transfer/transfer_paths.h"
 #include "util/ids.h"
@@ -43,6 +44,7 @@ TestDriver::~TestDriver()
 {
     QDesktopServices::unsetUrlHandler(u"file"_qs);
     ShellServices::install(nullptr);
+    UserSettings::install(nullptr);
     session_.reset();
 }
 
@@ -73,6 +75,26 @@ void TestDriver::reset()
         });
     services->appVersion = u"1.0.0"_qs;
     ShellServices::install(std::move(services));
+    installFreshSettings();
+}
+
+void TestDriver::installFreshSettings()
+{
+    QFile::remove(files_.filePath(u"settings.conf"_qs));
+    const Autostart autostart(files_.filePath(u"autostart"_qs), u"/usr/bin/vexora-desktop"_qs);
+    autostart.setEnabled(false);
+    UserSettings::install(std::make_unique<UserSettings>(files_.filePath(u"settings.conf"_qs), autostart));
+}
+
+QString TestDriver::settingsFileText() const
+{
+    QFile file(files_.filePath(u"settings.conf"_qs));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool TestDriver::autostartEntryExists() const
+{
+    return QFile::exists(files_.filePath(u"autostart/vexora-desktop.desktop"_qs));
 }
 
 void TestDriver::lifecycle(int value)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "shell/user_settings.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace vexora {
+
+// The settings page over the master column: the user's settings, each applied as it changes.
+class SettingsPageController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vexora::UserSettings* settings READ settings CONSTANT)
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] static UserSettings* settings() { return &UserSettings::instance(); }
+};
+
+} // namespace vexora
