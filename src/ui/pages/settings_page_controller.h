@@ -12,10 +12,16 @@ class SettingsPageController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vexora::UserSettings* settings READ settings CONSTANT)
+    // Why "Close to tray" cannot be turned on.
+    Q_PROPERTY(QString noTrayText READ noTrayText CONSTANT)
 public:
     using QObject::QObject;
 
     [[nodiscard]] static UserSettings* settings() { return &UserSettings::instance(); }
+    [[nodiscard]] static QString noTrayText()
+    {
+        return u"This desktop shows no tray icons, so closing the window quits Vexora."_qs;
+    }
 };
 
 } // namespace vexora

@@ -67,6 +67,24 @@ Rectangle {
                 onChosen: on => page.settings.notifications = on
             }
             SettingSwitch {
+                objectName: "closeToTraySwitch"
+                text: "Close to tray"
+                enabled: page.settings.trayAvailable
+                value: page.settings.closeToTray && page.settings.trayAvailable
+                onChosen: on => page.settings.closeToTray = on
+            }
+            PlainText {
+                objectName: "noTrayNote"
+                visible: !page.settings.trayAvailable
+                x: 16
+                width: page.width - 32
+                bottomPadding: 8
+                wrapMode: Text.Wrap
+                text: controller.noTrayText
+                color: Theme.textMuted
+                font.pixelSize: 13
+            }
+            SettingSwitch {
                 objectName: "startAtLoginSwitch"
                 text: "Start at login"
                 value: page.settings.startAtLogin

@@ -142,6 +142,14 @@ void UserSettings::setNotifications(bool on)
     change(next);
 }
 
+void UserSettings::setTrayAvailable(bool available)
+{
+    if (available != trayAvailable_) {
+        trayAvailable_ = available;
+        emit changed();
+    }
+}
+
 void UserSettings::setStartAtLogin(bool on)
 {
     if (on != startAtLogin() && autostart_.setEnabled(on)) {

@@ -26,6 +26,8 @@ class UserSettings final : public QObject, public Installable<UserSettings> {
     Q_PROPERTY(QString spellLanguage READ spellLanguage WRITE setSpellLanguage NOTIFY changed)
     Q_PROPERTY(bool notifications READ notifications WRITE setNotifications NOTIFY changed)
     Q_PROPERTY(bool startAtLogin READ startAtLogin WRITE setStartAtLogin NOTIFY changed)
+    // Whether the desktop has a tray to close to; without one closing the window quits.
+    Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY changed)
 public:
     // The file main uses: "vexora-desktop/settings.conf" in the user's configuration folder.
     [[nodiscard]] static QString defaultFilePath();
@@ -47,6 +49,8 @@ public:
     void setNotifications(bool on);
     [[nodiscard]] bool startAtLogin() const { return autostart_.enabled(); }
     void setStartAtLogin(bool on);
+    [[nodiscard]] bool trayAvailable() const { return trayAvailable_; }
+    void setTrayAvailable(bool available);
 
 signals:
     void changed();
@@ -63,6 +67,7 @@ private:
     QString filePath_;
     Autostart autostart_;
     Preferences preferences_;
+    bool trayAvailable_ = false;
 };
 
 } // namespace vexora

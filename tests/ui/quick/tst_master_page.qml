@@ -243,6 +243,9 @@ TestCase {
         compare(notifications.checked, false)
         verify(TestDriver.settingsFileText().includes("notifications=false"))
 
+        // No tray in this test's world: the switch says why it cannot be turned on, and Tab passes it.
+        compare(findChild(shell, "closeToTraySwitch").enabled, false)
+        verify(findChild(shell, "noTrayNote").visible)
         keyClick(Qt.Key_Tab)
         const startAtLogin = findChild(shell, "startAtLoginSwitch")
         compare(startAtLogin.activeFocus, true)
