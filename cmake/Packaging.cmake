@@ -59,5 +59,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qtquick-dialogs, qml6-module-qtquick-shapes, qml6-module-qt-labs-folderlistmodel, fonts-noto-core, fonts-noto-color-emoji, fonts-material-design-icons-iconfont")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Spell checking works with any hunspell dictionary; English comes along unless declined.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us")
 
 include(CPack)

@@ -5,6 +5,7 @@
 #include "platform/app_setup.h"
 #include "platform/launcher_entry.h"
 #include "platform/single_instance.h"
+#include "platform/spell_checker.h"
 #include "platform/tray_icon.h"
 #include "shell/shell_services.h"
 #include "shell/user_settings.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
         ContentChecks::install(nullptr);
         DownloadRegister::install(nullptr);
         ShellServices::install(nullptr);
+        SpellChecker::install(nullptr);
         UserSettings::install(nullptr);
         MasterController::install(nullptr);
     });
@@ -86,10 +88,15 @@ int main(int argc, char* argv[])
     DbusNotifier notifier(QDBusConnection::sessionBus());
 #endif
     MessageNotifications notifications(notifier, session);
+    SpellChecker::install(
+        std::make_unique<SpellChecker>(SpellChecker::defaultFolders(), SpellChecker::defaultWordListPath()));
     const UserSettings& settings = UserSettings::instance();
-    notifications.setEnabled(settings.notifications());
-    QObject::connect(&settings, &UserSettings::changed, &notifications,
-        [&notifications, &settings] { notifications.setEnabled(settings.notifications()); });
+    const auto applySettings = [&notifications, &settings] {
+        notifications.setEnabled(settings.notifications());
+        applySpellingSettings(settings, *SpellChecker::installedOrNull());
+    };
+    applySettings();
+    QObject::connect(&settings, &UserSettings::changed, &notifications, applySettings);
 
     QQmlApplicationEngine engine;
     restrictNetworkAccess(engine);

@@ -90,6 +90,34 @@ Rectangle {
                 value: page.settings.startAtLogin
                 onChosen: on => page.settings.startAtLogin = on
             }
+            SettingSwitch {
+                objectName: "spellCheckingSwitch"
+                text: "Spell checking"
+                enabled: controller.dictionaries.length > 0
+                value: page.settings.spellChecking && enabled
+                onChosen: on => page.settings.spellChecking = on
+            }
+            ComboBox {
+                objectName: "spellLanguageBox"
+                x: 16
+                width: page.width - 32
+                visible: controller.dictionaries.length > 0
+                enabled: page.settings.spellChecking
+                model: controller.dictionaries
+                currentIndex: controller.dictionaryIndex
+                Accessible.name: "Spelling language"
+                onActivated: index => controller.chooseDictionary(index)
+            }
+            PlainText {
+                objectName: "noDictionaryNote"
+                visible: controller.dictionaries.length === 0
+                x: 16
+                width: page.width - 32
+                wrapMode: Text.Wrap
+                text: controller.noDictionaryText
+                color: Theme.textMuted
+                font.pixelSize: 13
+            }
         }
 
         Item { Layout.fillHeight: true }

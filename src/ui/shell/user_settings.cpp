@@ -1,5 +1,6 @@
 #include "shell/user_settings.h"
 
+#include "platform/spell_checker.h"
 #include "util/log.h"
 
 #include <QDir>
@@ -147,6 +148,14 @@ void UserSettings::setTrayAvailable(bool available)
     if (available != trayAvailable_) {
         trayAvailable_ = available;
         emit changed();
+    }
+}
+
+void applySpellingSettings(const UserSettings& settings, SpellChecker& spelling)
+{
+    spelling.setEnabled(settings.spellChecking());
+    if (settings.spellChecking()) {
+        spelling.load(settings.spellLanguage());
     }
 }
 

@@ -12,6 +12,8 @@
 
 namespace vexora {
 
+class SpellChecker;
+
 // The user's preferences, kept in a settings file of the configuration folder. Every change is
 // written at once. A file that cannot be read, or a value in it that means nothing, gives way to
 // the defaults with one log line, and the file is written again with what holds. Starting at
@@ -69,5 +71,8 @@ private:
     Preferences preferences_;
     bool trayAvailable_ = false;
 };
+
+// Brings the spell checker in line with the settings: on or off, and the chosen dictionary.
+void applySpellingSettings(const UserSettings& settings, SpellChecker& spelling);
 
 } // namespace vexora

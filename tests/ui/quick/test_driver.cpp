@@ -2,6 +2,7 @@
 
 #include "media/upload_dialog_controller.h"
 #include "platform/restricted_network_access.h"
+#include "platform/spell_checker.h"
 #include "rules/file_kinds.h"
 #include "shell/positioned_list.h"
 #include "shell/shell_services.h"
@@ -45,6 +46,7 @@ TestDriver::~TestDriver()
     QDesktopServices::unsetUrlHandler(u"file"_qs);
     ShellServices::install(nullptr);
     UserSettings::install(nullptr);
+    SpellChecker::install(nullptr);
     session_.reset();
 }
 
@@ -81,9 +83,17 @@ void TestDriver::reset()
 void TestDriver::installFreshSettings()
 {
     QFile::remove(files_.filePath(u"settings.conf"_qs));
+    QFile::remove(files_.filePath(u"words.txt"_qs));
     const Autostart autostart(files_.filePath(u"autostart"_qs), u"/usr/bin/vexora-desktop"_qs);
     autostart.setEnabled(false);
-    UserSettings::install(std::make_unique<UserSettings>(files_.filePath(u"settings.conf"_qs), autostart));
+    auto settings = std::make_unique<UserSettings>(files_.filePath(u"settings.conf"_qs), autostart);
+    auto spelling = std::make_unique<SpellChecker>(SpellChecker::defaultFolders(), files_.filePath(u"words.txt"_qs));
+    // The dictionary of this machine's setup, whatever the test process's language.
+    spelling->load(u"en_US"_qs);
+    connect(settings.get(), &UserSettings::changed, spelling.get(),
+        [settings = settings.get(), spelling = spelling.get()] { applySpellingSettings(*settings, *spelling); });
+    UserSettings::install(std::move(settings));
+    SpellChecker::install(std::move(spelling));
 }
 
 QString TestDriver::settingsFileText() const
