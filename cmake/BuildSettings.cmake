@@ -1,8 +1,11 @@
 # Settings fixed when the application is built. They become constants in a generated
-# header; the running program reads no configuration file, environment or command line.
+# header; no settings file, environment or command line of the running program changes them.
 set(VEXORA_PAIRING_URL "https://127.0.0.1:47441" CACHE STRING "Base URL of the pairing API")
 set(VEXORA_OBJECT_SERVER_URL "https://127.0.0.1:47442" CACHE STRING "Base URL of the object server")
 set(VEXORA_DOWNLOADS_URL "https://127.0.0.1:47441/downloads" CACHE STRING "The downloads web page")
+# Where the pictures of docs/ are published for software centres (the package's AppStream data).
+set(VEXORA_SCREENSHOTS_URL "${VEXORA_DOWNLOADS_URL}/screenshots" CACHE STRING
+  "Base URL of the published screenshots")
 # The pairing API is trusted through the system roots plus the certificates of an optional PEM
 # file. Development builds (the dev and asan presets) add the demo world's CA, made by
 # ./dev setup, so they run the demo; a release build trusts nothing extra unless told to.

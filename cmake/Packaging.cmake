@@ -23,6 +23,11 @@ if(VEXORA_GZIP)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${_vexora_doc_dir})
 
+# Software centres list the application from its AppStream data.
+set(VEXORA_METAINFO ${CMAKE_BINARY_DIR}/packaging/vexora-desktop.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/vexora-desktop.metainfo.xml.in ${VEXORA_METAINFO} @ONLY)
+install(FILES ${VEXORA_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # Whom the package talks to is fixed in the build; a package for the demo world says so.
 set(_vexora_world "the pairing API at\n${VEXORA_PAIRING_URL}")
 if(VEXORA_PAIRING_URL STREQUAL "https://127.0.0.1:47441")
@@ -54,5 +59,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-qtquick-dialogs, qml6-module-qtquick-shapes, qml6-module-qt-labs-folderlistmodel, fonts-noto-core, fonts-noto-color-emoji, fonts-material-design-icons-iconfont")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Spell checking works with any hunspell dictionary; English comes along unless declined.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us")
 
 include(CPack)

@@ -3,8 +3,12 @@
 #include "model/conversation.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
+#include "platform/launcher_entry.h"
 #include "platform/single_instance.h"
+#include "platform/spell_checker.h"
+#include "platform/tray_icon.h"
 #include "shell/shell_services.h"
+#include "shell/user_settings.h"
 #ifdef Q_OS_WIN
 #include "platform/tray_notifier.h"
 #else
@@ -12,16 +16,14 @@
 #endif
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "shell/desktop_presence.h"
 #include "shell/message_notifications.h"
 #include "transfer/download_register.h"
 #include "util/clock.h"
 #include "vexora/build_settings.h"
 
-#ifdef Q_OS_WIN
 #include <QApplication>
-#else
 #include <QDBusConnection>
-#endif
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLocale>
@@ -38,12 +40,8 @@ using namespace vexora;
 int main(int argc, char* argv[])
 {
     qSetMessagePattern(u"%{message}"_qs);
-#ifdef Q_OS_WIN
-    // The tray icon the notifier uses belongs to QtWidgets, which needs a QApplication.
+    // The tray icon belongs to QtWidgets, which needs a QApplication.
     QApplication app(argc, argv);
-#else
-    QGuiApplication app(argc, argv);
-#endif
     QGuiApplication::setApplicationName(u"Vexora"_qs);
     QGuiApplication::setApplicationVersion(QStringLiteral(VEXORA_VERSION));
     QGuiApplication::setDesktopFileName(u"vexora-desktop"_qs);
@@ -64,6 +62,8 @@ int main(int argc, char* argv[])
         ContentChecks::install(nullptr);
         DownloadRegister::install(nullptr);
         ShellServices::install(nullptr);
+        SpellChecker::install(nullptr);
+        UserSettings::install(nullptr);
         MasterController::install(nullptr);
     });
     MasterController::install(std::make_unique<MasterController>(scheduler, makeMosquittoLinkFactory()));
@@ -76,6 +76,8 @@ int main(int argc, char* argv[])
     QObject::connect(&pairing, &QrManager::qrRequestFailed, services.get(), &ShellServices::qrRequestFailed);
     QObject::connect(&pairing, &QrManager::pairingFailed, services.get(), &ShellServices::pairingFailed);
     ShellServices::install(std::move(services));
+    UserSettings::install(std::make_unique<UserSettings>(UserSettings::defaultFilePath(),
+        Autostart(Autostart::defaultFolder(), QCoreApplication::applicationFilePath())));
     DownloadRegister::install(std::make_unique<DownloadRegister>());
     ContentChecks::install(std::make_unique<ContentChecks>());
     FileSends::install(std::make_unique<FileSends>());
@@ -86,6 +88,15 @@ int main(int argc, char* argv[])
     DbusNotifier notifier(QDBusConnection::sessionBus());
 #endif
     MessageNotifications notifications(notifier, session);
+    SpellChecker::install(
+        std::make_unique<SpellChecker>(SpellChecker::defaultFolders(), SpellChecker::defaultWordListPath()));
+    const UserSettings& settings = UserSettings::instance();
+    const auto applySettings = [&notifications, &settings] {
+        notifications.setEnabled(settings.notifications());
+        applySpellingSettings(settings, *SpellChecker::installedOrNull());
+    };
+    applySettings();
+    QObject::connect(&settings, &UserSettings::changed, &notifications, applySettings);
 
     QQmlApplicationEngine engine;
     restrictNetworkAccess(engine);
@@ -98,16 +109,22 @@ int main(int argc, char* argv[])
     if (engine.rootObjects().isEmpty()) {
         return 1;
     }
-    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())) {
-        placeWindow(*window);
-        window->show();
-        window->requestActivate();
-        QObject::connect(&singleInstance, &SingleInstance::activationRequested, window, [window] {
-            window->show();
-            window->raise();
-            window->requestActivate();
-        });
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (!window) {
+        return 1;
     }
+    placeWindow(*window);
+    std::unique_ptr<TrayIcon> tray = TrayIcon::available() ? std::make_unique<TrayIcon>() : nullptr;
+    UserSettings::instance().setTrayAvailable(tray != nullptr);
+    LauncherEntry launcher(QDBusConnection::sessionBus(), QGuiApplication::desktopFileName() + u".desktop"_qs);
+    DesktopPresence presence(*window, tray.get(), launcher, UserSettings::instance());
+    if (tray) {
+        QObject::connect(tray.get(), &TrayIcon::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    if (!DesktopPresence::startsHidden(QCoreApplication::arguments(), tray != nullptr)) {
+        presence.showWindow();
+    }
+    QObject::connect(&singleInstance, &SingleInstance::activationRequested, &presence, &DesktopPresence::showWindow);
 
     const int status = QGuiApplication::exec();
     return status;

@@ -441,7 +441,7 @@ private slots:
         ShellServices::instance().appVersion.clear();
         QCOMPARE(MasterPageController().menuItems(), QStringList());
         ShellServices::instance().appVersion = u"1.0.0"_qs;
-        QCOMPARE(MasterPageController().menuItems(), QStringList({ u"v1.0.0"_qs, u"Logout"_qs }));
+        QCOMPARE(MasterPageController().menuItems(), QStringList({ u"v1.0.0"_qs, u"Settings"_qs, u"Logout"_qs }));
     }
 };
 

@@ -33,12 +33,22 @@ private slots:
         QCOMPARE(windowTitle({ ann, bob, team }), u"(7) Vexora"_qs);
         bob->unreadCount = -3; // nonsense from the phone
         QCOMPARE(windowTitle({ ann, bob, team }), u"(2) Vexora"_qs);
+        QCOMPARE(unreadCount({ ann, bob, team }), 2);
+    }
+
+    void trayBadge()
+    {
+        const QList<std::pair<qint64, QString>> cases { { -1, QString() }, { 0, QString() }, { 1, u"1"_qs },
+            { 99, u"99"_qs }, { 100, u"99+"_qs }, { 123456789012, u"99+"_qs } };
+        for (const auto& [unread, text] : cases) {
+            QCOMPARE(trayBadgeText(unread), text);
+        }
     }
 
     void menuAndSearchAndAddresses()
     {
         QCOMPARE(menuItems(QString()), QStringList());
-        QCOMPARE(menuItems(u"v1.0.0"_qs), QStringList({ u"v1.0.0"_qs, u"Logout"_qs }));
+        QCOMPARE(menuItems(u"v1.0.0"_qs), QStringList({ u"v1.0.0"_qs, u"Settings"_qs, u"Logout"_qs }));
 
         QCOMPARE(searchQuery(QString()), std::nullopt);
         QCOMPARE(searchQuery(u"   "_qs), std::nullopt);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the package into a fresh Debian 12 root and checks it as a user's machine would see it:
-# every library found, the first screen drawn offscreen within 10 s, a valid launcher entry,
-# nothing left behind by `apt remove`, and no lintian error. Needs root (chroot), debootstrap and
-# the Debian package registry. Usage: tools/package/check_deb.sh [path/to/vexora-desktop_*.deb]
+# every library found, the first screen drawn offscreen within 10 s, a valid launcher entry and
+# AppStream data, nothing left behind by `apt remove`, and no lintian error. Needs root (chroot),
+# debootstrap and the Debian package registry. Usage: tools/package/check_deb.sh [path/to/vexora-desktop_*.deb]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 
@@ -69,6 +69,11 @@ check "desktop-file-validate accepts the launcher entry" \
   desktop-file-validate "$root/usr/share/applications/vexora-desktop.desktop"
 check "the launcher entry matches the desktop file name" \
   grep -q '^Icon=vexora-desktop$' "$root/usr/share/applications/vexora-desktop.desktop"
+metainfo="$root/usr/share/metainfo/vexora-desktop.metainfo.xml"
+check "appstreamcli validate finds no error or warning in the AppStream data" \
+  appstreamcli validate --no-net "$metainfo"
+check "the AppStream data launches the package's desktop entry" \
+  grep -q '<launchable type="desktop-id">vexora-desktop.desktop</launchable>' "$metainfo"
 
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq vexora-desktop >/dev/null 2>&1
 left=""

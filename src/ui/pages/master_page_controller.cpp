@@ -65,6 +65,8 @@ void MasterPageController::choiceAction(const QString& label)
 {
     if (label == u"Logout") {
         logout();
+    } else if (label == u"Settings" && router_) {
+        router_->pushNamed(u"/SettingsPage"_qs);
     }
 }
 

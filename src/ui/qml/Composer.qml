@@ -83,6 +83,49 @@ ColumnLayout {
                         composer.updateMentions()
                     }
                     onCursorPositionChanged: composer.updateMentions()
+
+                    ComposerSpelling {
+                        id: spelling
+                        document: field.textDocument
+                        onReplaceRequested: (start, length, replacement) => {
+                            field.remove(start, start + length)
+                            field.insert(start, replacement)
+                        }
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: (eventPoint) => spellMenu.offer(field.positionAt(eventPoint.position.x, eventPoint.position.y),
+                                                                  eventPoint.position)
+                    }
+                    Keys.onMenuPressed: spellMenu.offer(field.cursorPosition, field.cursorRectangle.center)
+
+                    // The misspelt word under the pointer (or the caret): its suggestions, keeping it, ignoring it.
+                    Menu {
+                        id: spellMenu
+                        objectName: "spellMenu"
+                        property var found: ({})
+
+                        function offer(position, point) {
+                            found = spelling.misspeltWordAt(field.text, position)
+                            if (found.word === undefined)
+                                return
+                            x = point.x
+                            y = point.y
+                            open()
+                        }
+
+                        Repeater {
+                            model: spellMenu.found.entries || []
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "spell_" + modelData.action
+                                text: modelData.label
+                                font.bold: modelData.action === "replace"
+                                onTriggered: spelling.choose(spellMenu.found, modelData)
+                            }
+                        }
+                        onClosed: field.forceActiveFocus()
+                    }
                     Keys.onPressed: (event) => {
                         if (event.matches(StandardKey.Paste) && composer.uploads && composer.uploads.paste()) {
                             event.accepted = true

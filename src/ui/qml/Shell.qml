@@ -46,4 +46,14 @@ Item {
             router: shell.router
         }
     }
+
+    Loader {
+        objectName: "settingsPageLoader"
+        width: 350
+        height: shell.height
+        active: shell.router.settingsPageOpen
+        sourceComponent: SettingsPage {
+            router: shell.router
+        }
+    }
 }

@@ -21,7 +21,7 @@ PeerLight peerLight(bool online)
     return { icons::PhoneNotConnected, 28, 20, currentPalette().offline };
 }
 
-QString windowTitle(const QList<ConversationPtr>& conversations)
+qint64 unreadCount(const QList<ConversationPtr>& conversations)
 {
     qint64 unread = 0;
     for (const ConversationPtr& conversation : conversations) {
@@ -29,7 +29,22 @@ QString windowTitle(const QList<ConversationPtr>& conversations)
             unread += conversation->unreadCount;
         }
     }
+    return unread;
+}
+
+QString windowTitle(const QList<ConversationPtr>& conversations)
+{
+    const qint64 unread = unreadCount(conversations);
     return unread > 0 ? u"(%1) Vexora"_qs.arg(unread) : u"Vexora"_qs;
+}
+
+QString trayBadgeText(qint64 unread)
+{
+    constexpr qint64 mostShown = 99;
+    if (unread <= 0) {
+        return {};
+    }
+    return unread > mostShown ? u"%1+"_qs.arg(mostShown) : QString::number(unread);
 }
 
 QStringList menuItems(const QString& appVersion)
@@ -37,7 +52,7 @@ QStringList menuItems(const QString& appVersion)
     if (appVersion.isEmpty()) {
         return {};
     }
-    return { appVersion, u"Logout"_qs };
+    return { appVersion, u"Settings"_qs, u"Logout"_qs };
 }
 
 std::optional<QString> searchQuery(const QString& text)

@@ -27,11 +27,17 @@ struct PeerLight {
 };
 [[nodiscard]] PeerLight peerLight(bool online);
 
-// The window's title: "Vexora", with the number of unread messages of the unmuted conversations in
-// front, "(3) Vexora", while there are any. A negative count from the phone counts as none.
+// The number of unread messages of the unmuted conversations: the window's title, the tray icon
+// and the launcher show it. A negative count from the phone counts as none.
+[[nodiscard]] qint64 unreadCount(const QList<ConversationPtr>& conversations);
+
+// The window's title: "Vexora", with the unread count in front, "(3) Vexora", while there are any.
 [[nodiscard]] QString windowTitle(const QList<ConversationPtr>& conversations);
 
-// The master page's menu: nothing until the version is known, then it and "Logout".
+// The count drawn on the tray icon: nothing for none, up to "99", then "99+".
+[[nodiscard]] QString trayBadgeText(qint64 unread);
+
+// The master page's menu: nothing until the version is known, then it, "Settings" and "Logout".
 [[nodiscard]] QStringList menuItems(const QString& appVersion);
 
 // What a search text asks for: nothing (the full list) when it is blank, otherwise the

@@ -20,7 +20,7 @@ void MessageNotifications::onIncomingMessage(const Conversation* conversation)
 {
     // The unread count came with the message; a chat the user is reading needs no notification.
     const bool onScreen = session_.currentConversation.get() == conversation;
-    if (!conversation->isMute && conversation->unreadCount > 0 && !onScreen) {
+    if (enabled_ && !conversation->isMute && conversation->unreadCount > 0 && !onScreen) {
         notifier_.showNotificationsWithThreadIdentifier(conversation->name);
     }
 }

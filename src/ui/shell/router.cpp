@@ -12,9 +12,16 @@ namespace vexora {
 namespace {
 
 const QString contactPageRoute = u"/ContactPage"_qs;
+const QString settingsPageRoute = u"/SettingsPage"_qs;
 const QString qrScreenRoute = u"/QRScreenA"_qs;
 const QString initialPane = u"initial"_qs;
 const QString conversationPane = u"conversation"_qs;
+
+// The pages shown over the master column rather than in the right pane.
+bool isMasterPage(const QString& kind)
+{
+    return kind == contactPageRoute || kind == settingsPageRoute;
+}
 
 } // namespace
 
@@ -23,10 +30,15 @@ bool Router::contactPageOpen() const
     return std::any_of(routes_.cbegin(), routes_.cend(), [](const Route& r) { return r.kind == contactPageRoute; });
 }
 
+bool Router::settingsPageOpen() const
+{
+    return std::any_of(routes_.cbegin(), routes_.cend(), [](const Route& r) { return r.kind == settingsPageRoute; });
+}
+
 const Router::Route* Router::topPane() const
 {
     for (auto it = routes_.crbegin(); it != routes_.crend(); ++it) {
-        if (it->kind != contactPageRoute) {
+        if (!isMasterPage(it->kind)) {
             return &*it;
         }
     }
@@ -57,10 +69,12 @@ void Router::pushNamed(const QString& name)
         replaceWithQrScreen();
         return;
     }
-    if (name != contactPageRoute) {
+    if (!isMasterPage(name)) {
         qCInfo(lcUi).noquote() << u"Unknown route "_qs + name;
         return;
     }
+    // One page over the master column at a time: the new one takes the place of the other.
+    routes_.removeIf([](const Route& route) { return isMasterPage(route.kind); });
     routes_.append(Route { name, {}, {} });
     emit routesChanged();
 }

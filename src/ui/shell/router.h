@@ -10,13 +10,14 @@
 namespace vexora {
 
 // The routes above the home screen: the right pane (the empty notice or one conversation) and
-// the contacts page over the master column. The newest route is on top; the right pane shows
+// the contacts or settings page over the master column. The newest route is on top; the right pane shows
 // the topmost pane route. Logout replaces the whole stack with a fresh QR screen.
 class Router : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int depth READ depth NOTIFY routesChanged)
     Q_PROPERTY(bool contactPageOpen READ contactPageOpen NOTIFY routesChanged)
+    Q_PROPERTY(bool settingsPageOpen READ settingsPageOpen NOTIFY routesChanged)
     Q_PROPERTY(QString paneKind READ paneKind NOTIFY routesChanged)
     // The right pane shows a conversation (rather than the empty notice).
     Q_PROPERTY(bool conversationOpen READ conversationOpen NOTIFY routesChanged)
@@ -28,6 +29,7 @@ public:
 
     [[nodiscard]] int depth() const { return static_cast<int>(routes_.size()); }
     [[nodiscard]] bool contactPageOpen() const;
+    [[nodiscard]] bool settingsPageOpen() const;
     [[nodiscard]] QString paneKind() const;
     [[nodiscard]] bool conversationOpen() const { return paneKind() == u"conversation"; }
     [[nodiscard]] QString paneUid() const;
@@ -53,7 +55,7 @@ signals:
 private:
     void releaseHiddenConversation();
     struct Route {
-        QString kind; // "/ContactPage", "initial" or "conversation"
+        QString kind; // "/ContactPage", "/SettingsPage", "initial" or "conversation"
         QString uid;
         QString title;
     };

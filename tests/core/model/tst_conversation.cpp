@@ -273,13 +273,15 @@ private slots:
         QTest::addColumn<int>("unread");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("turnedOff");
         QTest::addColumn<bool>("notified");
-        QTest::newRow("all conditions") << true << false << 1 << false << false << true;
-        QTest::newRow("own message") << false << false << 1 << false << false << false;
-        QTest::newRow("muted") << true << true << 1 << false << false << false;
-        QTest::newRow("nothing unread") << true << false << 0 << false << false << false;
-        QTest::newRow("silent") << true << false << 1 << true << false << false;
-        QTest::newRow("open on screen") << true << false << 1 << false << true << false;
+        QTest::newRow("all conditions") << true << false << 1 << false << false << false << true;
+        QTest::newRow("own message") << false << false << 1 << false << false << false << false;
+        QTest::newRow("muted") << true << true << 1 << false << false << false << false;
+        QTest::newRow("nothing unread") << true << false << 0 << false << false << false << false;
+        QTest::newRow("silent") << true << false << 1 << true << false << false << false;
+        QTest::newRow("open on screen") << true << false << 1 << false << true << false << false;
+        QTest::newRow("turned off by the user") << true << false << 1 << false << false << true << false;
     }
 
     void notificationOnlyForReceivedUnreadUnmutedClosedLoudMessages()
@@ -289,7 +291,9 @@ private slots:
         QFETCH(int, unread);
         QFETCH(bool, silent);
         QFETCH(bool, open);
+        QFETCH(bool, turnedOff);
         QFETCH(bool, notified);
+        notifications_->setEnabled(!turnedOff);
         const auto conversation = Conversation::findOrCreateContactBy(9, u"Ann"_qs, std::nullopt);
         conversation->isMute = muted;
         conversation->unreadCount = unread;

@@ -2,9 +2,11 @@
 
 #include "media/upload_dialog_controller.h"
 #include "platform/restricted_network_access.h"
+#include "platform/spell_checker.h"
 #include "rules/file_kinds.h"
 #include "shell/positioned_list.h"
 #include "shell/shell_services.h"
+#include "shell/user_settings.h"
 #include "transfer/download_register.h"
 #include "transfer/transfer_paths.h"
 #include "util/ids.h"
@@ -45,6 +47,8 @@ TestDriver::~TestDriver()
 {
     QDesktopServices::unsetUrlHandler(u"file"_qs);
     ShellServices::install(nullptr);
+    UserSettings::install(nullptr);
+    SpellChecker::install(nullptr);
     session_.reset();
 }
 
@@ -75,6 +79,34 @@ void TestDriver::reset()
         });
     services->appVersion = u"1.0.0"_qs;
     ShellServices::install(std::move(services));
+    installFreshSettings();
+}
+
+void TestDriver::installFreshSettings()
+{
+    QFile::remove(files_.filePath(u"settings.conf"_qs));
+    QFile::remove(files_.filePath(u"words.txt"_qs));
+    const Autostart autostart(files_.filePath(u"autostart"_qs), u"/usr/bin/vexora-desktop"_qs);
+    autostart.setEnabled(false);
+    auto settings = std::make_unique<UserSettings>(files_.filePath(u"settings.conf"_qs), autostart);
+    auto spelling = std::make_unique<SpellChecker>(SpellChecker::defaultFolders(), files_.filePath(u"words.txt"_qs));
+    // The dictionary of this machine's setup, whatever the test process's language.
+    spelling->load(u"en_US"_qs);
+    connect(settings.get(), &UserSettings::changed, spelling.get(),
+        [settings = settings.get(), spelling = spelling.get()] { applySpellingSettings(*settings, *spelling); });
+    UserSettings::install(std::move(settings));
+    SpellChecker::install(std::move(spelling));
+}
+
+QString TestDriver::settingsFileText() const
+{
+    QFile file(files_.filePath(u"settings.conf"_qs));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool TestDriver::autostartEntryExists() const
+{
+    return QFile::exists(files_.filePath(u"autostart/vexora-desktop.desktop"_qs));
 }
 
 void TestDriver::lifecycle(int value)

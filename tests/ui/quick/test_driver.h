@@ -118,6 +118,11 @@ public:
     Q_INVOKABLE [[nodiscard]] int listenerConnections() const { return listenerConnections_; }
     // Requests the screens' network access refused since the process started.
     Q_INVOKABLE [[nodiscard]] int refusedRequests() const;
+
+    // --- Settings ---
+    // The settings file of this test, as written so far.
+    Q_INVOKABLE [[nodiscard]] QString settingsFileText() const;
+    Q_INVOKABLE [[nodiscard]] bool autostartEntryExists() const;
     void setNetworkFactory(const RestrictedNetworkAccessFactory* factory) { networkFactory_ = factory; }
 
 signals:
@@ -130,6 +135,7 @@ private:
     [[nodiscard]] static ConversationPtr byName(const QString& name);
     void addReadyFile(const QString& uid, int kind, const QString& name, const QByteArray& bytes,
         const std::optional<QString>& caption);
+    void installFreshSettings();
 
     // First, so that they go last: no tile or session may outlive them.
     Installation<DownloadRegister> downloads_;

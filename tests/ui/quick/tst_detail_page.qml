@@ -47,6 +47,41 @@ TestCase {
         return values.filter(v => v === wanted).length
     }
 
+    function test_rightClickOnAMisspeltWordOffersItsFixes() {
+        const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
+        const field = findChild(page, "composerField")
+        field.forceActiveFocus()
+        field.text = "I sea teh wrold"
+        const menu = findChild(page, "spellMenu")
+        const end = field.positionToRectangle(14)
+        mouseClick(field, end.x, end.y + end.height / 2, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        compare(menu.found.word, "wrold")
+        const labels = []
+        for (let i = 0; i < menu.count; ++i)
+            if (menu.itemAt(i).text)
+                labels.push(menu.itemAt(i).text)
+        verify(labels.includes("world"))
+        verify(labels.length <= 7)
+        compare(labels.slice(-2), ["Add to dictionary", "Ignore"])
+        for (let i = 0; i < menu.count; ++i)
+            if (menu.itemAt(i).text === "world")
+                menu.itemAt(i).triggered()
+        compare(field.text, "I sea teh world")
+        tryCompare(menu, "opened", false)
+
+        // "Ignore" leaves the word alone from then on: no menu on it any more.
+        const teh = field.positionToRectangle(8)
+        mouseClick(field, teh.x, teh.y + teh.height / 2, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        compare(menu.found.word, "teh")
+        findChild(menu.contentItem, "spell_ignore").triggered()
+        tryCompare(menu, "opened", false)
+        mouseClick(field, teh.x, teh.y + teh.height / 2, Qt.RightButton) // handled as it is clicked
+        compare(menu.visible, false)
+        compare(field.activeFocus, true)
+    }
+
     function test_enterSendsShiftEnterBreaksTheLine() {
         const page = openPage(TestDriver.addConversation("Ann", false, 3, 0))
         const field = findChild(page, "composerField")

@@ -228,6 +228,49 @@ TestCase {
         compare(shell.router.depth, 0)
     }
 
+    function test_settingsPageAppliesEachSwitchAtOnce() {
+        const shell = makeHome()
+        mouseClick(findChild(shell, "menuButton"))
+        const menu = findChild(shell, "masterPage").menu
+        tryCompare(menu, "opened", true)
+        mouseClick(findChild(menu.contentItem, "menuItem_Settings"))
+        tryCompare(findChild(shell, "settingsPageLoader"), "status", Loader.Ready)
+        const notifications = findChild(shell, "notificationsSwitch")
+        tryCompare(notifications, "activeFocus", true)
+        compare(notifications.checked, true)
+
+        keyClick(Qt.Key_Space)
+        compare(notifications.checked, false)
+        verify(TestDriver.settingsFileText().includes("notifications=false"))
+
+        // No tray in this test's world: the switch says why it cannot be turned on, and Tab passes it.
+        compare(findChild(shell, "closeToTraySwitch").enabled, false)
+        verify(findChild(shell, "noTrayNote").visible)
+        keyClick(Qt.Key_Tab)
+        const startAtLogin = findChild(shell, "startAtLoginSwitch")
+        compare(startAtLogin.activeFocus, true)
+        compare(startAtLogin.Accessible.name, "Start at login")
+        mouseClick(startAtLogin)
+        verify(TestDriver.autostartEntryExists())
+        mouseClick(startAtLogin)
+        verify(!TestDriver.autostartEntryExists())
+
+        // New Chat takes the settings page's place; Esc on the settings page goes back.
+        mouseClick(findChild(shell, "menuButton"))
+        mouseClick(findChild(menu.contentItem, "menuItem_Settings"))
+        tryCompare(shell.router, "settingsPageOpen", true)
+        shell.router.pushNamed("/ContactPage")
+        compare(shell.router.settingsPageOpen, false)
+        compare(shell.router.contactPageOpen, true)
+        shell.router.pushNamed("/SettingsPage")
+        compare(shell.router.contactPageOpen, false)
+        tryCompare(findChild(shell, "notificationsSwitch"), "activeFocus", true)
+        compare(findChild(shell, "notificationsSwitch").checked, false) // as stored
+        keyClick(Qt.Key_Escape)
+        compare(shell.router.settingsPageOpen, false)
+        compare(shell.router.contactPageOpen, false)
+    }
+
     function test_contactPageSearchAndOpen() {
         const shell = makeHome()
         mouseClick(findChild(shell, "newChatButton"))
