@@ -102,6 +102,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no en_US dictionary (./dev setup installs hunspell-en-us)\n");
         return 1;
     }
+    while (!checker->active()) { // the dictionary is read on a worker
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     SpellChecker::install(std::move(checker));
 
     QQmlEngine engine;

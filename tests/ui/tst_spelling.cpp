@@ -52,7 +52,9 @@ class TestSpelling : public QObject {
     {
         auto checker = std::make_unique<SpellChecker>(SpellChecker::defaultFolders(), wordList());
         QVERIFY2(checker->load(u"en_US"_qs), "./dev setup installs hunspell-en-us");
+        QVERIFY(!checker->active()); // the dictionary is read on a worker
         SpellChecker::install(std::move(checker));
+        QTRY_VERIFY(installed().active());
     }
 
 private slots:

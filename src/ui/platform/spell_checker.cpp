@@ -2,17 +2,48 @@
 
 #include "util/log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThreadPool>
 
 #include <hunspell.hxx>
 
 namespace vexora {
+
+namespace {
+
+// A word in the dictionary's own encoding (most are UTF-8).
+QByteArray encodeFor(const QString& encoding, const QString& word)
+{
+    QStringEncoder encoder(encoding.toLatin1().constData());
+    return encoder.isValid() ? QByteArray(encoder.encode(word)) : word.toUtf8();
+}
+
+// Opens a dictionary and adds the user's own words to it. Runs on a worker.
+std::shared_ptr<Hunspell> openDictionary(const QString& aff, const QString& dic, const QString& wordListPath)
+{
+    auto hunspell = std::make_shared<Hunspell>(QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
+    const QString encoding = QString::fromStdString(hunspell->get_dict_encoding());
+    QFile list(wordListPath);
+    if (!wordListPath.isEmpty() && list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!list.atEnd()) {
+            const QString word = QString::fromUtf8(list.readLine()).trimmed();
+            if (!word.isEmpty()) {
+                hunspell->add(encodeFor(encoding, word).toStdString());
+            }
+        }
+    }
+    return hunspell;
+}
+
+} // namespace
 
 QStringList SpellChecker::defaultFolders()
 {
@@ -87,23 +118,34 @@ bool SpellChecker::load(const QString& name)
     if (!known.contains(chosen)) {
         chosen = known.isEmpty() ? QString() : known.constFirst();
     }
-    if (chosen == language_ && hunspell_) {
-        return true;
+    if (chosen == language_ && !chosen.isEmpty()) {
+        return true; // loaded, or on its way
     }
     hunspell_.reset();
-    language_.clear();
+    language_ = chosen;
     answers_.clear();
-    if (!chosen.isEmpty()) {
-        hunspell_ = std::make_unique<Hunspell>(QFile::encodeName(pathOf(chosen, u".aff"_qs)).constData(),
-            QFile::encodeName(pathOf(chosen, u".dic"_qs)).constData());
-        language_ = chosen;
-        encoding_ = QString::fromStdString(hunspell_->get_dict_encoding());
-        loadWordList();
-    } else {
+    ++loading_;
+    if (chosen.isEmpty()) {
         qCInfo(lcPlatform).noquote() << u"No spelling dictionary is installed; nothing is checked"_qs;
+        emit changed();
+        return false;
     }
+    // Reading a dictionary takes tens of milliseconds: never on the UI thread, nor at start-up's
+    // expense. Until it is here nothing is marked.
+    QPointer<SpellChecker> self(this);
+    QThreadPool::globalInstance()->start([self, generation = loading_, aff = pathOf(chosen, u".aff"_qs),
+                                             dic = pathOf(chosen, u".dic"_qs), words = wordListPath_] {
+        std::shared_ptr<Hunspell> opened = openDictionary(aff, dic, words);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, opened] {
+            if (self && generation == self->loading_) {
+                self->hunspell_ = opened;
+                self->encoding_ = QString::fromStdString(opened->get_dict_encoding());
+                emit self->changed();
+            }
+        });
+    });
     emit changed();
-    return hunspell_ != nullptr;
+    return true;
 }
 
 void SpellChecker::setEnabled(bool enabled)
@@ -116,8 +158,7 @@ void SpellChecker::setEnabled(bool enabled)
 
 QByteArray SpellChecker::encode(const QString& word) const
 {
-    QStringEncoder encoder(encoding_.toLatin1().constData());
-    return encoder.isValid() ? QByteArray(encoder.encode(word)) : word.toUtf8();
+    return encodeFor(encoding_, word);
 }
 
 QString SpellChecker::decode(const std::string& word) const
@@ -179,20 +220,6 @@ void SpellChecker::ignore(const QString& word)
 {
     ignored_.insert(word);
     emit changed();
-}
-
-void SpellChecker::loadWordList()
-{
-    QFile list(wordListPath_);
-    if (!hunspell_ || wordListPath_.isEmpty() || !list.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return;
-    }
-    while (!list.atEnd()) {
-        const QString word = QString::fromUtf8(list.readLine()).trimmed();
-        if (!word.isEmpty()) {
-            hunspell_->add(encode(word).toStdString());
-        }
-    }
 }
 
 } // namespace vexora

@@ -35,8 +35,9 @@ public:
 
     // The dictionaries found, by name ("en_US"), sorted.
     [[nodiscard]] QStringList dictionaries() const;
-    // Loads a dictionary by name; an empty or unknown name takes the one of the user's language,
-    // else the first found. False when there is none at all.
+    // Loads a dictionary by name on a worker; an empty or unknown name takes the one of the
+    // user's language, else the first found. `changed` follows once it is in use. False when
+    // there is none at all.
     bool load(const QString& name);
     [[nodiscard]] QString language() const { return language_; }
 
@@ -60,11 +61,12 @@ private:
     [[nodiscard]] QString pathOf(const QString& name, const QString& suffix) const;
     [[nodiscard]] QByteArray encode(const QString& word) const;
     [[nodiscard]] QString decode(const std::string& word) const;
-    void loadWordList();
 
     QStringList folders_;
     QString wordListPath_;
-    std::unique_ptr<Hunspell> hunspell_;
+    std::shared_ptr<Hunspell> hunspell_;
+    // Counts the loads asked for; a dictionary read for an older one is dropped.
+    int loading_ = 0;
     QString language_;
     QString encoding_;
     bool enabled_ = true;

@@ -92,6 +92,9 @@ void TestDriver::installFreshSettings()
     auto spelling = std::make_unique<SpellChecker>(SpellChecker::defaultFolders(), files_.filePath(u"words.txt"_qs));
     // The dictionary of this machine's setup, whatever the test process's language.
     spelling->load(u"en_US"_qs);
+    if (!QTest::qWaitFor([&spelling] { return spelling->active(); })) { // read on a worker
+        qFatal("the en_US dictionary did not load (./dev setup installs hunspell-en-us)");
+    }
     connect(settings.get(), &UserSettings::changed, spelling.get(),
         [settings = settings.get(), spelling = spelling.get()] { applySpellingSettings(*settings, *spelling); });
     UserSettings::install(std::move(settings));
