@@ -1,5 +1,6 @@
 #include "media/image_viewer_controller.h"
 
+#include "rules/attachment_saving.h"
 #include "rules/bubble_layout.h"
 #include "rules/file_kinds.h"
 #include "rules/time_texts.h"
@@ -420,7 +421,7 @@ void ImageViewerController::setCopying(bool copying)
 
 QString ImageViewerController::saveAsText()
 {
-    return u"Save as…"_qs;
+    return saveAsLabel();
 }
 
 QString ImageViewerController::openText()
