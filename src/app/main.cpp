@@ -3,6 +3,7 @@
 #include "model/conversation.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
+#include "platform/desktop_color_scheme.h"
 #include "platform/launcher_entry.h"
 #include "platform/single_instance.h"
 #include "platform/spell_checker.h"
@@ -16,6 +17,7 @@
 #endif
 #include "session/master_controller.h"
 #include "session/mqtt_manager.h"
+#include "shell/color_schemes.h"
 #include "shell/desktop_presence.h"
 #include "shell/message_notifications.h"
 #include "transfer/download_register.h"
@@ -97,6 +99,9 @@ int main(int argc, char* argv[])
     };
     applySettings();
     QObject::connect(&settings, &UserSettings::changed, &notifications, applySettings);
+    // Read before the program sets its own palette, which hides the platform theme's.
+    DesktopColorScheme desktopScheme(QDBusConnection::sessionBus());
+    followColorScheme(settings, desktopScheme, &desktopScheme);
 
     QQmlApplicationEngine engine;
     restrictNetworkAccess(engine);

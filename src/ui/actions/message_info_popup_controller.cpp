@@ -7,6 +7,7 @@
 #include "rules/ticks.h"
 #include "rules/time_texts.h"
 #include "util/log.h"
+#include "shell/color_schemes.h"
 
 #include <QDebug>
 
@@ -15,6 +16,7 @@ namespace vexora {
 MessageInfoPopupController::MessageInfoPopupController(QObject* parent)
     : QObject(parent)
 {
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, &MessageInfoPopupController::changed);
 }
 
 QString MessageInfoPopupController::uid() const

@@ -36,9 +36,9 @@ class MessageInfoPopupController : public QObject, public MessageRows {
     Q_PROPERTY(QString deliveredText READ deliveredText NOTIFY changed)
     Q_PROPERTY(QVariantList recipients READ recipients NOTIFY changed)
     Q_PROPERTY(QString readGlyph READ readGlyph CONSTANT)
-    Q_PROPERTY(QColor readColor READ readColor CONSTANT)
+    Q_PROPERTY(QColor readColor READ readColor NOTIFY changed)
     Q_PROPERTY(QString deliveredGlyph READ deliveredGlyph CONSTANT)
-    Q_PROPERTY(QColor deliveredColor READ deliveredColor CONSTANT)
+    Q_PROPERTY(QColor deliveredColor READ deliveredColor NOTIFY changed)
 public:
     explicit MessageInfoPopupController(QObject* parent = nullptr);
 

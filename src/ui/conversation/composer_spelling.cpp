@@ -3,6 +3,7 @@
 #include "platform/spell_checker.h"
 #include "rules/palette.h"
 #include "rules/spell_words.h"
+#include "shell/color_schemes.h"
 
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
@@ -18,6 +19,12 @@ public:
     {
         misspelt_.setUnderlineStyle(QTextCharFormat::WaveUnderline);
         misspelt_.setUnderlineColor(currentPalette().error);
+    }
+
+    void redrawInCurrentColors()
+    {
+        misspelt_.setUnderlineColor(currentPalette().error);
+        rehighlight();
     }
 
 protected:
@@ -48,6 +55,11 @@ ComposerSpelling::ComposerSpelling(QObject* parent)
             }
         });
     }
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
+        if (highlighter_) {
+            highlighter_->redrawInCurrentColors();
+        }
+    });
 }
 
 ComposerSpelling::~ComposerSpelling()

@@ -4,6 +4,7 @@
 #include "rules/palette.h"
 #include "session/master_controller.h"
 #include "session/request_maker.h"
+#include "shell/color_schemes.h"
 
 #include <algorithm>
 
@@ -61,6 +62,11 @@ MentionSuggestionModel::MentionSuggestionModel(QObject* parent)
     connect(&Conversation::registry(), &ConversationRegistry::convStream, this, [this] {
         readParticipants();
         refilter();
+    });
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
+        if (rowCount() > 0) {
+            emit dataChanged(index(0), index(rowCount() - 1));
+        }
     });
 }
 

@@ -9,6 +9,7 @@
 #include "rules/ticks.h"
 #include "rules/time_texts.h"
 #include "util/auto_link.h"
+#include "shell/color_schemes.h"
 #include <algorithm>
 
 namespace vexora {
@@ -39,6 +40,12 @@ MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent
     connect(this, &QAbstractItemModel::rowsMoved, this, &MessageListModel::forgetDecidedRows);
     connect(this, &QAbstractItemModel::modelReset, this, &MessageListModel::forgetDecidedRows);
     connect(this, &QAbstractItemModel::layoutChanged, this, &MessageListModel::forgetDecidedRows);
+    // Rows carry the colours of the set in use: bubbles, names, ticks, cards.
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
+        if (rowCount() > 0) {
+            emit dataChanged(index(0), index(rowCount() - 1));
+        }
+    });
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const

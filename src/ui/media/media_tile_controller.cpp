@@ -7,6 +7,7 @@
 #include "rules/attachment_saving.h"
 #include "shell/message_rows.h"
 #include "transfer/download_register.h"
+#include "shell/color_schemes.h"
 
 #include <QAbstractItemModel>
 #include <QDesktopServices>
@@ -19,6 +20,11 @@ MediaTileController::MediaTileController(QObject* parent)
     : QObject(parent)
 {
     connect(&ContentChecks::instance(), &ContentChecks::checked, this, &MediaTileController::redraw);
+    // The tile's colours are decided with the rest of it.
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
+        view_ = file_ ? decideTile(*file_, snapshot()) : TileView {};
+        emit changed();
+    });
 }
 
 MediaTileController::~MediaTileController() = default;

@@ -8,6 +8,7 @@
 #include "transfer/upload_register_entry.h"
 #include "util/ids.h"
 #include "util/log.h"
+#include "shell/color_schemes.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -22,6 +23,10 @@ namespace vexora {
 UploadDialogController::UploadDialogController(QObject* parent)
     : QObject(parent)
 {
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
+        emit opened();
+        emit changed();
+    });
 }
 
 UploadDialogController::~UploadDialogController() = default;

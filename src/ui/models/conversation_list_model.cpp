@@ -8,6 +8,7 @@
 #include "session/master_controller.h"
 #include "shell/shell_services.h"
 #include "util/clock.h"
+#include "shell/color_schemes.h"
 
 #include <QColor>
 
@@ -58,6 +59,12 @@ ConversationListModel::ConversationListModel(QObject* parent)
 {
     connect(
         &Conversation::registry(), &ConversationRegistry::convStream, this, &ConversationListModel::scheduleRefresh);
+    // Rows carry the colours of the set in use.
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
+        if (rowCount() > 0) {
+            emit dataChanged(index(0), index(rowCount() - 1));
+        }
+    });
 }
 
 int ConversationListModel::rowCount(const QModelIndex& parent) const

@@ -6,6 +6,7 @@
 #include "rules/palette.h"
 #include "shell/shell_services.h"
 #include "util/log.h"
+#include "shell/color_schemes.h"
 
 #include <QColor>
 #include <QDebug>
@@ -16,6 +17,12 @@ ForwardListModel::ForwardListModel(QObject* parent)
     : QAbstractListModel(parent)
     , shown_(Conversation::all())
 {
+    // Rows carry the colours of the set in use.
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
+        if (rowCount() > 0) {
+            emit dataChanged(index(0), index(rowCount() - 1));
+        }
+    });
 }
 
 int ForwardListModel::rowCount(const QModelIndex& parent) const

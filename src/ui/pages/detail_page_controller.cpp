@@ -6,6 +6,7 @@
 #include "session/master_controller.h"
 #include "shell/shell_services.h"
 #include "util/auto_link.h"
+#include "shell/color_schemes.h"
 
 #include <algorithm>
 
@@ -14,6 +15,10 @@ namespace vexora {
 DetailPageController::DetailPageController(QObject* parent)
     : QObject(parent)
 {
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
+        emit replyChanged();
+        emit emojiPickerShownChanged();
+    });
 }
 
 DetailPageController::~DetailPageController() = default;

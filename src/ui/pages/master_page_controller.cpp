@@ -8,6 +8,7 @@
 #include "shell/shell_services.h"
 #include "transfer/transfer_session.h"
 #include "util/log.h"
+#include "shell/color_schemes.h"
 
 #include <QDebug>
 
@@ -25,6 +26,7 @@ MasterPageController::MasterPageController(QObject* parent)
             emit peerOnlineChanged();
         }
     });
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, &MasterPageController::peerOnlineChanged);
 }
 
 bool MasterPageController::updateAvailable() const

@@ -18,9 +18,16 @@ QIcon iconWith(const QString& badge)
     return icon;
 }
 
+// The mark sits on the desktop's panel, not in the window: it keeps the brand's own colours
+// whichever set the window draws with.
+const Palette& brandColors()
+{
+    return paletteOf(ColorScheme::Light);
+}
+
 void drawMark(QPainter& painter, qreal size)
 {
-    const Palette& palette = currentPalette();
+    const Palette& palette = brandColors();
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette.accent);
     painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
@@ -37,7 +44,7 @@ void drawMark(QPainter& painter, qreal size)
 
 void drawBadge(QPainter& painter, qreal size, const QString& badge)
 {
-    const Palette& palette = currentPalette();
+    const Palette& palette = brandColors();
     const qreal height = size * 0.56;
     const qreal width = qMin(size, height * (badge.size() > 2 ? 1.6 : badge.size() > 1 ? 1.25 : 1.0));
     const QRectF pill(size - width, 0, width, height);

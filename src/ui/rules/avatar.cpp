@@ -24,21 +24,30 @@ QString getProperUrl(const QString& url)
     return fixed;
 }
 
-const QList<QRgb> VXColorGenerator::MATERIAL = currentPalette().senderColors;
+const QList<QRgb> VXColorGenerator::MATERIAL = lightPalette().senderColors;
 
-QRgb VXColorGenerator::getColor(const QString& text)
+namespace {
+
+QRgb pickedBy(const QString& text, const QList<QRgb>& colors)
 {
     if (text == u"#") {
         return currentPalette().unnamedAvatar.rgba();
     }
     // qHash with seed 0 is stable for the same text within and across runs.
     const auto hash = static_cast<qint64>(static_cast<int>(qHash(text, 0)));
-    return MATERIAL.at(static_cast<qsizetype>(std::llabs(hash) % MATERIAL.size()));
+    return colors.at(static_cast<qsizetype>(std::llabs(hash) % colors.size()));
+}
+
+} // namespace
+
+QRgb VXColorGenerator::getColor(const QString& text)
+{
+    return pickedBy(text, currentPalette().senderColors);
 }
 
 QRgb avatarColor(const QString& name)
 {
-    return VXColorGenerator::getColor(name.isEmpty() ? u"#"_qs : name.left(1));
+    return pickedBy(name.isEmpty() ? u"#"_qs : name.left(1), VXColorGenerator::MATERIAL);
 }
 
 } // namespace vexora::display

@@ -1,18 +1,23 @@
 #pragma once
 
+#include "rules/preferences.h"
+
 #include <QColor>
 #include <QList>
+#include <QPalette>
+#include <QString>
 
 namespace vexora {
 
-// Every colour the screens draw with, named by what it is for so that a second set (a dark one)
-// can stand in for the first without a screen knowing. Several roles may share a colour today;
-// they stay apart because another set may part them.
+// Every colour the screens draw with, named by what it is for, so that the dark set stands in for
+// the light one without a screen knowing. Several roles share a colour in one set and part in the
+// other.
 struct Palette {
     // Brand
     QColor accent; // headers, badges, focus frames, links of the screens' own
     QColor accentDeep; // the header of a screen opened over the list
     QColor accentWash; // a ground tinted by the accent: the drop target
+    QColor accentText; // the accent as words on a page: counts, chosen names, a drop hint
     QColor onAccent; // text and icons on the accent and other deep grounds
     QColor onAccentAction; // a quiet control on the accent
     QColor onAccentSecondary; // secondary text on the accent
@@ -20,7 +25,11 @@ struct Palette {
     QColor onAccentOutline; // an outline drawn on the accent
     QColor veil; // a light veil over a screen that cannot be used
     QColor viewerDim; // the dark ground around a photo in the viewer
-    QColor info; // news for the user: the update banner and its button
+    QColor info; // news for the user: the ground of the update banner
+    QColor infoText; // the same news as words: the update button
+    QColor link; // a web address inside a message
+    QColor codeGround; // the card behind the pairing code: light in every set, so phones read it
+    QColor onCodeGround; // words on that card
     // Grounds
     QColor surface; // pages, panels, fields, dialogs and cards
     QColor listGround; // rows of a list and the emoji picker
@@ -99,10 +108,37 @@ struct Palette {
     QColor unnamedAvatar;
 };
 
-// The light set the screens are drawn with.
-[[nodiscard]] Palette lightPalette();
+enum class ColorScheme : int { Light = 0, Dark = 1 };
 
-// The set in use, built once.
+[[nodiscard]] Palette lightPalette();
+// Designed for a dark desktop, not the light set inverted: the brand stays teal, grounds are
+// blue-grey, and names and links are lighter tints that read on them.
+[[nodiscard]] Palette darkPalette();
+[[nodiscard]] const Palette& paletteOf(ColorScheme scheme);
+
+// The set the screens draw with now. Only the thread of the screens reads or changes it.
 [[nodiscard]] const Palette& currentPalette();
+[[nodiscard]] ColorScheme currentColorScheme();
+void setCurrentColorScheme(ColorScheme scheme);
+
+// The set to draw with: the user's choice, or the desktop's own scheme when the user left it to
+// the system.
+[[nodiscard]] ColorScheme schemeFor(Appearance appearance, ColorScheme desktop);
+
+// The colours Qt's own controls (menus, buttons, switches, fields, dialogs) take from the set.
+[[nodiscard]] QPalette controlsPalette(const Palette& palette);
+
+// A text colour drawn on a ground; a ground that lets light through lies on `under`.
+struct TextOnGround {
+    QString name;
+    QColor text;
+    QColor ground;
+    QColor under;
+};
+// Every text/ground pair the screens draw, with the colours of `palette`.
+[[nodiscard]] QList<TextOnGround> textsOnGrounds(const Palette& palette);
+// The contrast of two colours as accessibility guidelines define it (1 to 21), after laying a
+// translucent text on its ground and the ground on what lies under it.
+[[nodiscard]] double contrastRatio(const TextOnGround& pair);
 
 } // namespace vexora

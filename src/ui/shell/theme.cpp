@@ -1,11 +1,13 @@
 #include "shell/theme.h"
 
+#include "shell/color_schemes.h"
+
 namespace vexora {
 
 Theme::Theme(QObject* parent)
     : QObject(parent)
-    , palette_(currentPalette())
 {
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, &Theme::changed);
 }
 
 } // namespace vexora

@@ -1,0 +1,95 @@
+#include "rules/palette.h"
+
+#include <QTest>
+
+using namespace vexora;
+
+class TestPalette : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every text keeps 4.5:1 on every ground it is drawn on, in both sets. The light set keeps two
+    // colours of its own that fall short: the thirteen name colours, which the avatars share, and
+    // the blue-grey a sent bubble flashes for a second when a search or a quote jumps to it.
+    void textsReadOnTheirGrounds_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::newRow("light") << static_cast<int>(ColorScheme::Light);
+        QTest::newRow("dark") << static_cast<int>(ColorScheme::Dark);
+    }
+    void textsReadOnTheirGrounds()
+    {
+        QFETCH(int, scheme);
+        const Palette& palette = paletteOf(static_cast<ColorScheme>(scheme));
+        QStringList tooFaint;
+        for (const TextOnGround& pair : textsOnGrounds(palette)) {
+            const bool kept = scheme == static_cast<int>(ColorScheme::Light)
+                && (pair.name.startsWith(u"sender") || pair.name.endsWith(u"on sentBubbleHighlighted"));
+            if (contrastRatio(pair) < 4.5 && !kept) {
+                tooFaint.append(pair.name + u": "_qs + QString::number(contrastRatio(pair), 'f', 2));
+            }
+        }
+        QVERIFY2(tooFaint.isEmpty(), qPrintable(tooFaint.join(u"\n"_qs)));
+    }
+
+    void contrastFollowsTheGuidelines_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("same colour") << QColor(0x23, 0x5A, 0x71) << QColor(0x23, 0x5A, 0x71) << 1.0;
+        QTest::newRow("grey on white") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+        // Half-transparent black on white is a mid grey; on black it vanishes.
+        QTest::newRow("translucent text") << QColor::fromRgbF(0, 0, 0, 0.5f) << QColor(Qt::white) << 3.98;
+        QTest::newRow("translucent on black") << QColor::fromRgbF(0, 0, 0, 0.5f) << QColor(Qt::black) << 1.0;
+    }
+    void contrastFollowsTheGuidelines()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, ground);
+        QFETCH(double, ratio);
+        QCOMPARE(qRound(contrastRatio({ {}, text, ground, ground }) * 100) / 100.0, ratio);
+        // A translucent ground shows what lies under it.
+        QCOMPARE(contrastRatio({ {}, QColor(Qt::black), QColor::fromRgbF(1, 1, 1, 0), QColor(Qt::black) }), 1.0);
+    }
+
+    void theUserChoosesOrLeavesItToTheDesktop_data()
+    {
+        QTest::addColumn<int>("appearance");
+        QTest::addColumn<int>("desktop");
+        QTest::addColumn<int>("scheme");
+        const int light = static_cast<int>(ColorScheme::Light);
+        const int dark = static_cast<int>(ColorScheme::Dark);
+        QTest::newRow("system, desktop light") << static_cast<int>(Appearance::System) << light << light;
+        QTest::newRow("system, desktop dark") << static_cast<int>(Appearance::System) << dark << dark;
+        QTest::newRow("light on a dark desktop") << static_cast<int>(Appearance::Light) << dark << light;
+        QTest::newRow("dark on a light desktop") << static_cast<int>(Appearance::Dark) << light << dark;
+    }
+    void theUserChoosesOrLeavesItToTheDesktop()
+    {
+        QFETCH(int, appearance);
+        QFETCH(int, desktop);
+        QFETCH(int, scheme);
+        QCOMPARE(schemeFor(static_cast<Appearance>(appearance), static_cast<ColorScheme>(desktop)),
+            static_cast<ColorScheme>(scheme));
+    }
+
+    // Qt's own controls draw with the set in use: a dark menu in the dark set.
+    void controlsTakeTheirColoursFromTheSet()
+    {
+        for (const ColorScheme scheme : { ColorScheme::Light, ColorScheme::Dark }) {
+            const Palette& palette = paletteOf(scheme);
+            const QPalette controls = controlsPalette(palette);
+            QCOMPARE(controls.color(QPalette::Window), palette.surface);
+            QCOMPARE(controls.color(QPalette::ButtonText), palette.textEmphasis);
+            QCOMPARE(controls.color(QPalette::Link), palette.link);
+            QVERIFY(contrastRatio({ {}, controls.color(QPalette::Text), controls.color(QPalette::Base),
+                        controls.color(QPalette::Base) })
+                >= 4.5);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPalette)
+#include "tst_palette.moc"
