@@ -111,9 +111,9 @@ private slots:
                 }
                 if (format.isAnchor()) {
                     ++links;
-                    QCOMPARE(format.foreground().color(), QColor(u"#2196F3"_qs));
+                    QCOMPARE(format.foreground().color(), QColor(QString::fromUtf16(linkColorName)));
                 } else {
-                    QVERIFY(format.foreground().color() != QColor(u"#2196F3"_qs));
+                    QVERIFY(format.foreground().color() != QColor(QString::fromUtf16(linkColorName)));
                 }
             }
         }

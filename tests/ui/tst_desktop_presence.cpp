@@ -4,12 +4,11 @@
 #include "shell/desktop_presence.h"
 #include "shell/user_settings.h"
 #include "support/dbus_barrier.h"
+#include "support/private_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -35,7 +34,7 @@ public slots:
 class TestDesktopPresence : public QObject {
     Q_OBJECT
 
-    QProcess bus_;
+    PrivateBus bus_;
     QString address_;
     QTemporaryDir dir_;
     std::unique_ptr<SessionFixture> session_;
@@ -51,18 +50,13 @@ class TestDesktopPresence : public QObject {
 private slots:
     void initTestCase()
     {
-        bus_.start(QStandardPaths::findExecutable(u"dbus-daemon"_qs),
-            { u"--session"_qs, u"--nofork"_qs, u"--print-address"_qs });
-        QVERIFY(bus_.waitForStarted());
-        QTRY_VERIFY(bus_.canReadLine());
-        address_ = QString::fromUtf8(bus_.readLine().trimmed());
+        QVERIFY(bus_.start());
+        address_ = bus_.address();
     }
     void cleanupTestCase()
     {
         QDBusConnection::disconnectFromBus(u"dock"_qs);
         QDBusConnection::disconnectFromBus(u"app"_qs);
-        bus_.terminate();
-        bus_.waitForFinished();
     }
     void init() { session_ = std::make_unique<SessionFixture>(); }
     void cleanup() { session_.reset(); }

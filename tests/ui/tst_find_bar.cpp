@@ -160,7 +160,7 @@ private slots:
     void withoutMarksTheTextIsAsBefore()
     {
         const QString text = u"mail a@b.cd or www.x.org"_qs;
-        QCOMPARE(markedLinkedHtml(text, {}), toLinkedHtml(generateElements(text)));
+        QCOMPARE(markedLinkedHtml(text, {}), toLinkedHtml(generateElements(text), currentPalette().link.name()));
         // A mark in a link keeps the link's anchor, so the pointer still underlines it.
         const QString marked = markedLinkedHtml(text, findMatches(text, u"x.org"_qs));
         QCOMPARE(withHoveredLink(marked, u"link:3"_qs).count(u"text-decoration:underline"_qs), 1);

@@ -1,4 +1,8 @@
 #include "rules/palette.h"
+#include "shell/theme.h"
+
+#include <QMetaProperty>
+#include <QMultiHash>
 
 #include <QTest>
 
@@ -30,6 +34,41 @@ private slots:
             }
         }
         QVERIFY2(tooFaint.isEmpty(), qPrintable(tooFaint.join(u"\n"_qs)));
+    }
+
+    // A colour of the light set shows up in the dark set only where it stays for good (the search
+    // mark, the viewer's dim): so any light colour left on a screen after a switch is a fault,
+    // and the Qt Quick test that looks for them can tell.
+    void theDarkSetKeepsNoLightColourByAccident()
+    {
+        const auto roles = [](const Palette& palette) {
+            QMultiHash<QRgb, QString> byColor;
+            const QMetaObject& meta = Theme::staticMetaObject;
+            const ColorScheme before = currentColorScheme();
+            setCurrentColorScheme(&palette == &paletteOf(ColorScheme::Dark) ? ColorScheme::Dark : ColorScheme::Light);
+            Theme theme;
+            for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+                if (meta.property(i).metaType().id() == QMetaType::QColor) {
+                    byColor.insert(meta.property(i).read(&theme).value<QColor>().rgba(),
+                        QString::fromLatin1(meta.property(i).name()));
+                }
+            }
+            setCurrentColorScheme(before);
+            return byColor;
+        };
+        const auto light = roles(paletteOf(ColorScheme::Light));
+        const auto dark = roles(paletteOf(ColorScheme::Dark));
+        QStringList mixed;
+        for (const QRgb color : dark.uniqueKeys()) {
+            for (const QString& role : light.values(color)) {
+                if (!dark.values(color).contains(role)) {
+                    mixed.append(role + u" "_qs + QColor::fromRgba(color).name(QColor::HexArgb) + u" is dark "_qs
+                        + dark.values(color).join(u","_qs));
+                }
+            }
+        }
+        mixed.sort();
+        QVERIFY2(mixed.isEmpty(), qPrintable(mixed.join(u"\n"_qs)));
     }
 
     void contrastFollowsTheGuidelines_data()

@@ -2,9 +2,11 @@
 
 #include "conversation/message_list_model.h"
 #include "model/conversation.h"
+#include "shell/color_schemes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,14 +46,40 @@ void settle(int ms)
     }
 }
 
+bool& darkRun()
+{
+    static bool dark = false;
+    return dark;
+}
+
+} // namespace
+
+void drawDark()
+{
+    darkRun() = true;
+    vexora::ColorSchemes::instance().use(vexora::ColorScheme::Dark);
+}
+
 bool save(QQuickWindow& window, const QString& path)
 {
+    QString target = path;
+    if (darkRun()) {
+        static const QStringList withDarkPicture { u"conversation-list.png"_qs, u"group-chat.png"_qs,
+            u"media-chat.png"_qs, u"forward-dialog.png"_qs };
+        const QFileInfo file(path);
+        if (!withDarkPicture.contains(file.fileName())) {
+            return true;
+        }
+        target = file.path() + u"/"_qs + file.completeBaseName() + u"-dark.png"_qs;
+    }
     window.update();
     settle(100);
-    const bool saved = window.grabWindow().save(path);
-    std::printf("%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
+    const bool saved = window.grabWindow().save(target);
+    std::printf("%s %s\n", saved ? "saved" : "could not save", target.toLocal8Bit().constData());
     return saved;
 }
+
+namespace {
 
 // The open chat's page object, its message rows and the row of the newest settled own message.
 struct OpenChat {

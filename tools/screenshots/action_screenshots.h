@@ -15,6 +15,12 @@ bool saveActionScreenshots(QQuickWindow& window, const QString& outDir);
 // The photo viewer, opened by a click on the open chat's downloaded photo. False when it failed.
 bool savePhotoViewer(QQuickWindow& window, const QString& outDir);
 
+// Writes what the window shows to `path` and says so on the standard output. In a run for the
+// dark set (`drawDark`), only the screens that have a dark picture are written, as
+// "<name>-dark.png"; the others are passed over.
+bool save(QQuickWindow& window, const QString& path);
+void drawDark();
+
 // The controller of a detail page, or null when `item` is not one (the master page has a
 // controller too, of another kind).
 inline vexora::DetailPageController* detailControllerOf(const QObject* item)

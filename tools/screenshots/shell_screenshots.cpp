@@ -159,14 +159,6 @@ bool chatShown(QQuickWindow& window)
     return messages && messages->isVisible() && messages->property("count").toInt() > 0;
 }
 
-bool save(QQuickWindow& window, const QString& path)
-{
-    const QImage picture = window.grabWindow();
-    const bool saved = picture.save(path);
-    std::printf("%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
-    return saved;
-}
-
 // The open group's information panel, opened from its menu, with the details the phone sent.
 bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
 {
@@ -319,6 +311,9 @@ int main(int argc, char* argv[])
     installFonts();
     QStringList arguments = app.arguments().mid(1);
     const bool live = arguments.removeAll(u"--live"_qs) > 0;
+    if (arguments.removeAll(u"--dark"_qs) > 0) {
+        drawDark();
+    }
     const QString outDir = arguments.value(0, u"docs"_qs);
     QDir().mkpath(outDir);
 

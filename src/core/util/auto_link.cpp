@@ -54,13 +54,15 @@ QList<TextElement> generateElements(const QString& text)
     return elements;
 }
 
-QString toLinkedHtml(const QList<TextElement>& elements)
+QString toLinkedHtml(const QList<TextElement>& elements, QStringView linkColor)
 {
-    return toLinkedHtml(elements,
-        [](QStringView words, qsizetype) { return words.toString().toHtmlEscaped().replace(u'\n', u"<br>"_qs); });
+    return toLinkedHtml(
+        elements,
+        [](QStringView words, qsizetype) { return words.toString().toHtmlEscaped().replace(u'\n', u"<br>"_qs); },
+        linkColor);
 }
 
-QString toLinkedHtml(const QList<TextElement>& elements, const HtmlRunWriter& writeRun)
+QString toLinkedHtml(const QList<TextElement>& elements, const HtmlRunWriter& writeRun, QStringView linkColor)
 {
     // Blanks are kept as typed: the time trailer is made of them.
     QString html = u"<span style=\"white-space:pre-wrap\">"_qs;
@@ -69,8 +71,8 @@ QString toLinkedHtml(const QList<TextElement>& elements, const HtmlRunWriter& wr
         const QString written = writeRun(elements[i].text, start);
         start += elements[i].text.size();
         if (elements[i].type == TextElementType::link) {
-            html += u"<a href=\"link:"_qs + QString::number(i) + u"\" style=\"color:"_qs
-                + QString::fromUtf16(linkColorName) + u";text-decoration:none\">"_qs + written + u"</a>"_qs;
+            html += u"<a href=\"link:"_qs + QString::number(i) + u"\" style=\"color:"_qs + linkColor.toString()
+                + u";text-decoration:none\">"_qs + written + u"</a>"_qs;
         } else {
             html += written;
         }

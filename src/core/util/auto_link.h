@@ -22,22 +22,23 @@ struct TextElement {
 // "\s" is any Unicode white space and "." stops at line terminators.
 [[nodiscard]] const QRegularExpression& linkExpression();
 
-// The bright blue of links in message texts.
-inline constexpr char16_t linkColorName[] = u"#2196F3";
+// The blue of links in message texts on light grounds; screens with dark grounds pass their own.
+inline constexpr char16_t linkColorName[] = u"#1565C0";
 
 // Splits a message text into plain runs and links, left to right; matches never overlap.
 [[nodiscard]] QList<TextElement> generateElements(const QString& text);
 
 // The elements as rich text for a read-only text view: plain runs escaped, each link wrapped in
 // an anchor whose target is "link:<index of the element>", so a click can be mapped back to the
-// exact matched text with `linkTextAt`. Line breaks become <br>. Links are drawn in
-// `linkColorName` and without the underline rich text gives anchors by default, which would run
-// under the time laid over the text's last line.
-[[nodiscard]] QString toLinkedHtml(const QList<TextElement>& elements);
+// exact matched text with `linkTextAt`. Line breaks become <br>. Links are drawn in `linkColor`
+// and without the underline rich text gives anchors by default, which would run under the time
+// laid over the text's last line.
+[[nodiscard]] QString toLinkedHtml(const QList<TextElement>& elements, QStringView linkColor = linkColorName);
 // The same, with each element's words written by `writeRun` (given them and where they start in
 // the whole text) in place of plain escaping: it must escape them itself.
 using HtmlRunWriter = std::function<QString(QStringView words, qsizetype start)>;
-[[nodiscard]] QString toLinkedHtml(const QList<TextElement>& elements, const HtmlRunWriter& writeRun);
+[[nodiscard]] QString toLinkedHtml(
+    const QList<TextElement>& elements, const HtmlRunWriter& writeRun, QStringView linkColor = linkColorName);
 // The text of the element an anchor target names, or a null string.
 [[nodiscard]] QString linkTextAt(const QList<TextElement>& elements, const QString& anchor);
 

@@ -4,11 +4,11 @@
 #include "media/pick_file.h"
 #include "model/conversation.h"
 #include "rules/file_kinds.h"
+#include "shell/color_schemes.h"
 #include "transfer/transfer_paths.h"
 #include "transfer/upload_register_entry.h"
 #include "util/ids.h"
 #include "util/log.h"
-#include "shell/color_schemes.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -23,10 +23,8 @@ namespace vexora {
 UploadDialogController::UploadDialogController(QObject* parent)
     : QObject(parent)
 {
-    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
-        emit opened();
-        emit changed();
-    });
+    // The bars' colours are decided with the rest of the view.
+    connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, &UploadDialogController::redraw);
 }
 
 UploadDialogController::~UploadDialogController() = default;

@@ -30,7 +30,7 @@ class UploadDialogController : public QObject {
     Q_PROPERTY(QString nameText READ nameText NOTIFY opened)
     Q_PROPERTY(QString detailText READ detailText NOTIFY opened)
     Q_PROPERTY(QString kindGlyph READ kindGlyph NOTIFY opened)
-    Q_PROPERTY(QColor kindColor READ kindColor NOTIFY opened)
+    Q_PROPERTY(QColor kindColor READ kindColor NOTIFY changed)
     Q_PROPERTY(int captionLimit READ captionLimit NOTIFY opened)
     Q_PROPERTY(qint64 state READ state NOTIFY changed)
     Q_PROPERTY(QString progressText READ progressText NOTIFY changed)

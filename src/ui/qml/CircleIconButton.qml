@@ -26,11 +26,13 @@ RoundButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
-    // The disc darkens a little under the pointer and when pressed; the keyboard's focus rings it.
+    // The disc darkens a little under the pointer and when pressed (lightens, on a dark ground);
+    // the keyboard's focus rings it.
     background: Rectangle {
+        readonly property real shade: button.down ? 1.12 : (button.hovered && button.enabled ? 1.05 : 1)
         radius: width / 2
-        color: Qt.darker(button.ground, button.down ? 1.12 : (button.hovered && button.enabled ? 1.05 : 1))
+        color: Theme.dark ? Qt.lighter(button.ground, 1 + (shade - 1) * 3) : Qt.darker(button.ground, shade)
         border.width: button.visualFocus ? 2 : 1
-        border.color: button.visualFocus ? Theme.accent : Theme.outline
+        border.color: button.visualFocus ? Theme.accentText : Theme.outline
     }
 }

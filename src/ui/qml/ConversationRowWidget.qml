@@ -55,7 +55,7 @@ Rectangle {
         anchors.fill: parent
         visible: row.keyboardCurrent
         color: "transparent"
-        border.color: Theme.accent
+        border.color: Theme.accentText
         border.width: 2
     }
 

@@ -135,7 +135,7 @@ Rectangle {
             Layout.preferredHeight: pageController.loadingRowHeight
 
             BusyIndicator {
-                palette.dark: Theme.accent
+                palette.dark: Theme.accentText
                 anchors.centerIn: parent
                 width: 24
                 height: 24

@@ -27,7 +27,7 @@ DropArea {
         visible: area.containsDrag
         radius: 8
         color: Theme.accentWash
-        border.color: Theme.accent
+        border.color: Theme.accentText
         border.width: 2
 
         Column {
@@ -38,13 +38,13 @@ DropArea {
                 text: IconFont.glyph(IconFont.AttachFile)
                 font.family: IconFont.family
                 font.pixelSize: 48
-                color: Theme.accent
+                color: Theme.accentText
             }
             PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Drop the file to send it to this chat"
                 font.pixelSize: 16
-                color: Theme.accent
+                color: Theme.accentText
             }
         }
     }

@@ -74,7 +74,7 @@ Rectangle {
             visible: bar.search !== null && bar.search.offersOlder
             text: bar.search ? bar.search.olderText : ""
             flat: true
-            palette.buttonText: Theme.accent
+            palette.buttonText: Theme.accentText
             Accessible.name: text
             onClicked: bar.search.searchOlder()
         }

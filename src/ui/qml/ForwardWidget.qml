@@ -176,7 +176,7 @@ Rectangle {
                     visible: entry.activeFocus
                     color: "transparent"
                     border.width: 2
-                    border.color: Theme.accent
+                    border.color: Theme.accentText
                 }
                 Rectangle {
                     anchors.bottom: parent.bottom
@@ -197,7 +197,7 @@ Rectangle {
             objectName: "selectedNames"
             Layout.fillWidth: true
             text: choices.selectedNames
-            color: Theme.accent
+            color: Theme.accentText
             wrapMode: Text.Wrap
         }
 

@@ -10,7 +10,7 @@ InfoPanelFrame {
     objectName: "groupInfoWidget"
 
     BusyIndicator {
-        palette.dark: Theme.accent
+        palette.dark: Theme.accentText
         objectName: "participantsSpinner"
         Layout.alignment: Qt.AlignHCenter
         visible: !panel.controller.detailsLoaded
@@ -23,7 +23,7 @@ InfoPanelFrame {
         visible: panel.controller.detailsLoaded
         text: panel.controller.countText
         font.pixelSize: 12
-        color: Theme.accent
+        color: Theme.accentText
     }
     // Not a list of its own: the panel scrolls.
     Repeater {

@@ -120,6 +120,8 @@ Rectangle {
                         selectByMouse: true
                         textFormat: TextEdit.RichText
                         wrapMode: TextEdit.Wrap
+                        selectionColor: Theme.accent
+                        selectedTextColor: Theme.onAccent
                         width: Math.min(implicitWidth, 350 - 48)
                         text: info.linkedText
                         font.pixelSize: 14
@@ -187,7 +189,7 @@ Rectangle {
                     implicitHeight: info.spinnerShown ? 48 : recipientList.implicitHeight
 
                     BusyIndicator {
-                        palette.dark: Theme.accent
+                        palette.dark: Theme.accentText
                         objectName: "recipientsSpinner"
                         anchors.centerIn: parent
                         running: info.spinnerShown

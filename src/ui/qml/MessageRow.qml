@@ -206,6 +206,8 @@ Item {
                 selectByMouse: true
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.Wrap
+                selectionColor: Theme.accent
+                selectedTextColor: Theme.onAccent
                 // A caption shares the tile's 300 pixels.
                 width: Math.min(implicitWidth, row.textWidth)
                 text: row.controller.withHoveredLink(row.linkedText, hoveredLink)
@@ -284,7 +286,7 @@ Item {
         radius: bubble.radius + 3
         color: "transparent"
         border.width: 2
-        border.color: Theme.accent
+        border.color: Theme.accentText
     }
 
     Loader {

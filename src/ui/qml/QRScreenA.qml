@@ -57,7 +57,7 @@ Rectangle {
             width: 250
             height: 250
             radius: 8
-            color: Theme.surface
+            color: Theme.codeGround
             border.color: Theme.onAccentOutline
             border.width: 2
 
@@ -82,7 +82,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: controller.stateText
-                color: Theme.textSecondary
+                color: Theme.onCodeGround
                 font.pixelSize: 16
             }
         }
@@ -145,7 +145,7 @@ Rectangle {
             flat: true
             text: "UPDATE"
             font.pixelSize: 16
-            palette.buttonText: Theme.info
+            palette.buttonText: Theme.infoText
             onClicked: controller.openDownloads()
         }
     }

@@ -16,7 +16,7 @@ Rectangle {
         id: controller
     }
 
-    Component.onCompleted: firstSwitch.forceActiveFocus()
+    Component.onCompleted: appearanceChoices.itemAt(page.settings.appearance).forceActiveFocus()
     Keys.onEscapePressed: page.router.pop()
 
     ColumnLayout {
@@ -59,8 +59,43 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 8
 
+            PlainText {
+                x: 16
+                topPadding: 8
+                text: "Appearance"
+                color: Theme.textMuted
+                font.pixelSize: 13
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Row {
+                objectName: "appearanceChoices"
+                x: 8
+                height: 48
+
+                Repeater {
+                    id: appearanceChoices
+                    // In the order of the setting's values: system, light, dark.
+                    model: ["System", "Light", "Dark"]
+
+                    RadioButton {
+                        required property int index
+                        required property string modelData
+                        objectName: "appearance" + modelData
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData
+                        font.pixelSize: 15
+                        palette.windowText: Theme.textStrong
+                        Accessible.name: "Appearance: " + modelData
+                        checked: page.settings.appearance === index
+                        onToggled: {
+                            page.settings.appearance = index
+                            checked = Qt.binding(() => page.settings.appearance === index)
+                        }
+                    }
+                }
+            }
             SettingSwitch {
-                id: firstSwitch
                 objectName: "notificationsSwitch"
                 text: "Notifications"
                 value: page.settings.notifications

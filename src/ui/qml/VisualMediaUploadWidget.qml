@@ -217,13 +217,13 @@ Dialog {
             text: parent.glyph
             font.family: IconFont.family
             font.pixelSize: 18
-            color: Theme.accent
+            color: Theme.accentText
         }
         PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: parent.label
             font.pixelSize: 14
-            color: Theme.accent
+            color: Theme.accentText
         }
     }
 }

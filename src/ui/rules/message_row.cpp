@@ -159,7 +159,7 @@ QFont bubbleTimeFont()
 
 QString bubbleLinkedText(const Message& message)
 {
-    return toLinkedHtml(generateElements(bodyText(message)));
+    return toLinkedHtml(generateElements(bodyText(message)), currentPalette().link.name());
 }
 
 QString markedPlainHtml(QStringView text, const QList<MatchRange>& marks)
@@ -185,12 +185,16 @@ QString markedPlainHtml(QStringView text, const QList<MatchRange>& marks)
 QString markedLinkedHtml(const QString& text, const QList<MatchRange>& marks)
 {
     const QList<TextElement> elements = generateElements(text);
+    const QString linkColor = currentPalette().link.name();
     if (marks.isEmpty()) {
-        return toLinkedHtml(elements);
+        return toLinkedHtml(elements, linkColor);
     }
-    return toLinkedHtml(elements, [&marks](QStringView run, qsizetype start) {
-        return markedPlainHtml(run, marksWithin(marks, { start, run.size() }));
-    });
+    return toLinkedHtml(
+        elements,
+        [&marks](QStringView run, qsizetype start) {
+            return markedPlainHtml(run, marksWithin(marks, { start, run.size() }));
+        },
+        linkColor);
 }
 
 qreal timeRowRoomOf(const Message& message)

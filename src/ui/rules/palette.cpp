@@ -1,5 +1,7 @@
 #include "rules/palette.h"
 
+#include "util/auto_link.h"
+
 #include <cmath>
 
 namespace vexora {
@@ -20,7 +22,7 @@ Palette lightPalette()
     p.viewerDim = QColor::fromRgbF(0, 0, 0, 0.94f);
     p.info = QColor(0x19, 0x76, 0xD2);
     p.infoText = p.info;
-    p.link = QColor(0x00, 0x00, 0xFF);
+    p.link = QColor(QString::fromUtf16(linkColorName));
     p.codeGround = QColor(Qt::white);
     p.onCodeGround = QColor::fromRgbF(0, 0, 0, 0.54f);
     p.surface = QColor(Qt::white);
@@ -107,7 +109,6 @@ Palette lightPalette()
     return p;
 }
 
-
 Palette darkPalette()
 {
     Palette p = lightPalette();
@@ -115,13 +116,17 @@ Palette darkPalette()
     p.accentDeep = QColor(0x17, 0x3F, 0x4E);
     p.accentWash = QColor::fromRgbF(0.14f, 0.42f, 0.51f, 0.25f);
     p.accentText = QColor(0x7C, 0xC8, 0xE0);
+    // A touch softer than white, which glares on dark grounds.
+    p.onAccent = QColor(0xF5, 0xF7, 0xF8);
     p.onAccentAction = QColor::fromRgbF(1, 1, 1, 0.85f);
     p.onAccentSecondary = QColor::fromRgbF(1, 1, 1, 0.85f);
-    p.onAccentHint = QColor::fromRgbF(1, 1, 1, 0.8f);
+    p.onAccentHint = QColor::fromRgbF(1, 1, 1, 0.82f);
     p.veil = QColor::fromRgbF(0.06f, 0.09f, 0.11f, 0.85f);
     p.info = QColor(0x1E, 0x6B, 0xB8);
     p.infoText = QColor(0x64, 0xB5, 0xF6);
     p.link = QColor(0x8C, 0xC8, 0xFF);
+    p.codeGround = QColor(0xF7, 0xF8, 0xF8);
+    p.onCodeGround = QColor(0x52, 0x52, 0x52);
     p.surface = QColor(0x1E, 0x27, 0x2C);
     p.listGround = QColor(0x17, 0x20, 0x26);
     p.panelGround = QColor(0x22, 0x2D, 0x33);
@@ -135,7 +140,7 @@ Palette darkPalette()
     p.toastGround = QColor(0x3A, 0x47, 0x4F);
     p.placeholder = QColor(0x2A, 0x36, 0x3D);
     p.placeholderIcon = QColor(0x5B, 0x6B, 0x74);
-    p.textEmphasis = QColor(Qt::white);
+    p.textEmphasis = QColor(0xF7, 0xF9, 0xFA);
     p.textStrong = QColor(0xE9, 0xED, 0xEF);
     p.text = QColor(0xDD, 0xE3, 0xE6);
     p.textMedium = QColor(0xC4, 0xCD, 0xD2);
@@ -158,11 +163,12 @@ Palette darkPalette()
     p.sentBubble = QColor(0x0E, 0x3D, 0x2C);
     p.receivedBubbleHighlighted = QColor(0x2A, 0x3F, 0x4B);
     p.sentBubbleHighlighted = QColor(0x15, 0x4A, 0x3A);
-    p.quoteGround = QColor::fromRgbF(0, 0, 0, 0.25f);
+    p.quoteGround = QColor::fromRgbF(0, 0, 0, 0.28f);
     p.unreadCard = QColor(0x26, 0x35, 0x3D);
     p.unreadBand = QColor::fromRgbF(1, 1, 1, 0.06f);
     p.noticeCard = QColor(0x4A, 0x3F, 0x1C);
     p.statusCard = QColor(0x1D, 0x3A, 0x47);
+    p.onSearchMark = QColor(0x1A, 0x1A, 0x1A);
     p.tickNeutral = QColor(0x86, 0x96, 0xA0);
     p.tickRead = QColor(0x53, 0xBD, 0xEB);
     p.tickFailed = QColor(0xF1, 0x5C, 0x5C);
@@ -287,7 +293,11 @@ struct TextsOnGrounds {
     QColor Palette::*under = &Palette::surface;
 };
 
-#define VX_ROLE(name) std::pair<QString, QColor Palette::*> { QStringLiteral(#name), &Palette::name }
+#define VX_ROLE(name)                                                                                                  \
+    std::pair<QString, QColor Palette::*>                                                                              \
+    {                                                                                                                  \
+        QStringLiteral(#name), &Palette::name                                                                          \
+    }
 
 QList<TextsOnGrounds> drawnTogether()
 {
@@ -335,9 +345,8 @@ QColor laidOn(const QColor& top, const QColor& bottom)
 
 double relativeLuminance(const QColor& color)
 {
-    const auto channel = [](float value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
+    const auto channel
+        = [](float value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
@@ -357,10 +366,9 @@ QList<TextOnGround> textsOnGrounds(const Palette& palette)
     // A group member's name, on the bubble and on the reply box that quotes it.
     for (const QRgb sender : palette.senderColors) {
         const QString name = u"sender name "_qs + QColor::fromRgba(sender).name();
-        pairs.append({ name + u" on receivedBubble"_qs, QColor::fromRgba(sender), palette.receivedBubble,
-            palette.chatGround });
         pairs.append(
-            { name + u" on panelGround"_qs, QColor::fromRgba(sender), palette.panelGround, palette.surface });
+            { name + u" on receivedBubble"_qs, QColor::fromRgba(sender), palette.receivedBubble, palette.chatGround });
+        pairs.append({ name + u" on panelGround"_qs, QColor::fromRgba(sender), palette.panelGround, palette.surface });
     }
     return pairs;
 }

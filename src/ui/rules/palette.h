@@ -17,7 +17,7 @@ struct Palette {
     QColor accent; // headers, badges, focus frames, links of the screens' own
     QColor accentDeep; // the header of a screen opened over the list
     QColor accentWash; // a ground tinted by the accent: the drop target
-    QColor accentText; // the accent as words on a page: counts, chosen names, a drop hint
+    QColor accentText; // the accent on a page: counts, chosen names, a drop hint, focus frames
     QColor onAccent; // text and icons on the accent and other deep grounds
     QColor onAccentAction; // a quiet control on the accent
     QColor onAccentSecondary; // secondary text on the accent

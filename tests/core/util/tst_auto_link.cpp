@@ -87,7 +87,7 @@ private slots:
         const Elements elements = generateElements(u"<b> mail me at a@b.io or\nsee x.io/a?b=1&c"_qs);
         const QString html = toLinkedHtml(elements);
         QVERIFY(html.startsWith(u"<span style=\"white-space:pre-wrap\">&lt;b&gt; mail me at <a href=\"link:1\" "_qs
-                                u"style=\"color:#2196F3;text-decoration:none\">a@b.io</a>"_qs));
+                                u"style=\"color:#1565C0;text-decoration:none\">a@b.io</a>"_qs));
         QVERIFY(html.endsWith(u"</span>"_qs));
         QVERIFY(html.contains(u"<br>"_qs));
         QVERIFY(html.contains(u"x.io/a?b=1&amp;c</a>"_qs));

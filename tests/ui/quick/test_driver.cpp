@@ -3,9 +3,12 @@
 #include "media/upload_dialog_controller.h"
 #include "platform/restricted_network_access.h"
 #include "platform/spell_checker.h"
+#include "rules/avatar.h"
 #include "rules/file_kinds.h"
+#include "shell/color_schemes.h"
 #include "shell/positioned_list.h"
 #include "shell/shell_services.h"
+#include "shell/theme.h"
 #include "shell/user_settings.h"
 #include "transfer/download_register.h"
 #include "transfer/transfer_paths.h"
@@ -18,7 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMetaProperty>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -97,6 +102,7 @@ void TestDriver::installFreshSettings()
     }
     connect(settings.get(), &UserSettings::changed, spelling.get(),
         [settings = settings.get(), spelling = spelling.get()] { applySpellingSettings(*settings, *spelling); });
+    followColorScheme(*settings, desktopScheme_, settings.get());
     UserSettings::install(std::move(settings));
     SpellChecker::install(std::move(spelling));
 }
@@ -478,6 +484,85 @@ QVariantList TestDriver::shownTexts(QQuickItem* item) const
         collectTexts(item->window()->contentItem(), texts);
     }
     return texts;
+}
+
+namespace {
+
+// Every colour of a set, read through the properties QML reads.
+QSet<QRgb> colorsOf(ColorScheme scheme)
+{
+    const Palette& palette = paletteOf(scheme);
+    QSet<QRgb> colors(palette.senderColors.cbegin(), palette.senderColors.cend());
+    const ColorScheme inUse = currentColorScheme();
+    setCurrentColorScheme(scheme); // quietly, and back before anything draws
+    const QMetaObject& theme = Theme::staticMetaObject;
+    const Theme reader;
+    for (int i = theme.propertyOffset(); i < theme.propertyCount(); ++i) {
+        if (theme.property(i).metaType().id() == QMetaType::QColor) {
+            colors.insert(theme.property(i).read(&reader).value<QColor>().rgba());
+        }
+    }
+    setCurrentColorScheme(inUse);
+    return colors;
+}
+
+// The colour properties of `object` and of the objects it owns (a border, a palette, a shape's
+// paths), then of its child items.
+void collectColors(const QObject* object, const QString& where, const QSet<QRgb>& stale, QSet<const QObject*>& seen,
+    QStringList& found)
+{
+    if (seen.contains(object)) {
+        return;
+    }
+    seen.insert(object);
+    const auto* item = qobject_cast<const QQuickItem*>(object);
+    if (item && !item->isVisible()) {
+        return;
+    }
+    // The last few steps of the path are enough to find the item.
+    const QString here = where.split(u'/').mid(std::max<qsizetype>(0, where.count(u'/') - 2)).join(u'/') + u"/"_qs
+        + (object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                          : object->objectName());
+    const QMetaObject* meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        // A text's outline colour shows only with an outline style.
+        const bool drawn = qstrcmp(property.name(), "styleColor") != 0 || object->property("style").toInt() != 0;
+        if (drawn && property.metaType().id() == QMetaType::QColor) {
+            const QColor color = property.read(object).value<QColor>();
+            if (color.isValid() && stale.contains(color.rgba())) {
+                found.append(
+                    here + u"."_qs + QString::fromLatin1(property.name()) + u" "_qs + color.name(QColor::HexArgb));
+            }
+        }
+    }
+    for (const QObject* child : object->children()) {
+        collectColors(child, here, stale, seen, found);
+    }
+    if (item) {
+        for (const QQuickItem* child : item->childItems()) {
+            collectColors(child, here, stale, seen, found);
+        }
+    }
+}
+
+} // namespace
+
+QStringList TestDriver::colorsLeftFrom(QQuickItem* item, int scheme) const
+{
+    const QSet<QRgb> inUse = colorsOf(currentColorScheme());
+    QSet<QRgb> stale = colorsOf(static_cast<ColorScheme>(scheme));
+    stale.subtract(inUse);
+    // Avatars keep their colours in both sets.
+    for (const QRgb avatar : display::VXColorGenerator::MATERIAL) {
+        stale.remove(avatar);
+    }
+    QStringList found;
+    QSet<const QObject*> seen;
+    if (item && item->window()) {
+        collectColors(item->window()->contentItem(), {}, stale, seen, found);
+    }
+    return found;
 }
 
 int TestDriver::refusedRequests() const

@@ -7,6 +7,8 @@
 #include "shell/router.h"
 #include "transfer/download_register.h"
 
+#include "platform/desktop_color_scheme.h"
+
 #include <QObject>
 #include <QQuickItem>
 #include <QStringList>
@@ -123,6 +125,9 @@ public:
     // The settings file of this test, as written so far.
     Q_INVOKABLE [[nodiscard]] QString settingsFileText() const;
     Q_INVOKABLE [[nodiscard]] bool autostartEntryExists() const;
+    // Every colour of a shown item in `item`'s window (popups included) that belongs to the set
+    // of `scheme` and not to the set in use, with the item and property that hold it.
+    Q_INVOKABLE [[nodiscard]] QStringList colorsLeftFrom(QQuickItem* item, int scheme) const;
     void setNetworkFactory(const RestrictedNetworkAccessFactory* factory) { networkFactory_ = factory; }
 
 signals:
@@ -152,6 +157,8 @@ private:
     QStringList openedFiles_;
     int listenerConnections_ = 0;
     const RestrictedNetworkAccessFactory* networkFactory_ = nullptr;
+    // No desktop portal in this world: the platform theme (light) stands for the desktop.
+    DesktopColorScheme desktopScheme_ { QDBusConnection(u"no bus"_qs) };
 };
 
 } // namespace vexora::test

@@ -235,8 +235,15 @@ TestCase {
         tryCompare(menu, "opened", true)
         mouseClick(findChild(menu.contentItem, "menuItem_Settings"))
         tryCompare(findChild(shell, "settingsPageLoader"), "status", Loader.Ready)
+        // The page opens on the appearance chosen; Tab walks the choices to the switches.
+        tryCompare(findChild(shell, "appearanceSystem"), "activeFocus", true)
+        compare(findChild(shell, "appearanceSystem").Accessible.name, "Appearance: System")
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        compare(findChild(shell, "appearanceDark").activeFocus, true)
+        keyClick(Qt.Key_Tab)
         const notifications = findChild(shell, "notificationsSwitch")
-        tryCompare(notifications, "activeFocus", true)
+        compare(notifications.activeFocus, true)
         compare(notifications.checked, true)
 
         keyClick(Qt.Key_Space)
@@ -264,11 +271,48 @@ TestCase {
         compare(shell.router.contactPageOpen, true)
         shell.router.pushNamed("/SettingsPage")
         compare(shell.router.contactPageOpen, false)
-        tryCompare(findChild(shell, "notificationsSwitch"), "activeFocus", true)
+        tryCompare(findChild(shell, "appearanceSystem"), "activeFocus", true)
         compare(findChild(shell, "notificationsSwitch").checked, false) // as stored
         keyClick(Qt.Key_Escape)
         compare(shell.router.settingsPageOpen, false)
         compare(shell.router.contactPageOpen, false)
+    }
+
+    // A group chat open with names, a quote, a link, ticks and the unread divider; the settings
+    // page beside it. Switching the scheme leaves no colour of the old set on any shown item.
+    function test_aSchemeSwitchLeavesNoColourOfTheOldSet() {
+        const uid = TestDriver.addConversation("Crew", true, 0, 0)
+        TestDriver.addGroupMessage(uid, "Ann", "see https://example.org", false)
+        TestDriver.addGroupMessage(uid, "Bob", "quoting you", true)
+        TestDriver.addSentMessage(uid, "mine", 3)
+        TestDriver.placeUnreadMarker(uid)
+        TestDriver.addReceivedMessage(uid, "new")
+        const shell = makeHome()
+        TestDriver.openConversation(shell.router, "Crew")
+        tryVerify(() => findChild(shell, "messageList") !== null && findChild(shell, "messageList").count > 3)
+        mouseClick(findChild(shell, "menuButton"))
+        mouseClick(findChild(findChild(shell, "masterPage").menu.contentItem, "menuItem_Settings"))
+        tryCompare(findChild(shell, "appearanceSystem"), "activeFocus", true)
+        compare(Theme.dark, false)
+
+        mouseClick(findChild(shell, "appearanceDark"))
+        compare(Theme.dark, true)
+        compare(findChild(shell, "appearanceDark").checked, true)
+        verify(TestDriver.settingsFileText().includes("appearance=dark"))
+        waitForRendering(shell)
+        compare(TestDriver.colorsLeftFrom(shell, 0), [])
+        // Pop-ups made before the switch open in the new colours too.
+        mouseClick(findChild(shell, "menuButton"))
+        tryCompare(findChild(shell, "masterPage").menu, "opened", true)
+        compare(TestDriver.colorsLeftFrom(shell, 0), [])
+        findChild(shell, "masterPage").menu.close()
+
+        // By keyboard this time: a second click this soon would be a double click.
+        findChild(shell, "appearanceSystem").forceActiveFocus()
+        keyClick(Qt.Key_Space) // this world's desktop is light
+        compare(Theme.dark, false)
+        waitForRendering(shell)
+        compare(TestDriver.colorsLeftFrom(shell, 1), [])
     }
 
     function test_contactPageSearchAndOpen() {
