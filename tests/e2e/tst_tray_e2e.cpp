@@ -159,12 +159,19 @@ class TestTrayE2e : public QObject {
     QDBusConnection bus() const { return bus_->connection(); }
 
     // Starts the program; with `tray` the desktop has a tray host for it.
-    void startProgram(bool closeToTray, bool tray)
+    [[nodiscard]] bool startProgram(bool closeToTray, bool tray)
     {
-        if (tray) {
-            watcher_ = std::make_unique<StatusNotifierWatcher>(bus());
+        try {
+            if (tray) {
+                watcher_ = std::make_unique<StatusNotifierWatcher>(bus());
+            }
+            notifications_ = std::make_unique<NotificationServer>(bus());
+            program_ = std::make_unique<Program>(*x_, *bus_, closeToTray);
+            return true;
+        } catch (const std::runtime_error& error) {
+            qWarning().noquote() << QString::fromUtf8(error.what());
+            return false;
         }
-        program_ = std::make_unique<Program>(*x_, *bus_, closeToTray);
     }
 
     QVariant itemProperty(const ItemAddress& item, const QString& name) const
@@ -220,8 +227,9 @@ private slots:
                     QString::number(pairing.port()), u"--object-port"_qs, QString::number(objects.port()),
                     u"--ca-cert"_qs, ca + u"/ca.pem"_qs, u"--ca-key"_qs, ca + u"/ca-key.pem"_qs });
         } catch (const std::runtime_error& error) {
-            // The world's ports are fixed: a demo world started by hand takes them.
-            QFAIL(error.what());
+            // The world's ports are fixed: a demo world started by hand holds them.
+            QFAIL(qPrintable(
+                QString::fromUtf8(error.what()) + u" (is a demo world already running on the program's ports?)"_qs));
         }
     }
     void cleanup()
@@ -242,9 +250,8 @@ private slots:
 
     void closingToTheTrayKeepsTheSession()
     {
-        notifications_ = std::make_unique<NotificationServer>(bus());
         const qsizetype fromEvent = world_->events().size();
-        startProgram(true, true);
+        QVERIFY(startProgram(true, true));
         QTRY_COMPARE_WITH_TIMEOUT(watcher_->registeredItems().size(), 1, startTimeoutMs);
         const ItemAddress item(watcher_->registeredItems().constFirst());
         QCOMPARE(bus().interface()->servicePid(item.service).value(), uint(program_->pid()));
@@ -292,7 +299,7 @@ private slots:
     {
         QFETCH(bool, closeToTray);
         QFETCH(bool, tray);
-        startProgram(closeToTray, tray);
+        QVERIFY(startProgram(closeToTray, tray));
         if (tray) {
             QTRY_COMPARE_WITH_TIMEOUT(watcher_->registeredItems().size(), 1, startTimeoutMs);
         }

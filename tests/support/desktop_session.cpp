@@ -49,7 +49,7 @@ template <typename Reply> struct Freed {
 
 void endWithThisProcess(QProcess& process)
 {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 XServer::XServer()
