@@ -276,12 +276,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notifications_->countWithSummary(alice), 2, reactionTimeoutMs);
         QVERIFY(!x_->isViewable(window));
 
-        // The item is still on the desktop, and its menu ends the program.
+        // The item is still on the desktop; its menu brings the window back and ends the program.
         QCOMPARE(watcher_->registeredItems(), QStringList { item.service + item.path });
         const QString menuPath = itemProperty(item, u"Menu"_qs).value<QDBusObjectPath>().path();
         QVERIFY(!menuPath.isEmpty());
+        const int show = menuEntryId(item.service, menuPath, u"Show Vexora"_qs);
         const int quit = menuEntryId(item.service, menuPath, u"Quit"_qs);
-        QVERIFY(quit >= 0);
+        QVERIFY(show >= 0 && quit >= 0);
+        QVERIFY(clickMenuEntry(item.service, menuPath, show));
+        QTRY_VERIFY_WITH_TIMEOUT(x_->isViewable(window), reactionTimeoutMs);
         QVERIFY(clickMenuEntry(item.service, menuPath, quit));
         QTRY_VERIFY_WITH_TIMEOUT(!program_->running(), reactionTimeoutMs);
         QVERIFY(program_->endedWell());
