@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include <sys/prctl.h>
