@@ -52,6 +52,19 @@ bool& darkRun()
     return dark;
 }
 
+bool save(QQuickWindow& window, const QString& path)
+{
+    const QString target = picturePath(path);
+    if (target.isEmpty()) {
+        return true;
+    }
+    window.update();
+    settle(100);
+    const bool saved = window.grabWindow().save(target);
+    std::printf("%s %s\n", saved ? "saved" : "could not save", target.toLocal8Bit().constData());
+    return saved;
+}
+
 } // namespace
 
 void drawDark()
@@ -60,23 +73,18 @@ void drawDark()
     vexora::ColorSchemes::instance().use(vexora::ColorScheme::Dark);
 }
 
-bool save(QQuickWindow& window, const QString& path)
+QString picturePath(const QString& path)
 {
-    QString target = path;
-    if (darkRun()) {
-        static const QStringList withDarkPicture { u"conversation-list.png"_qs, u"group-chat.png"_qs,
-            u"media-chat.png"_qs, u"forward-dialog.png"_qs };
-        const QFileInfo file(path);
-        if (!withDarkPicture.contains(file.fileName())) {
-            return true;
-        }
-        target = file.path() + u"/"_qs + file.completeBaseName() + u"-dark.png"_qs;
+    if (!darkRun()) {
+        return path;
     }
-    window.update();
-    settle(100);
-    const bool saved = window.grabWindow().save(target);
-    std::printf("%s %s\n", saved ? "saved" : "could not save", target.toLocal8Bit().constData());
-    return saved;
+    static const QStringList withDarkPicture { u"conversation-list.png"_qs, u"group-chat.png"_qs, u"media-chat.png"_qs,
+        u"forward-dialog.png"_qs };
+    const QFileInfo file(path);
+    if (!withDarkPicture.contains(file.fileName())) {
+        return {};
+    }
+    return file.path() + u"/"_qs + file.completeBaseName() + u"-dark.png"_qs;
 }
 
 namespace {

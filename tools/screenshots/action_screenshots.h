@@ -15,11 +15,11 @@ bool saveActionScreenshots(QQuickWindow& window, const QString& outDir);
 // The photo viewer, opened by a click on the open chat's downloaded photo. False when it failed.
 bool savePhotoViewer(QQuickWindow& window, const QString& outDir);
 
-// Writes what the window shows to `path` and says so on the standard output. In a run for the
-// dark set (`drawDark`), only the screens that have a dark picture are written, as
-// "<name>-dark.png"; the others are passed over.
-bool save(QQuickWindow& window, const QString& path);
+// Makes this run draw with the dark set. Only the screens that have a dark picture are written
+// then, as "<name>-dark.png".
 void drawDark();
+// Where the picture meant for `path` goes in this run; empty when the run writes no such picture.
+QString picturePath(const QString& path);
 
 // The controller of a detail page, or null when `item` is not one (the master page has a
 // controller too, of another kind).

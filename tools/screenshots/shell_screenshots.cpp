@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -159,12 +160,25 @@ bool chatShown(QQuickWindow& window)
     return messages && messages->isVisible() && messages->property("count").toInt() > 0;
 }
 
+bool save(QQuickWindow& window, const QString& path)
+{
+    const QString target = picturePath(path);
+    if (target.isEmpty()) {
+        return true;
+    }
+    const QImage picture = window.grabWindow();
+    const bool saved = picture.save(target);
+    std::printf("%s %s\n", saved ? "saved" : "could not save", target.toLocal8Bit().constData());
+    return saved;
+}
+
 // The open group's information panel, opened from its menu, with the details the phone sent.
 bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
 {
     const QQuickItem* pane
         = findItem(window.contentItem(), [](const QQuickItem* item) { return detailControllerOf(item) != nullptr; });
-    QObject* page = pane ? detailControllerOf(pane) : nullptr;
+    // Events run while the picture is taken; the page may be gone by then.
+    QPointer<QObject> page = pane ? detailControllerOf(pane) : nullptr;
     if (!page || !QMetaObject::invokeMethod(page, "menuSelected", Q_ARG(int, DetailPageLogic::GroupInfo))) {
         return false;
     }
@@ -173,7 +187,11 @@ bool saveGroupInfo(QQuickWindow& window, const QString& outDir)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     const bool saved = save(window, outDir + u"/group-info.png"_qs);
-    QMetaObject::invokeMethod(page, "closeInfoPanel");
+    if (page) {
+        QMetaObject::invokeMethod(page, "closeInfoPanel");
+    } else {
+        std::printf("the group's page closed while its panel was drawn\n");
+    }
     return saved;
 }
 

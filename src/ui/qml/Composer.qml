@@ -75,6 +75,7 @@ ColumnLayout {
                     id: field
                     objectName: "composerField"
                     placeholderText: "Type a message"
+                    placeholderTextColor: Theme.textSecondary
                     wrapMode: TextArea.Wrap
                     background: null
                     focus: true
@@ -102,6 +103,7 @@ ColumnLayout {
                     // The misspelt word under the pointer (or the caret): its suggestions, keeping it, ignoring it.
                     Menu {
                         id: spellMenu
+                        readonly property PopupPalette themeColors: PopupPalette { popup: spellMenu }
                         objectName: "spellMenu"
                         property var found: ({})
 

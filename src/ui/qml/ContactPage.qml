@@ -68,6 +68,7 @@ Rectangle {
                 objectName: "contactSearchField"
                 Layout.fillWidth: true
                 placeholderText: "Search contact"
+                placeholderTextColor: Theme.textSecondary
                 maximumLength: 50
                 background: null
                 focus: true

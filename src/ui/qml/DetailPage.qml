@@ -106,6 +106,7 @@ Rectangle {
 
                     Menu {
                         id: menu
+                        readonly property PopupPalette themeColors: PopupPalette { popup: menu }
                         y: parent.height
 
                         Repeater {
@@ -252,6 +253,7 @@ Rectangle {
 
     Dialog {
         id: sizeAlert
+        readonly property PopupPalette themeColors: PopupPalette { popup: sizeAlert }
         objectName: "sizeAlert"
         anchors.centerIn: parent
         modal: true
@@ -321,6 +323,7 @@ Rectangle {
 
     Dialog {
         id: confirmClear
+        readonly property PopupPalette themeColors: PopupPalette { popup: confirmClear }
         objectName: "clearDialog"
         anchors.centerIn: parent
         modal: true

@@ -56,6 +56,7 @@ Rectangle {
             objectName: "findField"
             Layout.fillWidth: true
             placeholderText: bar.controller ? bar.controller.findFieldText : ""
+            placeholderTextColor: Theme.textSecondary
             Accessible.name: placeholderText
             background: null
             color: Theme.textStrong

@@ -7,6 +7,7 @@ import Vexora.Ui
 // photo, the zoom, what a key or a click does) comes from the controller.
 Popup {
     id: viewer
+    readonly property PopupPalette themeColors: PopupPalette { popup: viewer }
     objectName: "imageViewer"
 
     property alias messages: controller.messages
@@ -320,6 +321,7 @@ Popup {
 
     Dialog {
         id: runWarning
+        readonly property PopupPalette themeColors: PopupPalette { popup: runWarning }
         objectName: "viewerRunWarning"
         anchors.centerIn: parent
         width: 360

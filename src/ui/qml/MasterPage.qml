@@ -123,6 +123,7 @@ Rectangle {
 
                     Popup {
                         id: menu
+                        readonly property PopupPalette themeColors: PopupPalette { popup: menu }
                         objectName: "menu"
                         y: menuButton.height
                         x: menuButton.width - width
@@ -192,6 +193,7 @@ Rectangle {
                 objectName: "searchField"
                 Layout.fillWidth: true
                 placeholderText: "Search"
+                placeholderTextColor: Theme.textSecondary
                 maximumLength: 50
                 background: null
                 Accessible.name: "Search conversations"

@@ -11,6 +11,7 @@ Item {
 
     Dialog {
         id: confirmation
+        readonly property PopupPalette themeColors: PopupPalette { popup: confirmation }
         objectName: "confirmationDialog"
         anchors.centerIn: parent
         width: 360
@@ -42,6 +43,7 @@ Item {
 
     Dialog {
         id: forwardDialog
+        readonly property PopupPalette themeColors: PopupPalette { popup: forwardDialog }
         objectName: "forwardDialog"
         anchors.centerIn: parent
         width: 350

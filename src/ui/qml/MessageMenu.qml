@@ -6,6 +6,7 @@ import Vexora.Ui
 // bubble, or the Menu key on the focused bubble. The same entries wherever it opens.
 Menu {
     id: menu
+    readonly property PopupPalette themeColors: PopupPalette { popup: menu }
 
     property string globalId
     property var entries: []

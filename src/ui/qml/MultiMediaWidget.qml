@@ -235,6 +235,7 @@ Item {
 
     Menu {
         id: tileMenu
+        readonly property PopupPalette themeColors: PopupPalette { popup: tileMenu }
         objectName: "tileMenu"
         Repeater {
             model: controller.menuEntries
@@ -291,6 +292,7 @@ Item {
 
     Dialog {
         id: runWarning
+        readonly property PopupPalette themeColors: PopupPalette { popup: runWarning }
         objectName: "runWarning"
         anchors.centerIn: parent
         width: 360

@@ -9,7 +9,7 @@ Item {
     property real radius: 20
     property real lineWidth: 2
     property real fraction: 0
-    property color color: Theme.accent
+    property color color: Theme.accentText
     property color trackColor: Theme.outline
     property bool roundCaps: true
     property string glyph

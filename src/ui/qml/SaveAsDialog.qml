@@ -42,6 +42,7 @@ Item {
 
     Dialog {
         id: failure
+        readonly property PopupPalette themeColors: PopupPalette { popup: failure }
         objectName: "saveFailure"
         parent: T.Overlay.overlay
         anchors.centerIn: parent

@@ -8,6 +8,7 @@ import Vexora.Ui
 // Esc closes it then, and afterwards asks before the file is thrown away.
 Dialog {
     id: dialog
+    readonly property PopupPalette themeColors: PopupPalette { popup: dialog }
 
     required property UploadDialogController controller
 
@@ -39,6 +40,7 @@ Dialog {
 
     Dialog {
         id: discardQuestion
+        readonly property PopupPalette themeColors: PopupPalette { popup: discardQuestion }
         objectName: "discardQuestion"
         parent: dialog.parent
         anchors.centerIn: parent

@@ -15,8 +15,8 @@ Palette lightPalette()
     p.accentText = p.accent;
     p.onAccent = QColor(Qt::white);
     p.onAccentAction = QColor::fromRgbF(1, 1, 1, 0.7f);
-    p.onAccentSecondary = QColor::fromRgbF(1, 1, 1, 0.8f);
-    p.onAccentHint = QColor::fromRgbF(1, 1, 1, 0.7f);
+    p.onAccentSecondary = QColor::fromRgbF(1, 1, 1, 0.54f);
+    p.onAccentHint = QColor::fromRgbF(1, 1, 1, 0.38f);
     p.onAccentOutline = QColor::fromRgbF(1, 1, 1, 0.6f);
     p.veil = QColor::fromRgbF(1, 1, 1, 0.7f);
     p.viewerDim = QColor::fromRgbF(0, 0, 0, 0.94f);
@@ -42,9 +42,9 @@ Palette lightPalette()
     p.textStrong = QColor(0x21, 0x21, 0x21);
     p.text = QColor::fromRgbF(0, 0, 0, 0.87f);
     p.textMedium = QColor(0x42, 0x42, 0x42);
-    p.textSecondary = QColor::fromRgbF(0, 0, 0, 0.6f);
-    p.textHint = QColor::fromRgbF(0, 0, 0, 0.7f);
-    p.textMuted = QColor(0x61, 0x61, 0x61);
+    p.textSecondary = QColor::fromRgbF(0, 0, 0, 0.54f);
+    p.textHint = QColor::fromRgbF(0, 0, 0, 0.38f);
+    p.textMuted = QColor(0x80, 0x80, 0x80);
     p.textOutline = QColor::fromRgba(0x80000000);
     p.icon = QColor(0x61, 0x61, 0x61);
     p.iconStrong = QColor(0x42, 0x42, 0x42);
@@ -72,7 +72,7 @@ Palette lightPalette()
     p.tickNeutral = QColor(Qt::gray);
     p.tickRead = QColor(0x4F, 0xC3, 0xF7);
     p.tickFailed = QColor(Qt::red);
-    p.success = QColor(0x00, 0x70, 0x00);
+    p.success = QColor(0x00, 0x80, 0x00);
     p.online = QColor(0x43, 0xA0, 0x47);
     p.offline = QColor(0xE5, 0x39, 0x35);
     p.error = QColor(0xD3, 0x2F, 0x2F);

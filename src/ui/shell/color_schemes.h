@@ -11,7 +11,8 @@ class UserSettings;
 
 // The one switch between the light and the dark set. Whatever draws with a colour of the set
 // (the QML `Theme`, the models' colour roles, the composer's underline) follows `changed`; Qt's
-// own controls follow the application palette set here.
+// own controls follow the application palette set here. Pop-ups do not follow it (they keep the
+// style's colours); the screens' pop-ups take theirs from `Theme` themselves.
 class ColorSchemes final : public QObject {
     Q_OBJECT
 public:

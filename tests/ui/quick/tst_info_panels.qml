@@ -107,7 +107,7 @@ TestCase {
         verify(badge.visible)
         compare(badge.radius, 4)
         compare(badge.children[0].text, "Group Admin")
-        compare(String(badge.border.color), "#007000")
+        compare(String(badge.border.color), "#008000")
     }
 
     function test_participantClicks() {
