@@ -6,8 +6,8 @@
 #include "rules/message_row.h"
 #include "rules/ticks.h"
 #include "rules/time_texts.h"
-#include "util/log.h"
 #include "shell/color_schemes.h"
+#include "util/log.h"
 
 #include <QDebug>
 

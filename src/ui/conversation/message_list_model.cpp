@@ -8,8 +8,8 @@
 #include "rules/message_menu.h"
 #include "rules/ticks.h"
 #include "rules/time_texts.h"
-#include "util/auto_link.h"
 #include "shell/color_schemes.h"
+#include "util/auto_link.h"
 #include <algorithm>
 
 namespace vexora {

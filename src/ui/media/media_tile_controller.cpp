@@ -5,9 +5,9 @@
 #include "platform/show_in_folder.h"
 #include "platform/thumbnail_image_provider.h"
 #include "rules/attachment_saving.h"
+#include "shell/color_schemes.h"
 #include "shell/message_rows.h"
 #include "transfer/download_register.h"
-#include "shell/color_schemes.h"
 
 #include <QAbstractItemModel>
 #include <QDesktopServices>

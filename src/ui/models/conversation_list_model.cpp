@@ -6,9 +6,9 @@
 #include "rules/time_texts.h"
 #include "rules/window.h"
 #include "session/master_controller.h"
+#include "shell/color_schemes.h"
 #include "shell/shell_services.h"
 #include "util/clock.h"
-#include "shell/color_schemes.h"
 
 #include <QColor>
 

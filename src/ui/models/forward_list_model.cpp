@@ -4,9 +4,9 @@
 #include "platform/icon_font.h"
 #include "rules/icons.h"
 #include "rules/palette.h"
+#include "shell/color_schemes.h"
 #include "shell/shell_services.h"
 #include "util/log.h"
-#include "shell/color_schemes.h"
 
 #include <QColor>
 #include <QDebug>

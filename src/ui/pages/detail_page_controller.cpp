@@ -4,9 +4,9 @@
 #include "rules/bubble_layout.h"
 #include "rules/composer_logic.h"
 #include "session/master_controller.h"
+#include "shell/color_schemes.h"
 #include "shell/shell_services.h"
 #include "util/auto_link.h"
-#include "shell/color_schemes.h"
 
 #include <algorithm>
 

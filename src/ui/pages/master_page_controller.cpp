@@ -4,11 +4,11 @@
 #include "platform/thumbnail_image_provider.h"
 #include "rules/window.h"
 #include "session/master_controller.h"
+#include "shell/color_schemes.h"
 #include "shell/positioned_list.h"
 #include "shell/shell_services.h"
 #include "transfer/transfer_session.h"
 #include "util/log.h"
-#include "shell/color_schemes.h"
 
 #include <QDebug>
 
