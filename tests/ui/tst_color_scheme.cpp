@@ -55,6 +55,38 @@ private:
     QDBusConnection bus_;
 };
 
+// A portal on its own connection to the bus, and a fresh connection for the program's side.
+struct PortalWorld {
+    PortalWorld(const QString& address, int number, QVariant colorScheme = 0U)
+        : portalBus(QDBusConnection::connectToBus(address, u"portal"_qs + QString::number(number)))
+        , app(QDBusConnection::connectToBus(address, u"app"_qs + QString::number(number)))
+        , portal(portalBus)
+    {
+        portal.colorScheme = std::move(colorScheme);
+        published = portalBus.registerObject(
+                        QString::fromLatin1(DesktopColorScheme::portalPath), &portal, QDBusConnection::ExportAllSlots)
+            && portalBus.registerService(QString::fromLatin1(DesktopColorScheme::portalService));
+    }
+    ~PortalWorld() { portalBus.unregisterService(QString::fromLatin1(DesktopColorScheme::portalService)); }
+
+    // Every answer and signal the portal sent before now has reached the program's side.
+    bool settled()
+    {
+        return awaitEarlierAnswers(app, QString::fromLatin1(DesktopColorScheme::portalService),
+            QString::fromLatin1(DesktopColorScheme::portalPath),
+            QString::fromLatin1(DesktopColorScheme::settingsInterface), u"Ping"_qs);
+    }
+    void changeScheme(uint value)
+    {
+        portal.change(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, QVariant(value));
+    }
+
+    QDBusConnection portalBus;
+    QDBusConnection app;
+    PortalSettings portal;
+    bool published = false;
+};
+
 const auto light = static_cast<int>(ColorScheme::Light);
 const auto dark = static_cast<int>(ColorScheme::Dark);
 
@@ -65,28 +97,7 @@ class TestColorScheme : public QObject {
 
     PrivateBus bus_;
     QTemporaryDir dir_;
-    int connections_ = 0;
-
-    // The portal on its own connection, and a fresh connection for the program's side.
-    std::pair<QDBusConnection, QDBusConnection> connect()
-    {
-        const QString n = QString::number(++connections_);
-        return { QDBusConnection::connectToBus(bus_.address(), u"portal"_qs + n),
-            QDBusConnection::connectToBus(bus_.address(), u"app"_qs + n) };
-    }
-    static bool publish(QDBusConnection& bus, PortalSettings& portal)
-    {
-        return bus.registerObject(
-                   QString::fromLatin1(DesktopColorScheme::portalPath), &portal, QDBusConnection::ExportAllSlots)
-            && bus.registerService(QString::fromLatin1(DesktopColorScheme::portalService));
-    }
-    // Every answer and signal the portal sent before now has reached `app`.
-    static bool settled(QDBusConnection& app)
-    {
-        return awaitEarlierAnswers(app, QString::fromLatin1(DesktopColorScheme::portalService),
-            QString::fromLatin1(DesktopColorScheme::portalPath),
-            QString::fromLatin1(DesktopColorScheme::settingsInterface), u"Ping"_qs);
-    }
+    int worlds_ = 0;
 
 private slots:
     void initTestCase() { QVERIFY(bus_.start()); }
@@ -108,24 +119,21 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(int, scheme);
         QFETCH(bool, followsPortal);
-        auto [portalBus, app] = connect();
-        PortalSettings portal(portalBus);
-        portal.colorScheme = value;
-        QVERIFY(publish(portalBus, portal));
+        PortalWorld world(bus_.address(), ++worlds_, value);
+        QVERIFY(world.published);
         LogCapture log;
 
-        DesktopColorScheme desktop(app);
-        QVERIFY(settled(app));
+        DesktopColorScheme desktop(world.app);
+        QVERIFY(world.settled());
 
         QCOMPARE(static_cast<int>(desktop.scheme()), scheme);
         QCOMPARE(desktop.followsPortal(), followsPortal);
         QCOMPARE(log.lines().size(), followsPortal ? 0 : 1);
-        portalBus.unregisterService(QString::fromLatin1(DesktopColorScheme::portalService));
     }
 
     void withoutAPortalThePlatformThemeDecides()
     {
-        auto [unused, app] = connect();
+        const QDBusConnection app = QDBusConnection::connectToBus(bus_.address(), u"no portal"_qs);
         DesktopColorScheme desktop(app);
         DesktopColorScheme offline(QDBusConnection(u"not connected"_qs));
         QCOMPARE(desktop.scheme(), ColorScheme::Light);
@@ -136,36 +144,33 @@ private slots:
     // The desktop switches while the program runs: only its own setting counts.
     void aChangeOnTheDesktopIsFollowedLive()
     {
-        auto [portalBus, app] = connect();
-        PortalSettings portal(portalBus);
-        QVERIFY(publish(portalBus, portal));
-        DesktopColorScheme desktop(app);
-        QVERIFY(settled(app));
+        PortalWorld world(bus_.address(), ++worlds_);
+        QVERIFY(world.published);
+        DesktopColorScheme desktop(world.app);
+        QVERIFY(world.settled());
         QSignalSpy changed(&desktop, &DesktopColorScheme::changed);
 
-        portal.change(u"org.freedesktop.appearance"_qs, u"accent-color"_qs, QVariant(1U));
-        portal.change(u"org.gnome.desktop.interface"_qs, u"color-scheme"_qs, QVariant(1U));
-        portal.change(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, QVariant(1U));
-        QVERIFY(settled(app));
+        world.portal.change(u"org.freedesktop.appearance"_qs, u"accent-color"_qs, QVariant(1U));
+        world.portal.change(u"org.gnome.desktop.interface"_qs, u"color-scheme"_qs, QVariant(1U));
+        world.changeScheme(1);
+        QVERIFY(world.settled());
         QCOMPARE(changed.size(), 1);
         QCOMPARE(desktop.scheme(), ColorScheme::Dark);
 
-        portal.change(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, QVariant(1U)); // no news
-        portal.change(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, QVariant(2U));
-        QVERIFY(settled(app));
+        world.changeScheme(1); // no news
+        world.changeScheme(2);
+        QVERIFY(world.settled());
         QCOMPARE(changed.size(), 2);
         QCOMPARE(desktop.scheme(), ColorScheme::Light);
-        portalBus.unregisterService(QString::fromLatin1(DesktopColorScheme::portalService));
     }
 
     // The user's choice against the desktop's, through to the colours QML and Qt's controls read.
     void theScreensDrawWithTheChosenSet()
     {
-        auto [portalBus, app] = connect();
-        PortalSettings portal(portalBus);
-        QVERIFY(publish(portalBus, portal));
-        DesktopColorScheme desktop(app);
-        QVERIFY(settled(app));
+        PortalWorld world(bus_.address(), ++worlds_);
+        QVERIFY(world.published);
+        DesktopColorScheme desktop(world.app);
+        QVERIFY(world.settled());
         UserSettings settings(dir_.filePath(u"settings.conf"_qs));
         Theme theme;
         QSignalSpy themeChanged(&theme, &Theme::changed);
@@ -179,13 +184,13 @@ private slots:
         };
         QVERIFY(drawsWith(ColorScheme::Light));
 
-        portal.change(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, QVariant(1U));
+        world.changeScheme(1);
         QTRY_VERIFY(drawsWith(ColorScheme::Dark));
         settings.setAppearance(static_cast<int>(Appearance::Light));
         QVERIFY(drawsWith(ColorScheme::Light));
-        portal.change(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, QVariant(2U));
-        portal.change(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, QVariant(1U));
-        QVERIFY(settled(app));
+        world.changeScheme(2);
+        world.changeScheme(1);
+        QVERIFY(world.settled());
         QVERIFY(drawsWith(ColorScheme::Light)); // the user's choice holds
         settings.setAppearance(static_cast<int>(Appearance::Dark));
         QVERIFY(drawsWith(ColorScheme::Dark));
@@ -193,7 +198,6 @@ private slots:
         QVERIFY(drawsWith(ColorScheme::Dark)); // the desktop is dark now
         QCOMPARE(themeChanged.size(), 4);
         ColorSchemes::instance().use(ColorScheme::Light);
-        portalBus.unregisterService(QString::fromLatin1(DesktopColorScheme::portalService));
     }
 };
 
