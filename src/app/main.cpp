@@ -3,6 +3,7 @@
 #include "model/conversation.h"
 #include "pairing/qr_manager.h"
 #include "platform/app_setup.h"
+#include "platform/caret_rest.h"
 #include "platform/desktop_color_scheme.h"
 #include "platform/launcher_entry.h"
 #include "platform/single_instance.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     // handed on. They are removed in reverse once the screens and the pairing are gone, while the
     // scheduler they run on still exists.
     QtScheduler scheduler;
+    CaretRest caretRest(scheduler);
     const auto uninstall = qScopeGuard([] {
         FileSends::install(nullptr);
         ContentChecks::install(nullptr);
