@@ -8,7 +8,8 @@ namespace vexora {
 
 // Gives a pop-up the controls' colours of the set in use, now and after every change of scheme.
 // Qt's pop-ups keep the style's own palette instead of following the window's, so a dark menu
-// needs telling: `PopupPalette { popup: menu }` inside the pop-up.
+// needs telling; each pop-up holds one:
+//     readonly property PopupPalette themeColors: PopupPalette { popup: menu }
 class PopupPalette : public QObject {
     Q_OBJECT
     QML_ELEMENT
