@@ -144,7 +144,25 @@ void Conversation::addMessage(const MessagePtr& message)
     if (isGroup) {
         message->isGroupMessage = true;
     }
+    shareSenderName(*message);
     store_.insertByCreationTime(message);
+}
+
+// A chat holds thousands of messages from a few senders: each name's text is held once.
+void Conversation::shareSenderName(Message& message) const
+{
+    constexpr qsizetype newestLooked = 4;
+    if (message.senderName == name) {
+        message.senderName = name;
+        return;
+    }
+    for (qsizetype i = 0; i < std::min(newestLooked, store_.size()); ++i) {
+        const QString& held = store_.at(i)->senderName;
+        if (message.senderName == held) {
+            message.senderName = held;
+            return;
+        }
+    }
 }
 
 void Conversation::sortMessages()
@@ -176,7 +194,7 @@ void Conversation::addOrUpdateMessageUnreadCount(const MessagePtr& marker, Conve
         return;
     }
     conversation.removeMessage(*marker);
-    qCInfo(lcModel).noquote() << QStringLiteral("unread position %1").arg(std::max(1, conversation.unreadCount - 1));
+    qCInfo(lcModel).noquote() << u"unread position "_qs + QString::number(std::max(1, conversation.unreadCount - 1));
     // Past the end of a short list the marker goes after the oldest message.
     const qsizetype index = std::clamp<qsizetype>(conversation.unreadCount, 0, conversation.messageCount());
     conversation.store_.insertAt(index, marker);
@@ -197,8 +215,9 @@ void Conversation::clearUnread(const QString& uidOfMarker)
 
 void Conversation::updateLastUpdateTime()
 {
-    if (!store_.isEmpty()) {
+    if (!store_.isEmpty() && lastUpdateTime != store_.at(0)->creationTime) {
         lastUpdateTime = store_.at(0)->creationTime;
+        registry().noteTimeChanged(this);
     }
 }
 
@@ -234,12 +253,18 @@ void Conversation::showMessageInfo(const MessagePtr& message)
 
 void Conversation::notifyConversationChanged(int code)
 {
-    if (hasChangeListeners()) {
-        emitLater(this, [this, code] {
-            emit stream(code);
-            emit olderMessagesLoadingChanged(code == olderMessagesLoadingCode);
-        });
+    if ((queuedChange_ && queuedChange_->code == code) || !hasChangeListeners()) {
+        return;
     }
+    const quint64 ticket = ++changeTickets_;
+    queuedChange_ = QueuedChange { code, ticket };
+    emitSoon(this, [this, code, ticket] {
+        if (queuedChange_ && queuedChange_->ticket == ticket) {
+            queuedChange_.reset();
+        }
+        emit stream(code);
+        emit olderMessagesLoadingChanged(code == olderMessagesLoadingCode);
+    });
 }
 
 bool Conversation::hasChangeListeners() const

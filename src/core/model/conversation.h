@@ -126,11 +126,20 @@ signals:
 private:
     Conversation();
     void updateLastUpdateTime();
+    void shareSenderName(Message& message) const;
     [[nodiscard]] bool isOpenOnScreen() const;
     [[nodiscard]] bool hasChangeListeners() const;
     [[nodiscard]] qint64 nowMs() const;
 
     MessageStore store_;
+    // The newest change queued for the screens that has not reached them: a change of the same code
+    // made meanwhile is told by it, as the screens read the conversation when it arrives.
+    struct QueuedChange {
+        int code = 0;
+        quint64 ticket = 0;
+    };
+    std::optional<QueuedChange> queuedChange_;
+    quint64 changeTickets_ = 0;
 };
 
 } // namespace vexora

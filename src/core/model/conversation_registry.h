@@ -31,6 +31,8 @@ public:
     [[nodiscard]] QList<ConversationPtr> listed() const;
     [[nodiscard]] QList<ConversationPtr> named(const QString& query) const;
     void sortByRecent();
+    // A conversation's time changed: until the next sort it may be out of place.
+    void noteTimeChanged(const Conversation* conversation);
     void clear();
     void notifyListChanged();
 
@@ -51,6 +53,11 @@ private:
     QHash<QString, ConversationPtr> groupsByUid_;
     QHash<qint64, ConversationPtr> contactsByPin_;
     MessageSender* sender_ = nullptr;
+    bool listChangeQueued_ = false;
+    // Conversations whose time changed, or that joined, since the list was last sorted.
+    QList<const Conversation*> unplaced_;
+
+    [[nodiscard]] bool moveIntoPlace(const Conversation* conversation);
 };
 
 } // namespace vexora

@@ -114,7 +114,7 @@ MessagePtr Message::create(QString text, qint64 creationTime)
 
 MessagePtr Message::fromRichProto(const ::RichMessage& proto)
 {
-    auto message = std::shared_ptr<Message>(new Message(NoGlobalID {}));
+    auto message = std::make_shared<Message>(NoGlobalID {});
     message->text = fromUtf8(proto.text());
     message->creationTime = static_cast<qint64>(proto.creationtime());
     message->isReceived = proto.isreceived();
@@ -149,7 +149,7 @@ MessagePtr Message::fromRichProto(const ::RichMessage& proto)
 
 MessagePtr Message::createStatusMessage(const QString& uid, const QString& text, qint64 nowMs)
 {
-    auto message = std::shared_ptr<Message>(new Message(NoGlobalID {}));
+    auto message = std::make_shared<Message>(NoGlobalID {});
     message->type = UnreadMarkerType;
     message->globalID = uid;
     message->uuid = uid;

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 
 #include "util/heap_optional.h"
@@ -51,18 +53,66 @@ struct MessageRecipient {
     QString profileUrl;
 };
 
+// The members' times of a group message, implicitly shared like a QList; as most messages hold
+// none, an empty one costs a single pointer.
+class MessageRecipients {
+public:
+    MessageRecipients() = default;
+    MessageRecipients(std::initializer_list<MessageRecipient> recipients)
+        : MessageRecipients(QList<MessageRecipient>(recipients))
+    {
+    }
+    MessageRecipients(QList<MessageRecipient> recipients)
+    {
+        if (!recipients.isEmpty()) {
+            d_ = new Shared;
+            d_->list = std::move(recipients);
+        }
+    }
+
+    [[nodiscard]] bool isEmpty() const { return size() == 0; }
+    [[nodiscard]] qsizetype size() const { return list().size(); }
+    [[nodiscard]] const MessageRecipient& at(qsizetype i) const { return list().at(i); }
+    [[nodiscard]] const MessageRecipient& operator[](qsizetype i) const { return at(i); }
+    [[nodiscard]] QList<MessageRecipient>::const_iterator begin() const { return list().cbegin(); }
+    [[nodiscard]] QList<MessageRecipient>::const_iterator end() const { return list().cend(); }
+    void append(const MessageRecipient& recipient)
+    {
+        if (!d_) {
+            d_ = new Shared;
+        }
+        d_->list.append(recipient);
+    }
+
+private:
+    struct Shared : QSharedData {
+        QList<MessageRecipient> list;
+    };
+    [[nodiscard]] const QList<MessageRecipient>& list() const
+    {
+        static const QList<MessageRecipient> none;
+        return d_ ? d_->list : none;
+    }
+    QSharedDataPointer<Shared> d_;
+};
+
 class Message;
 using MessagePtr = std::shared_ptr<Message>;
 
 // One entry of a conversation: a chat message, a status line, or the local unread marker.
 // Held by shared pointer: conversations, screens and deliveries refer to the same object.
 class Message {
+    // Only the factories below make a message without a fresh globalID.
+    struct NoGlobalID { };
+
 public:
     enum Type : int { DesktopType = -1, PhoneDefaultType = 0, UnreadMarkerType = 500, WithdrawnType = -14 };
     enum Status : int { RemovedStatus = -2 };
 
     // A message written on the desktop; gets a fresh globalID.
     Message(QString text, qint64 creationTime);
+    // Public for make_shared (one allocation with its count); only Message can name the argument.
+    explicit Message(NoGlobalID);
 
     static MessagePtr create(QString text, qint64 creationTime);
     static MessagePtr fromRichProto(const ::RichMessage& proto);
@@ -73,30 +123,27 @@ public:
     // Takes over another message's state, keeping this object (how an echo settles a message).
     void copy(const Message& other);
 
+    // Held by the hundred thousand: the members are ordered by size, so no padding lies between.
     qint64 creationTime = 0;
     qint64 readTime = 0;
     qint64 deliveredOrReceivedTime = 0;
-    bool isReceived = false;
-    bool isStatus = false;
     QString text;
     QString globalID;
+    QString uuid;
+    QString senderName = QStringLiteral("You");
+    MessagePtr quotedMessage;
+    HeapOptional<FileData> fileData; // most messages carry no file
+    MessageRecipients messageRecipientList; // implicitly shared, as copy() wants
+    int type = DesktopType;
+    int status = 0;
+    bool isReceived = false;
+    bool isStatus = false;
     bool isGroupMessage = false;
     bool isPending = false;
     bool isFailed = false;
     bool isFile = false;
     // A delivery of this message is under way here (set and cleared by the sender); not the phone's.
     bool isBeingSent = false;
-    int type = DesktopType;
-    QString uuid;
-    HeapOptional<FileData> fileData; // most messages carry no file
-    int status = 0;
-    QString senderName = QStringLiteral("You");
-    MessagePtr quotedMessage;
-    QList<MessageRecipient> messageRecipientList; // implicitly shared, as copy() wants
-
-private:
-    struct NoGlobalID { };
-    explicit Message(NoGlobalID);
 };
 
 } // namespace vexora

@@ -16,15 +16,27 @@ QList<MessagePtr> MessageStore::newestFirst() const
 
 MessagePtr MessageStore::findByGlobalID(const QString& globalID) const
 {
-    const auto found = byGlobalId_.constFind(IdKey(globalID));
-    if (found == byGlobalId_.cend()) {
+    const auto found = byIdHash_.constFind(idHash(globalID));
+    if (found == byIdHash_.cend()) {
         return nullptr;
     }
     if (found->count == 1) {
         const auto at = storeIndexOf(found->first);
-        return at ? store_[*at] : nullptr;
+        if (at && store_[*at]->globalID == globalID) {
+            return store_[*at];
+        }
     }
-    // Several messages share the id: the first in newest-first order wins.
+    return findByReadingIds(globalID);
+}
+
+size_t MessageStore::idHash(const QString& globalID)
+{
+    return qHash(globalID, QHashSeed::globalSeed());
+}
+
+// Several messages share the id, or its hash: the first in newest-first order wins.
+MessagePtr MessageStore::findByReadingIds(const QString& globalID) const
+{
     for (auto it = store_.rbegin(); it != store_.rend(); ++it) {
         if ((*it)->globalID == globalID) {
             return *it;
@@ -86,7 +98,7 @@ void MessageStore::removeAt(qsizetype newestFirstIndex)
 void MessageStore::clear()
 {
     store_.clear();
-    byGlobalId_.clear();
+    byIdHash_.clear();
 }
 
 std::optional<std::size_t> MessageStore::storeIndexOf(const Message* message) const
@@ -109,24 +121,25 @@ void MessageStore::eraseStoreIndex(std::size_t storeIndex)
 
 void MessageStore::indexAdd(Message* message)
 {
-    IdEntry& entry = byGlobalId_[IdKey(message->globalID)];
+    IdEntry& entry = byIdHash_[idHash(message->globalID)];
     entry.first = message;
     ++entry.count;
 }
 
 void MessageStore::indexRemove(Message* message)
 {
-    const auto found = byGlobalId_.find(IdKey(message->globalID));
-    if (found == byGlobalId_.end()) {
+    const size_t hash = idHash(message->globalID);
+    const auto found = byIdHash_.find(hash);
+    if (found == byIdHash_.end()) {
         return;
     }
     if (--found->count <= 0) {
-        byGlobalId_.erase(found);
+        byIdHash_.erase(found);
         return;
     }
     if (found->count == 1) {
         for (const MessagePtr& held : store_) {
-            if (held->globalID == message->globalID) {
+            if (idHash(held->globalID) == hash) {
                 found->first = held.get();
                 break;
             }

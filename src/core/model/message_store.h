@@ -35,24 +35,17 @@ public:
     void clear();
 
 private:
+    // The index by globalID, keyed by the id's hash so that it keeps no copy of the id: each entry
+    // counts the held messages whose id has that hash and names one of them while the count is 1.
+    // Ids that share a hash (of two ids, one chance in 2^64) share the entry; reading the ids
+    // tells them apart.
     struct IdEntry {
         Message* first = nullptr; // valid while count is 1
         int count = 0;
     };
-    // A message id with its hash worked out once: growing the index of a long chat then moves
-    // entries without reading every id again, and most mismatches end before the text.
-    struct IdKey {
-        explicit IdKey(const QString& globalID)
-            : id(globalID)
-            , hash(qHash(globalID, QHashSeed::globalSeed()))
-        {
-        }
-        QString id;
-        size_t hash;
-        friend bool operator==(const IdKey& a, const IdKey& b) { return a.hash == b.hash && a.id == b.id; }
-        friend size_t qHash(const IdKey& key, size_t) { return key.hash; }
-    };
 
+    [[nodiscard]] static size_t idHash(const QString& globalID);
+    [[nodiscard]] MessagePtr findByReadingIds(const QString& globalID) const;
     [[nodiscard]] std::optional<std::size_t> storeIndexOf(const Message* message) const;
     void eraseStoreIndex(std::size_t storeIndex);
     void indexAdd(Message* message);
@@ -60,7 +53,7 @@ private:
 
     // Oldest first inside, so the usual insertion at the newest end is cheap.
     std::vector<MessagePtr> store_;
-    QHash<IdKey, IdEntry> byGlobalId_;
+    QHash<size_t, IdEntry> byIdHash_;
 };
 
 } // namespace vexora

@@ -57,8 +57,8 @@ ConversationListModel::ConversationListModel(QObject* parent)
     : SyncedListModel(parent)
     , shown_(Conversation::all())
 {
-    connect(
-        &Conversation::registry(), &ConversationRegistry::convStream, this, &ConversationListModel::scheduleRefresh);
+    // The registry tells the changes of a step once, after the step.
+    connect(&Conversation::registry(), &ConversationRegistry::convStream, this, [this] { show(Conversation::all()); });
     // Rows carry the colours of the set in use.
     connect(&ColorSchemes::instance(), &ColorSchemes::changed, this, [this] {
         if (rowCount() > 0) {
@@ -233,29 +233,12 @@ void ConversationListModel::clear()
 
 void ConversationListModel::show(const QList<ConversationPtr>& conversations)
 {
-    refreshPending_ = false; // what is shown now supersedes a refresh still queued
     const bool countChanges = conversations.size() != shown_.size();
     syncRows(
         shown_, conversations, [](const ConversationPtr& conversation) { return conversation.get(); }, kSummaryRoles);
     if (countChanges) {
         emit countChanged();
     }
-}
-
-void ConversationListModel::scheduleRefresh()
-{
-    if (refreshPending_) {
-        return;
-    }
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (refreshPending_) {
-                show(Conversation::all());
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void ConversationListModel::refreshSelection()

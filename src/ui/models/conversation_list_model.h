@@ -73,12 +73,9 @@ signals:
 
 private:
     void show(const QList<ConversationPtr>& conversations);
-    // List events come one per changed chat; a burst of them is followed by one refresh.
-    void scheduleRefresh();
     void refreshSelection();
 
     QList<ConversationPtr> shown_;
-    bool refreshPending_ = false;
     QPointer<Router> router_;
 };
 

@@ -4,8 +4,11 @@
 #include "model/conversation.h"
 #include "shell/message_notifications.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace vexora;
 using namespace vexora::test;
@@ -239,6 +242,97 @@ private slots:
         QCOMPARE(loading.count(), 2);
         QCOMPARE(loading.at(0).first().toBool(), true);
         QCOMPARE(loading.at(1).first().toBool(), false);
+    }
+
+    // A burst changes a chat thousands of times in one step; the screens read the chat when told,
+    // so a change already waiting tells the later ones too, but a different code keeps its place.
+    void changesOfOneStepReachTheScreensOnceEachInOrder()
+    {
+        const auto conversation = Conversation::findOrCreateGroupBy(u"g"_qs, u"G"_qs);
+        QSignalSpy changes(conversation.get(), &Conversation::stream);
+        QSignalSpy loading(conversation.get(), &Conversation::olderMessagesLoadingChanged);
+        QSignalSpy list(&Conversation::registry(), &ConversationRegistry::convStream);
+        for (int i = 0; i < 3; ++i) {
+            conversation->notifyConversationChanged();
+            Conversation::notifyConversationListChanged();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(list.count(), 1);
+
+        changes.clear();
+        loading.clear();
+        for (int code : { 1, 1, 0, 0, 1 }) {
+            conversation->notifyConversationChanged(code);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(changes.at(0).first().toInt(), 1);
+        QCOMPARE(changes.at(1).first().toInt(), 0);
+        QCOMPARE(changes.at(2).first().toInt(), 1);
+        QCOMPARE(loading.last().first().toBool(), true);
+
+        conversation->notifyConversationChanged(); // after delivery, a change is told again
+        Conversation::notifyConversationListChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(changes.count(), 4);
+        QCOMPARE(list.count(), 2);
+    }
+
+    // After a change of one chat's time the list is ordered as a stable sort would order it, ties
+    // included, however many chats changed.
+    void sortByRecentOrdersAsAStableSort()
+    {
+        QRandomGenerator random(7);
+        QList<ConversationPtr> chats;
+        const auto addChat = [&chats] {
+            const auto chat = Conversation::findOrCreateGroupBy(QString::number(chats.size()), u"G"_qs);
+            chats.append(chat);
+        };
+        const auto post
+            = [&random](const ConversationPtr& chat) { chat->addOrUpdateMessage(at(random.bounded(1, 40))); };
+        for (int i = 0; i < 12; ++i) {
+            addChat();
+            post(chats.last());
+        }
+        Conversation::sortByRecent();
+        for (int step = 0; step < 300; ++step) {
+            QList<ConversationPtr> expected = Conversation::all();
+            const int changed = 1 + random.bounded(step % 7 == 0 ? 3 : 1);
+            for (int i = 0; i < changed; ++i) {
+                post(chats.at(random.bounded(static_cast<int>(chats.size()))));
+            }
+            if (step % 50 == 0) {
+                addChat();
+                post(chats.last());
+                post(chats.last());
+                expected.append(chats.last());
+            }
+            std::stable_sort(expected.begin(), expected.end(), [](const ConversationPtr& a, const ConversationPtr& b) {
+                return a->lastUpdateTime > b->lastUpdateTime;
+            });
+            Conversation::sortByRecent();
+            QCOMPARE(Conversation::all(), expected);
+        }
+    }
+
+    void messagesOfOneSenderHoldTheNameOnce()
+    {
+        const auto chat = Conversation::findOrCreateGroupBy(u"g"_qs, u"Team"_qs);
+        const auto from = [&chat](const char* sender, qint64 time) {
+            auto message = at(time);
+            message->senderName = QString::fromUtf8(sender); // a text of its own, as a packet gives it
+            chat->addOrUpdateMessage(message);
+            return message;
+        };
+        const auto bob = from("Bob", 1);
+        const auto bobAgain = from("Bob", 2);
+        const auto team = from("Team", 3);
+        const auto carol = from("Carol", 4);
+        QCOMPARE(bobAgain->senderName, u"Bob"_qs);
+        QCOMPARE(bobAgain->senderName.constData(), bob->senderName.constData());
+        QCOMPARE(team->senderName.constData(), chat->name.constData());
+        QCOMPARE(carol->senderName, u"Carol"_qs);
     }
 
     void clearMessageListKeepsTheLastUpdateTime()
