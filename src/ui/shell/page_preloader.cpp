@@ -34,38 +34,33 @@ void PagePreloader::itemChange(ItemChange change, const ItemChangeData& value)
 
 void PagePreloader::start()
 {
-    QQmlEngine* engine = qmlEngine(this);
-    const QQmlContext* context = qmlContext(this);
-    if (started_ || !engine || !context) {
+    if (started_ || !qmlEngine(this) || !qmlContext(this)) {
         return;
     }
     started_ = true;
-    for (const QString& source : std::as_const(sources_)) {
-        auto* component
-            = new QQmlComponent(engine, context->resolvedUrl(QUrl(source)), QQmlComponent::Asynchronous, this);
+    compileNext();
+}
+
+// One at a time, in the order given, so the screen needed first is ready soonest.
+void PagePreloader::compileNext()
+{
+    while (next_ < sources_.size()) {
+        const QUrl url = qmlContext(this)->resolvedUrl(QUrl(sources_.at(next_++)));
+        auto* component = new QQmlComponent(qmlEngine(this), url, QQmlComponent::Asynchronous, this);
         if (component->isLoading()) {
-            ++loading_;
             connect(component, &QQmlComponent::statusChanged, this, [this, component] {
                 if (!component->isLoading()) {
                     disconnect(component, &QQmlComponent::statusChanged, this, nullptr);
-                    settle(component);
+                    reportFailure(*component);
+                    compileNext();
                 }
             });
-        } else {
-            reportFailure(*component);
+            return;
         }
+        reportFailure(*component);
     }
-    if (loading_ == 0) {
-        emit doneChanged();
-    }
-}
-
-void PagePreloader::settle(const QQmlComponent* component)
-{
-    reportFailure(*component);
-    if (--loading_ == 0) {
-        emit doneChanged();
-    }
+    done_ = true;
+    emit doneChanged();
 }
 
 void PagePreloader::reportFailure(const QQmlComponent& component)

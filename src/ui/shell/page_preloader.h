@@ -8,10 +8,10 @@ class QQmlComponent;
 
 namespace vexora {
 
-// Compiles the screens the first frame does not show, in the QML engine's loader thread, once
-// the window has drawn that frame. The first frame then waits for none of them, and a Loader
-// that later loads one of them by its URL finds it compiled: the components are held here, so
-// the engine keeps them in its cache.
+// Compiles the screens the first frame does not show, one after the other in the QML engine's
+// loader thread, once the window has drawn that frame. The first frame then waits for none of
+// them, and a Loader that later loads one of them by its URL finds it compiled: the components
+// are held here, so the engine keeps them in its cache.
 class PagePreloader : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -24,7 +24,7 @@ public:
 
     [[nodiscard]] QStringList sources() const { return sources_; }
     void setSources(const QStringList& sources);
-    [[nodiscard]] bool done() const { return started_ && loading_ == 0; }
+    [[nodiscard]] bool done() const { return done_; }
 
 signals:
     void sourcesChanged();
@@ -35,12 +35,13 @@ protected:
 
 private:
     void start();
-    void settle(const QQmlComponent* component);
+    void compileNext();
     static void reportFailure(const QQmlComponent& component);
 
     QStringList sources_;
+    qsizetype next_ = 0;
     bool started_ = false;
-    int loading_ = 0;
+    bool done_ = false;
 };
 
 } // namespace vexora
