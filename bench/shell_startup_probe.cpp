@@ -2,7 +2,7 @@
 // --bare-text with one line of text), or the application's shell holding a large conversation list. Prints
 // "first-frame", then "rss <kB>" once the content is on screen, then quits. With
 // VEXORA_STARTUP_PHASES set it also writes, on stderr, the milliseconds since main() at which each
-// phase of the start ended, for finding where the time goes.
+// phase of the start ended and the resident memory then, for finding where time and memory go.
 #include "model/conversation.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
@@ -58,7 +58,8 @@ void phaseEnded(const char* phase)
 {
     static const bool wanted = qEnvironmentVariableIsSet("VEXORA_STARTUP_PHASES");
     if (wanted) {
-        std::fprintf(stderr, "%7.1f %s\n", static_cast<double>(sinceMain().nsecsElapsed()) / 1e6, phase);
+        std::fprintf(stderr, "%7.1f %s (resident %s kB)\n", static_cast<double>(sinceMain().nsecsElapsed()) / 1e6,
+            phase, residentKb().toLatin1().constData());
     }
 }
 
