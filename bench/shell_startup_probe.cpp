@@ -1,12 +1,15 @@
 // One start of the application for bench_shell_startup: the bare Qt Quick window (--bare, or
 // --bare-text with one line of text), or the application's shell holding a large conversation list. Prints
-// "first-frame", then "rss <kB>" once the content is on screen, then quits.
+// "first-frame", then "rss <kB>" once the content is on screen, then quits. With
+// VEXORA_STARTUP_PHASES set it also writes, on stderr, the milliseconds since main() at which each
+// phase of the start ended and the resident memory then, for finding where time and memory go.
 #include "model/conversation.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
 #include "shell/shell_services.h"
 #include "util/clock.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -45,6 +48,21 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
+QElapsedTimer& sinceMain()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+void phaseEnded(const char* phase)
+{
+    static const bool wanted = qEnvironmentVariableIsSet("VEXORA_STARTUP_PHASES");
+    if (wanted) {
+        std::fprintf(stderr, "%7.1f %s (resident %s kB)\n", static_cast<double>(sinceMain().nsecsElapsed()) / 1e6,
+            phase, residentKb().toLatin1().constData());
+    }
+}
+
 void fillRegistry(qint64 nowMs)
 {
     for (int c = 0; c < conversationCount; ++c) {
@@ -78,7 +96,9 @@ const QQuickItem* findItem(const QQuickItem* item, const QString& name)
 
 int main(int argc, char* argv[])
 {
+    sinceMain().start();
     QGuiApplication app(argc, argv);
+    phaseEnded("application");
     QQuickStyle::setStyle(u"Basic"_qs);
     const bool bareText = app.arguments().contains(u"--bare-text"_qs);
     const bool bare = bareText || app.arguments().contains(u"--bare"_qs);
@@ -93,6 +113,7 @@ int main(int argc, char* argv[])
             + "}");
     } else {
         installFonts();
+        phaseEnded("fonts");
         MasterController::install(std::make_unique<MasterController>(scheduler, MqttLinkFactory {}));
         ShellServices::install(std::make_unique<ShellServices>(
             scheduler, [] {}, [](const QUrl&) { return false; }));
@@ -100,6 +121,7 @@ int main(int argc, char* argv[])
         registerImageProviders(engine);
         engine.load(QUrl(u"qrc:/qt/qml/Vexora/Ui/qml/Main.qml"_qs));
     }
+    phaseEnded("qml-created");
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) {
         return 1;
@@ -110,15 +132,18 @@ int main(int argc, char* argv[])
         if (firstFrame) {
             firstFrame = false;
             say(u"first-frame"_qs);
+            phaseEnded("first-frame");
             if (!bare) {
                 // The phone's data arrives after start-up; then the shell shows the list.
                 fillRegistry(scheduler.nowMs());
+                phaseEnded("data-filled");
                 MasterController& session = MasterController::instance();
                 session.awaitingInitialData = false;
                 session.onMQTTSuccessFullyConnected();
             }
         }
         if (contentShown) {
+            phaseEnded("list-frame");
             say(u"content "_qs + residentKb());
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         }
@@ -128,6 +153,7 @@ int main(int argc, char* argv[])
         const QQuickItem* list = findItem(window->contentItem(), u"conversationList"_qs);
         if (list && list->property("count").toInt() == conversationCount) {
             poll.stop();
+            phaseEnded("list-created");
             contentShown = true;
             window->update();
         }

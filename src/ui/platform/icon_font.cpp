@@ -30,14 +30,16 @@ QString IconFont::label(int icon) const
 
 bool installIconFont()
 {
-    if (QFontDatabase::families().contains(IconFont::family())) {
+    // The system may list the font in several formats; whichever it lists last is the face the
+    // font database opens, and a WOFF2 face costs a decompression at the first icon. Added as
+    // the application's own once the database is filled (families() fills it), the TrueType
+    // file is registered last and so is the one opened.
+    const bool known = QFontDatabase::families().contains(IconFont::family());
+    if (QFontDatabase::addApplicationFont(QString::fromLatin1(systemFontFile)) >= 0 || known) {
         return true;
     }
-    if (QFontDatabase::addApplicationFont(QString::fromLatin1(systemFontFile)) < 0) {
-        qCInfo(lcPlatform).noquote() << u"Icon font not found: "_qs + QString::fromLatin1(systemFontFile);
-        return false;
-    }
-    return true;
+    qCInfo(lcPlatform).noquote() << u"Icon font not found: "_qs + QString::fromLatin1(systemFontFile);
+    return false;
 }
 
 } // namespace vexora

@@ -27,8 +27,8 @@ public:
     Q_INVOKABLE [[nodiscard]] QString label(int icon) const;
 };
 
-// Makes the icon font available to the application, from the system's font folder when the font
-// database does not know it already. False when the font cannot be found.
+// Makes the icon font available to the application: its TrueType file from the system's font
+// folder, or else whatever face of it the font database knows. False when there is none.
 bool installIconFont();
 
 } // namespace vexora

@@ -154,8 +154,6 @@ Rectangle {
         objectName: "homeLoader"
         anchors.fill: parent
         active: controller.state === QrScreenController.Home
-        sourceComponent: HomeScreen {
-            router: screen.router
-        }
+        Component.onCompleted: setSource("HomeScreen.qml", { router: screen.router })
     }
 }

@@ -2,7 +2,9 @@ import QtQuick
 import Vexora.Ui
 
 // The application's root: the QR screen (replaced by a fresh one at logout) and, above it,
-// the routes: the right pane and the contacts page over the master column.
+// the routes: the right pane and the contacts page over the master column. The screens behind
+// the QR screen load by URL, so the first frame does not wait for their types; the preloader
+// compiles them in the background once that frame is drawn.
 Item {
     id: shell
 
@@ -28,12 +30,12 @@ Item {
     // Keyed by the conversation's uid: another conversation gets a fresh screen.
     Repeater {
         model: shell.router.paneKind === "conversation" ? [shell.router.paneUid] : []
-        delegate: ConversationScreen {
+        delegate: Loader {
+            required property string modelData
             x: 350
             width: shell.width - 350
             height: shell.height
-            uid: modelData
-            router: shell.router
+            Component.onCompleted: setSource("ConversationScreen.qml", { uid: modelData, router: shell.router })
         }
     }
 
@@ -42,9 +44,7 @@ Item {
         width: 350
         height: shell.height
         active: shell.router.contactPageOpen
-        sourceComponent: ContactPage {
-            router: shell.router
-        }
+        Component.onCompleted: setSource("ContactPage.qml", { router: shell.router })
     }
 
     Loader {
@@ -52,8 +52,11 @@ Item {
         width: 350
         height: shell.height
         active: shell.router.settingsPageOpen
-        sourceComponent: SettingsPage {
-            router: shell.router
-        }
+        Component.onCompleted: setSource("SettingsPage.qml", { router: shell.router })
+    }
+
+    PagePreloader {
+        objectName: "pagePreloader"
+        sources: ["HomeScreen.qml", "ConversationScreen.qml", "ContactPage.qml", "SettingsPage.qml"]
     }
 }

@@ -50,6 +50,26 @@ TestCase {
         compare(stateText(shell), "Vexora Desktop")
     }
 
+    // The QR screen's first frame waits for none of the screens behind it; they compile right
+    // after it, every one of them.
+    function test_screensBehindCompileAfterTheFirstFrame() {
+        failOnWarning(/did not compile/)
+        const preloader = findChild(makeShell(), "pagePreloader")
+        verify(!preloader.done)
+        tryCompare(preloader, "done", true)
+    }
+
+    Component {
+        id: preloaderComponent
+        PagePreloader {}
+    }
+
+    function test_aScreenThatFailsToCompileIsReportedAndPassed() {
+        ignoreWarning(/^A screen did not compile: .*NoSuchScreen\.qml/)
+        const preloader = createTemporaryObject(preloaderComponent, test, { sources: ["NoSuchScreen.qml"] })
+        tryCompare(preloader, "done", true)
+    }
+
     function test_progressStates_data() {
         return [
             { tag: "requesting", values: [0], text: "Generating QR code..." },
