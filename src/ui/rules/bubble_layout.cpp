@@ -1,6 +1,7 @@
 #include "rules/bubble_layout.h"
 
 #include "rules/avatar.h"
+#include "rules/emoji_images.h"
 #include "rules/file_kinds.h"
 #include "rules/palette.h"
 #include "util/log.h"
@@ -12,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace vexora {
 
@@ -47,7 +49,15 @@ QString timeTrailer(bool isReceived, const QFont& font, qreal room)
 
 qreal timeRowRoom(const QString& timeText, const QFont& timeFont, int marks)
 {
-    return QFontMetricsF(timeFont).horizontalAdvance(timeText) + marks * (timeRowSpacing + markSize) + timeRowSpacing;
+    // A scrolling list decides rows by the thousand, all in the one time font: its metrics are
+    // looked up once.
+    thread_local QFont measuredFont;
+    thread_local std::optional<QFontMetricsF> metrics;
+    if (!metrics || measuredFont != timeFont) {
+        measuredFont = timeFont;
+        metrics.emplace(timeFont);
+    }
+    return metrics->horizontalAdvance(timeText) + marks * (timeRowSpacing + markSize) + timeRowSpacing;
 }
 
 namespace {
@@ -60,6 +70,7 @@ struct Paragraph {
 Paragraph layOut(const QString& text, const QFont& font, qreal maxWidth)
 {
     QTextLayout layout(text, font);
+    layout.setFormats(emojiImageWidths(text)); // as the bubble draws its emoji
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
