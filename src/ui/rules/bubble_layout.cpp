@@ -9,11 +9,11 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
-#include <optional>
 
 namespace vexora {
 
@@ -27,6 +27,8 @@ constexpr qreal minimumTextWidth = 200;
 constexpr qreal listMargin = 16;
 constexpr qreal timeRowSpacing = 4;
 constexpr qreal markSize = 12;
+// Time texts (date and minute) kept measured: a few days of busy conversation.
+constexpr qsizetype keptTimeWidths = 4096;
 
 } // namespace
 
@@ -49,15 +51,22 @@ QString timeTrailer(bool isReceived, const QFont& font, qreal room)
 
 qreal timeRowRoom(const QString& timeText, const QFont& timeFont, int marks)
 {
-    // A scrolling list decides rows by the thousand, all in the one time font: its metrics are
-    // looked up once.
+    // A scrolling list decides rows by the thousand, all in the one time font and many within
+    // the same minute: each time text is measured once.
     thread_local QFont measuredFont;
-    thread_local std::optional<QFontMetricsF> metrics;
-    if (!metrics || measuredFont != timeFont) {
+    thread_local QHash<QString, qreal> widths;
+    if (measuredFont != timeFont) {
         measuredFont = timeFont;
-        metrics.emplace(timeFont);
+        widths.clear();
     }
-    return metrics->horizontalAdvance(timeText) + marks * (timeRowSpacing + markSize) + timeRowSpacing;
+    auto width = widths.constFind(timeText);
+    if (width == widths.cend()) {
+        if (widths.size() > keptTimeWidths) {
+            widths.clear();
+        }
+        width = widths.insert(timeText, QFontMetricsF(timeFont).horizontalAdvance(timeText));
+    }
+    return *width + marks * (timeRowSpacing + markSize) + timeRowSpacing;
 }
 
 namespace {
