@@ -2,7 +2,8 @@
 // frame (and, at a wheel's speed, through its newest part), and next to it a plain list of the same texts drawn as bare
 // Text items, in the same process with the same renderer. Each frame is timed from the scroll step to the finished
 // picture (grabWindow polishes, lays out and renders synchronously). Prints p50, p95 and the
-// worst frame of each side and their ratios.
+// worst frame of each side and their ratios, and the same of the processor time each frame took,
+// which a machine busy with other work does not stretch.
 #include "model/conversation.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -74,16 +76,26 @@ struct Frames {
     double p95 = 0;
     double worst = 0;
     int count = 0;
+    double cpuP50 = 0;
+    double cpuP95 = 0;
 };
 
-Frames summarize(std::vector<double> ms)
+Frames summarize(std::vector<double> ms, std::vector<double> cpuMs)
 {
     std::sort(ms.begin(), ms.end());
-    if (ms.empty()) {
+    std::sort(cpuMs.begin(), cpuMs.end());
+    if (ms.empty() || cpuMs.size() != ms.size()) {
         return {};
     }
-    const auto at = [&ms](double q) { return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1))]; };
-    return { at(0.5), at(0.95), ms.back(), static_cast<int>(ms.size()) };
+    const auto at = [](const std::vector<double>& sorted, double q) {
+        return sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1))];
+    };
+    return { at(ms, 0.5), at(ms, 0.95), ms.back(), static_cast<int>(ms.size()), at(cpuMs, 0.5), at(cpuMs, 0.95) };
+}
+
+double cpuMsNow()
+{
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 QQuickItem* findItem(QQuickItem* item, const std::function<bool(const QQuickItem*)>& wanted)
@@ -114,6 +126,7 @@ Frames scrollUp(QQuickWindow& window, QQuickItem& list, const Speed& speed)
     window.grabWindow(); // the first picture, not counted
 
     std::vector<double> frames;
+    std::vector<double> cpuFrames;
     QElapsedTimer timer;
     const double step = list.height() * speed.viewportsPerFrame;
     if (step <= 0) {
@@ -126,11 +139,13 @@ Frames scrollUp(QQuickWindow& window, QQuickItem& list, const Speed& speed)
             break;
         }
         timer.start();
+        const double cpuStart = cpuMsNow();
         list.setProperty("contentY", std::max(top, contentY - step));
         window.grabWindow();
         frames.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpuFrames.push_back(cpuMsNow() - cpuStart);
     }
-    return summarize(std::move(frames));
+    return summarize(std::move(frames), std::move(cpuFrames));
 }
 
 Frames run(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& properties, const Speed& speed)
@@ -186,8 +201,9 @@ Window {
 
 void print(const char* name, const Frames& frames)
 {
-    std::printf("%-22s frames %5d  p50 %6.2f ms  p95 %6.2f ms  worst %7.2f ms\n", name, frames.count, frames.p50,
-        frames.p95, frames.worst);
+    std::printf(
+        "%-22s frames %5d  p50 %6.2f ms  p95 %6.2f ms  worst %7.2f ms  (processor p50 %6.2f ms  p95 %6.2f ms)\n", name,
+        frames.count, frames.p50, frames.p95, frames.worst, frames.cpuP50, frames.cpuP95);
 }
 
 } // namespace
@@ -233,8 +249,8 @@ int main(int argc, char* argv[])
         const Frames ours = run(engine, conversationScene, { { u"uid"_qs, conversation->uid } }, speed);
         print("conversation view", ours);
         if (plain.p95 > 0 && plain.worst > 0) {
-            std::printf("ratio p95 %.2fx, worst %.2fx (conversation / plain)\n", ours.p95 / plain.p95,
-                ours.worst / plain.worst);
+            std::printf("ratio p95 %.2fx, worst %.2fx (conversation / plain); processor time p95 %.2fx\n",
+                ours.p95 / plain.p95, ours.worst / plain.worst, plain.cpuP95 > 0 ? ours.cpuP95 / plain.cpuP95 : 0.0);
         }
         measured = measured && ours.count > 0 && plain.count > 0;
     }

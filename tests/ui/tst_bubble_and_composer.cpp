@@ -1,10 +1,14 @@
 #include "conversation/emoji_table.h"
 #include "pages/detail_page_controller.h"
+#include "platform/app_setup.h"
 #include "rules/bubble_layout.h"
 #include "rules/composer_logic.h"
+#include "rules/emoji_images.h"
+#include "rules/message_row.h"
 #include "util/auto_link.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -29,12 +33,45 @@ MessagePtr fileMessage(int fileType)
     return message;
 }
 
+// Where a document draws in colour (the emoji, not the black letters), laid out and painted at
+// the bubble's text font.
+struct Drawn {
+    QRect ink;
+    qreal height = 0;
+};
+
+Drawn drawnDocument(const QString& html, const QString& emoji)
+{
+    QTextDocument document;
+    document.setDefaultFont(bubbleTextFont());
+    document.setDocumentMargin(0);
+    document.addResource(QTextDocument::ImageResource, QUrl(emojiImageUrl(emoji)), drawEmoji(emoji, 1));
+    document.setHtml(html);
+    QImage picture(200, 60, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    document.drawContents(&painter);
+    painter.end();
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (std::abs(qRed(pixel) - qGreen(pixel)) > 40 || std::abs(qGreen(pixel) - qBlue(pixel)) > 40) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return { ink, document.size().height() };
+}
+
 } // namespace
 
 class TestBubbleAndComposer : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { installFonts(); }
+
     // A short text keeps the time on its line behind blanks that hold its place: more for a sent
     // message, whose ticks follow the time. The closing no-break space keeps the blanks from being
     // dropped at the line's end.
@@ -299,6 +336,105 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, sends);
         QCOMPARE(composerKeyAction(key, Qt::KeyboardModifiers(modifiers)) == ComposerKey::Send, sends);
+    }
+
+    // An emoji is a whole grapheme cluster the text font lacks: one image for a skin-toned,
+    // joined or flag sequence, none for what the text font draws itself (a keycap's digit, ©,
+    // other scripts). Its image's name leads back to it, and the rich text copies as the text.
+    void emojiSequencesBecomeOneImageEach_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("emoji");
+        QTest::newRow("plain") << u"just words & <b>markup</b>"_qs << QStringList {};
+        QTest::newRow("one") << u"See you \U0001F44B"_qs << QStringList { u"\U0001F44B"_qs };
+        QTest::newRow("skin tone") << u"\U0001F44D\U0001F3FD ok"_qs << QStringList { u"\U0001F44D\U0001F3FD"_qs };
+        QTest::newRow("joined family") << u"\U0001F468\u200D\U0001F469\u200D\U0001F467!"_qs
+                                       << QStringList { u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs };
+        QTest::newRow("flags side by side") << u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"_qs
+                                            << QStringList { u"\U0001F1E9\U0001F1EA"_qs, u"\U0001F1EB\U0001F1F7"_qs };
+        QTest::newRow("presentation selector and bare heart")
+            << u"\u2764\uFE0F and \u2764"_qs << QStringList { u"\u2764\uFE0F"_qs, u"\u2764"_qs };
+        QTest::newRow("same emoji twice, line break")
+            << u"\U0001F600\U0001F600\nnext"_qs << QStringList { u"\U0001F600"_qs, u"\U0001F600"_qs };
+        QTest::newRow("keycap, copyright, other scripts stay text")
+            << u"1\uFE0F\u20E3 \u00A9 \u05E9\u05DC\u05D5\u05DD \u6F22\u5B57"_qs << QStringList {};
+    }
+    void emojiSequencesBecomeOneImageEach()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, emoji);
+        QStringList found;
+        for (const EmojiRun& run : emojiRuns(text)) {
+            found.append(text.mid(run.start, run.length));
+        }
+        QCOMPARE(found, emoji);
+        for (const QString& one : emoji) {
+            QCOMPARE(emojiOfImageUrl(emojiImageUrl(one)), one);
+        }
+        const QString html = richTextRun(text);
+        QCOMPARE(html.count(u"<img "_qs), emoji.size());
+        QCOMPARE(html.count(u"<img src=\"image://emoji/"_qs), emoji.size());
+        QCOMPARE(plainTextOfRichText(html), text);
+    }
+
+    // Only names this side writes lead to an emoji: nothing else is drawn from an image address.
+    void onlyEmojiNamesLeadToAnEmoji()
+    {
+        QCOMPARE(emojiImageKey(u"\U0001F44B\U0001F3FD"_qs), u"1f44b-1f3fd"_qs);
+        const QStringList notNames { {}, u"zz"_qs, u"1f44b-"_qs, u"-1f44b"_qs, u"1F44B"_qs, u"01f44b"_qs, u"d83d"_qs,
+            u"110000"_qs, u"1f"_qs, u"1f44b/../x"_qs, QStringList(17, u"1f44b"_qs).join(u'-') };
+        for (const QString& name : notNames) {
+            QVERIFY2(emojiOfImageKey(name).isEmpty(), qPrintable(name));
+        }
+        QVERIFY(emojiOfImageUrl(u"image://thumbnail/1f44b"_qs).isEmpty());
+        QVERIFY(emojiOfImageUrl(u"http://127.0.0.1:1/1f44b"_qs).isEmpty());
+    }
+
+    // A copy reads each emoji image as its emoji; a text's own U+FFFC and any other image stay.
+    void copiesReadImagesAsTheirEmoji()
+    {
+        const QString html = richTextRun(u"a \uFFFC "_qs) + u"<img src=\"image://thumbnail/x\"> "_qs
+            + richTextRun(u"\U0001F44B\U0001F44B"_qs);
+        QCOMPARE(plainTextOfRichText(html), u"a \uFFFC \uFFFC \U0001F44B\U0001F44B"_qs);
+    }
+
+    // The image draws the emoji on the rows and columns the glyph would take, and the line stays
+    // as tall as a line of letters.
+    void emojiImagesTakeTheGlyphsPlace_data()
+    {
+        QTest::addColumn<QString>("emoji");
+        QTest::newRow("face") << u"\U0001F600"_qs;
+        QTest::newRow("skin tone") << u"\U0001F44B\U0001F3FD"_qs;
+        QTest::newRow("flag") << u"\U0001F1E9\U0001F1EA"_qs;
+    }
+    void emojiImagesTakeTheGlyphsPlace()
+    {
+        QFETCH(QString, emoji);
+        const QString open = u"<span style=\"white-space:pre-wrap\">"_qs;
+        const Drawn glyph = drawnDocument(open + u"gy "_qs + emoji + u"</span>"_qs, emoji);
+        const Drawn image = drawnDocument(open + u"gy "_qs + richTextRun(emoji) + u"</span>"_qs, emoji);
+        QCOMPARE(image.height, glyph.height);
+        QCOMPARE(image.ink.top(), glyph.ink.top());
+        QCOMPARE(image.ink.bottom(), glyph.ink.bottom());
+        QVERIFY(!glyph.ink.isEmpty());
+        QVERIFY2(
+            std::abs(image.ink.left() - glyph.ink.left()) <= 1 && std::abs(image.ink.right() - glyph.ink.right()) <= 1,
+            qPrintable(u"%1..%2 against %3..%4"_qs.arg(image.ink.left())
+                           .arg(image.ink.right())
+                           .arg(glyph.ink.left())
+                           .arg(glyph.ink.right())));
+    }
+
+    // A text with emoji is measured as wide as its rich text draws it, so the room kept for the
+    // time holds however many emoji come before it.
+    void textsWithEmojiMeasureAsDrawn()
+    {
+        const QString text = u"party \U0001F389\U0001F389\U0001F389 \U0001F44D\U0001F3FD \U0001F1E9\U0001F1EA"_qs;
+        QTextDocument drawn;
+        drawn.setDefaultFont(bubbleTextFont());
+        drawn.setDocumentMargin(0);
+        drawn.setHtml(u"<span style=\"white-space:pre-wrap\">"_qs + richTextRun(text) + u"</span>"_qs);
+        QCOMPARE(paragraphSize(text, bubbleTextFont(), 1000).width(), drawn.idealWidth());
     }
 
     void theEmojiTableFollowsUnicodesList()

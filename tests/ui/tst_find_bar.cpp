@@ -1,5 +1,6 @@
 #include "fakes/session_fixture.h"
 #include "pages/detail_page_controller.h"
+#include "rules/emoji_images.h"
 #include "rules/file_kinds.h"
 #include "rules/message_row.h"
 #include "rules/palette.h"
@@ -41,8 +42,17 @@ QList<Fragment> fragmentsOf(const QTextDocument& document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
-            fragments.append({ it.fragment().text(), format.background().color() == currentPalette().searchMark,
-                format.anchorHref() });
+            // An emoji is drawn as its image.
+            const QString emoji = format.isImageFormat() ? emojiOfImageUrl(format.toImageFormat().name()) : QString();
+            const Fragment fragment { emoji.isEmpty() ? it.fragment().text() : emoji,
+                format.background().color() == currentPalette().searchMark, format.anchorHref() };
+            // Neighbouring images split what reads as one run.
+            if (!emoji.isEmpty() && !fragments.isEmpty() && fragments.last().marked == fragment.marked
+                && fragments.last().anchor == fragment.anchor) {
+                fragments.last().text += fragment.text;
+            } else {
+                fragments.append(fragment);
+            }
         }
     }
     return fragments;
@@ -108,8 +118,8 @@ private slots:
     }
     void cleanup() { session_.reset(); }
 
-    // What the bubble draws: the words exactly as written, the marked ones on the mark colour,
-    // links still whole, and nothing the markup could fetch.
+    // What the bubble draws: the words exactly as written (emoji as their images), the marked ones
+    // on the mark colour, links still whole, and nothing the markup could fetch.
     void marksInTheText_data()
     {
         QTest::addColumn<QString>("text");
@@ -142,7 +152,7 @@ private slots:
         const QString html = markedLinkedHtml(text, findMatches(text, foldForSearch(query)));
         CountingDocument document;
         document.setHtml(html);
-        QCOMPARE(document.toPlainText(), text);
+        QCOMPARE(plainTextOfRichText(html), text);
         QCOMPARE(document.loads, 0);
         QStringList shownMarked;
         for (const Fragment& fragment : fragmentsOf(document)) {
@@ -154,7 +164,7 @@ private slots:
             }
         }
         QCOMPARE(shownMarked, marked);
-        QVERIFY(!html.contains(u"<img"_qs));
+        QCOMPARE(html.count(u"<img"_qs), html.count(u"<img src=\"image://emoji/"_qs)); // only emoji images
     }
 
     void withoutMarksTheTextIsAsBefore()

@@ -1,5 +1,6 @@
 #include "platform/app_setup.h"
 
+#include "platform/emoji_image_provider.h"
 #include "platform/icon_font.h"
 #include "platform/network_image_ssl.h"
 #include "platform/qr_image_provider.h"
@@ -36,6 +37,8 @@ void registerImageProviders(QQmlEngine& engine)
     engine.addImageProvider(u"qr"_qs, new QrImageProvider);
     engine.addImageProvider(u"avatar"_qs, new NetworkImageSSL(&NetworkImageSSL::pairingTls));
     engine.addImageProvider(u"thumbnail"_qs, new ThumbnailImageProvider);
+    engine.addImageProvider(u"emoji"_qs, new EmojiImageProvider);
+    keepEmojiInCopiedText();
     QImageReader::setAllocationLimit(zoom::decodeAllocationLimitMb);
 }
 

@@ -11,8 +11,9 @@ class RestrictedNetworkAccessFactory;
 // in names and messages draw in colour; and the icon font.
 void installFonts();
 
-// "image://qr/...", "image://avatar/..." and "image://thumbnail/..." for the screens; and room
-// for the image readers to decode a camera-sized photo.
+// "image://qr/...", "image://avatar/...", "image://thumbnail/..." and "image://emoji/..." for the
+// screens, with emoji copied from a bubble as characters; and room for the image readers to
+// decode a camera-sized photo.
 void registerImageProviders(QQmlEngine& engine);
 
 // Lets the engine fetch only local files and resources; every other request is refused and

@@ -1,6 +1,7 @@
 #include "rules/bubble_layout.h"
 
 #include "rules/avatar.h"
+#include "rules/emoji_images.h"
 #include "rules/file_kinds.h"
 #include "rules/palette.h"
 #include "util/log.h"
@@ -8,6 +9,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextLayout>
 
@@ -25,6 +27,8 @@ constexpr qreal minimumTextWidth = 200;
 constexpr qreal listMargin = 16;
 constexpr qreal timeRowSpacing = 4;
 constexpr qreal markSize = 12;
+// Time texts (date and minute) kept measured: a few days of busy conversation.
+constexpr qsizetype keptTimeWidths = 4096;
 
 } // namespace
 
@@ -47,7 +51,22 @@ QString timeTrailer(bool isReceived, const QFont& font, qreal room)
 
 qreal timeRowRoom(const QString& timeText, const QFont& timeFont, int marks)
 {
-    return QFontMetricsF(timeFont).horizontalAdvance(timeText) + marks * (timeRowSpacing + markSize) + timeRowSpacing;
+    // A scrolling list decides rows by the thousand, all in the one time font and many within
+    // the same minute: each time text is measured once.
+    thread_local QFont measuredFont;
+    thread_local QHash<QString, qreal> widths;
+    if (measuredFont != timeFont) {
+        measuredFont = timeFont;
+        widths.clear();
+    }
+    auto width = widths.constFind(timeText);
+    if (width == widths.cend()) {
+        if (widths.size() > keptTimeWidths) {
+            widths.clear();
+        }
+        width = widths.insert(timeText, QFontMetricsF(timeFont).horizontalAdvance(timeText));
+    }
+    return *width + marks * (timeRowSpacing + markSize) + timeRowSpacing;
 }
 
 namespace {
@@ -60,6 +79,7 @@ struct Paragraph {
 Paragraph layOut(const QString& text, const QFont& font, qreal maxWidth)
 {
     QTextLayout layout(text, font);
+    layout.setFormats(emojiImageWidths(text)); // as the bubble draws its emoji
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

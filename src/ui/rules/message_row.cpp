@@ -1,5 +1,6 @@
 #include "rules/message_row.h"
 
+#include "rules/emoji_images.h"
 #include "rules/file_kinds.h"
 #include "rules/message_info_rules.h"
 #include "rules/palette.h"
@@ -119,6 +120,26 @@ void decideSenderAndQuote(const Message& message, const MessageRowContext& conte
     }
 }
 
+// `text` written by `write`, with the parts in `marks` on the mark colour.
+QString markedHtml(QStringView text, const QList<MatchRange>& marks, const std::function<QString(QStringView)>& write)
+{
+    const Palette& palette = currentPalette();
+    const QString open = u"<span style=\"background-color:"_qs + palette.searchMark.name() + u";color:"_qs
+        + palette.onSearchMark.name() + u"\">"_qs;
+    QString html;
+    qsizetype at = 0;
+    for (const MatchRange& mark : marksWithin(marks, { 0, text.size() })) {
+        const qsizetype from = std::max(mark.start, at);
+        const qsizetype to = mark.start + mark.length;
+        if (to <= from) {
+            continue;
+        }
+        html += write(text.mid(at, from - at)) + open + write(text.mid(from, to - from)) + u"</span>"_qs;
+        at = to;
+    }
+    return html + write(text.mid(at));
+}
+
 TextTimeLayout layoutAnew(const QString& text, bool isReceived, qreal maxWidth, qreal room)
 {
     return layoutTextWithTime(text, isReceived, bubbleTextFont(), maxWidth, room);
@@ -164,37 +185,18 @@ QString bubbleLinkedText(const Message& message)
 
 QString markedPlainHtml(QStringView text, const QList<MatchRange>& marks)
 {
-    const Palette& palette = currentPalette();
-    const QString open = u"<span style=\"background-color:"_qs + palette.searchMark.name() + u";color:"_qs
-        + palette.onSearchMark.name() + u"\">"_qs;
-    const auto escaped = [](QStringView part) { return part.toString().toHtmlEscaped().replace(u'\n', u"<br>"_qs); };
-    QString html;
-    qsizetype at = 0;
-    for (const MatchRange& mark : marksWithin(marks, { 0, text.size() })) {
-        const qsizetype from = std::max(mark.start, at);
-        const qsizetype to = mark.start + mark.length;
-        if (to <= from) {
-            continue;
-        }
-        html += escaped(text.mid(at, from - at)) + open + escaped(text.mid(from, to - from)) + u"</span>"_qs;
-        at = to;
-    }
-    return html + escaped(text.mid(at));
+    return markedHtml(
+        text, marks, [](QStringView part) { return part.toString().toHtmlEscaped().replace(u'\n', u"<br>"_qs); });
 }
 
 QString markedLinkedHtml(const QString& text, const QList<MatchRange>& marks)
 {
-    const QList<TextElement> elements = generateElements(text);
-    const QString linkColor = currentPalette().link.name();
-    if (marks.isEmpty()) {
-        return toLinkedHtml(elements, linkColor);
-    }
     return toLinkedHtml(
-        elements,
+        generateElements(text),
         [&marks](QStringView run, qsizetype start) {
-            return markedPlainHtml(run, marksWithin(marks, { start, run.size() }));
+            return markedHtml(run, marksWithin(marks, { start, run.size() }), &richTextRun);
         },
-        linkColor);
+        currentPalette().link.name());
 }
 
 qreal timeRowRoomOf(const Message& message)

@@ -104,9 +104,9 @@ struct MessageRowView {
 // included, without the room kept for the time row.
 [[nodiscard]] QString bubbleLinkedText(const Message& message);
 
-// A text as rich text for a bubble: links found, everything escaped, line breaks kept, and the
-// parts in `marks` (sorted, apart) drawn on the mark colour. Marks are laid on the plain text
-// before it is escaped, so a mark never reaches into an entity or cuts a link's anchor in two,
+// A text as rich text for a bubble: links found, everything escaped, line breaks kept, emoji as
+// their images (rules/emoji_images.h), and the parts in `marks` (sorted, apart) drawn on the mark colour. Marks are
+// laid on the plain text before it is escaped, so a mark never reaches into an entity or cuts a link's anchor in two,
 // and the words of a message never become markup.
 [[nodiscard]] QString markedLinkedHtml(const QString& text, const QList<MatchRange>& marks);
 // A plain text (a name) escaped, with the parts in `marks` on the mark colour.

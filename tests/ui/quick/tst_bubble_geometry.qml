@@ -58,6 +58,12 @@ TestCase {
             && a.y + slack < b.y + b.height && b.y + slack < a.y + a.height
     }
 
+    // How many caret positions the text takes before its trailer: an emoji, drawn as an image,
+    // takes one.
+    function textPositions(textItem) {
+        return textItem.getText(0, textItem.length).replace(/[ \u202F]+$/, "").length
+    }
+
     function test_timeRowStaysOffTheText_data() {
         const rows = [
             { tag: "short, sent and read", text: "ok", sent: true, status: 9 },
@@ -93,7 +99,7 @@ TestCase {
 
         const corner = info.mapToItem(textItem, 0, 0)
         const infoBox = Qt.rect(corner.x, corner.y, info.width, info.height)
-        for (const box of characterBoxes(textItem, data.text.length))
+        for (const box of characterBoxes(textItem, textPositions(textItem)))
             verify(!overlaps(box, infoBox), "the time row covers text at " + JSON.stringify(box)
                    + ", time row " + JSON.stringify(infoBox))
 

@@ -230,17 +230,29 @@ TestCase {
         compare(framedRow(page).index, 0) // the keyboard stays on the bubble
     }
 
-    function test_copyKeysLeaveAMouseSelectionAlone() {
+    // A mouse selection copies what it covers; an emoji, drawn as an image, as its characters.
+    function test_copyKeysLeaveAMouseSelectionAlone_data() {
+        return [
+            { tag: "words", text: "pick these words out", emoji: [] },
+            { tag: "emoji", text: "a \u{1F44B}\u{1F3FD} b \u{1F1E9}\u{1F1EA} words out", emoji: ["\u{1F44B}\u{1F3FD}", "\u{1F1E9}\u{1F1EA}"] },
+        ]
+    }
+    function test_copyKeysLeaveAMouseSelectionAlone(data) {
         const uid = TestDriver.addConversation("Ann", false, 0, 0)
-        TestDriver.addReceivedMessage(uid, "pick these words out")
+        TestDriver.addReceivedMessage(uid, data.text)
         const page = openPage(uid)
         const text = findChild(list(page).itemAtIndex(0), "messageText")
         mouseDrag(text, 2, text.height / 2, text.positionToRectangle(10).x - 2, 0)
         tryVerify(() => text.selectedText.length > 0)
-        const selected = text.selectedText
-        verify(selected.length < "pick these words out".length)
+        let selected = text.selectedText
+        verify(selected.length < data.text.length)
+        for (const emoji of data.emoji) {
+            verify(selected.indexOf("\uFFFC") >= 0, "the emoji lie in the selection, as images")
+            selected = selected.replace("\uFFFC", emoji)
+        }
         keyClick(Qt.Key_C, Qt.ControlModifier)
         compare(ActionsDriver.clipboardText(), selected)
+        verify(data.text.startsWith(selected))
     }
 
     // Open a chat, reach the third bubble from the composer, reply to it from its menu, send;
