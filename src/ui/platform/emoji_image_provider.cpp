@@ -10,9 +10,27 @@ namespace vexora {
 
 namespace {
 
+bool ownedByUs(const QClipboard& clipboard, QClipboard::Mode mode)
+{
+    switch (mode) {
+    case QClipboard::Clipboard:
+        return clipboard.ownsClipboard();
+    case QClipboard::Selection:
+        return clipboard.ownsSelection();
+    case QClipboard::FindBuffer:
+        return clipboard.ownsFindBuffer();
+    }
+    return false;
+}
+
 void restoreEmoji(QClipboard::Mode mode)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
+    // Another program's copy is never read (asking its owner for the data can take seconds): only
+    // what this program owns or, where the platform cannot tell, a copy made while it has the focus.
+    if (!ownedByUs(*clipboard, mode) && QGuiApplication::focusWindow() == nullptr) {
+        return;
+    }
     const QMimeData* data = clipboard->mimeData(mode);
     if (!data || !data->hasHtml() || !data->text().contains(QChar::ObjectReplacementCharacter)) {
         return;
