@@ -115,8 +115,11 @@ Item {
             y: 4
             spacing: 2
 
+            // An inactive Loader keeps the size of the item it last held; the parts below hide with
+            // it, so a row reused for a message without them gives them no room.
             Loader {
                 active: row.isReceived && row.senderName.length > 0
+                visible: active
                 sourceComponent: Row {
                     spacing: 8
                     PlainText {
@@ -145,6 +148,7 @@ Item {
             }
             Loader {
                 active: row.showsYou
+                visible: active
                 sourceComponent: PlainText {
                     text: "You"
                     font.pixelSize: 12
@@ -154,6 +158,7 @@ Item {
 
             Loader {
                 active: row.hasQuote
+                visible: active
                 sourceComponent: Rectangle {
                     objectName: "quote"
                     width: row.quoteWidth
@@ -190,6 +195,7 @@ Item {
                 id: tileLoader
                 objectName: "mediaTileLoader"
                 active: row.showsTile
+                visible: active
                 sourceComponent: MultiMediaWidget {
                     messages: row.controller.messages
                     messageRow: row.index

@@ -112,4 +112,39 @@ TestCase {
         verify(info.x >= 0 && info.x + info.width <= bubble.width)
         verify(info.y + info.height <= bubble.height)
     }
+
+    // A row built again for another message (the list reuses rows while scrolling) takes the room
+    // of its own parts only: a text row that showed a tile or a quote before keeps no gap for it.
+    function test_reusedRowsTakeOnlyTheirOwnRoom() {
+        const uid = TestDriver.addConversation("Ann", false, 0, 0)
+        for (let i = 0; i < 60; ++i) {
+            TestDriver.advanceSeconds(1)
+            if (i % 4 === 0)
+                TestDriver.addFileMessage(uid, 0, "photo-" + i + ".jpg", 1024, "")
+            else if (i % 4 === 1)
+                TestDriver.addQuotingMessage(uid, "answer " + i, 0)
+            else
+                TestDriver.addReceivedMessage(uid, "text " + i)
+        }
+        TestDriver.openConversation(uid)
+        const page = createTemporaryObject(pageComponent, test, { uid: uid })
+        const list = findChild(page, "messageList")
+        tryVerify(() => list.itemAtIndex(0) !== null)
+        for (const index of [list.count - 1, 0]) {
+            list.positionViewAtIndex(index, ListView.Contain)
+            waitForRendering(list)
+        }
+        let checked = 0
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (row === null || row.showsTile || row.hasQuote)
+                continue
+            const textItem = findChild(row, "messageText")
+            const bubble = textItem.parent.parent
+            compare(bubble.height, textItem.height + 12, "row " + i + " keeps room it does not use")
+            verify(bubble.width <= textItem.width + 16 + 0.5, "row " + i + " is wider than its text")
+            ++checked
+        }
+        verify(checked > 3)
+    }
 }
