@@ -148,7 +148,11 @@ void scrollUp(QQuickWindow& window, QQuickItem& list, Frames& frames)
         }
         timer.start();
         list.setProperty("contentY", std::max(top, contentY - step));
-        QCoreApplication::processEvents(); // previews decoded off the thread arrive here
+        // One turn of the event loop: previews decoded off the thread arrive, and the items the
+        // list let go of (tiles of rows reused for other messages) are deleted, which
+        // processEvents alone, outside any event loop, leaves for later.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.grabWindow();
         ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }

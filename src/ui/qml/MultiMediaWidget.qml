@@ -35,7 +35,7 @@ Item {
     // A ready tile's menu: from a right-click, the keyboard, or its menu button.
     function openTileMenu(x, y) {
         if (controller.menuEntries.length > 0)
-            tileMenu.popup(tile, x, y)
+            tileMenu.open(tile, x, y)
     }
 
     // A ready tile drags its file out of the window, to a file manager or another program.
@@ -230,21 +230,31 @@ Item {
         palette.buttonText: Theme.icon
         focusPolicy: Qt.TabFocus
         Accessible.name: IconFont.label(IconFont.Menu)
-        onClicked: tileMenu.popup(menuButton, 0, menuButton.height)
+        onClicked: tileMenu.open(menuButton, 0, menuButton.height)
     }
 
-    Menu {
+    // The menu, its run warning and its save dialog are made when first asked for: a tile scrolled
+    // past in a long chat builds none of them.
+    Loader {
         id: tileMenu
-        readonly property PopupPalette themeColors: PopupPalette { popup: tileMenu }
-        objectName: "tileMenu"
-        Repeater {
-            model: controller.menuEntries
-            delegate: PlainMenuItem {
-                required property var modelData
-                objectName: "tileMenuEntry" + modelData.value
-                text: modelData.label
-                height: 32
-                onTriggered: controller.chooseMenuEntry(modelData.value)
+        active: false
+        function open(target, x, y) {
+            active = true
+            item.popup(target, x, y)
+        }
+        sourceComponent: Menu {
+            id: menu
+            readonly property PopupPalette themeColors: PopupPalette { popup: menu }
+            objectName: "tileMenu"
+            Repeater {
+                model: controller.menuEntries
+                delegate: PlainMenuItem {
+                    required property var modelData
+                    objectName: "tileMenuEntry" + modelData.value
+                    text: modelData.label
+                    height: 32
+                    onTriggered: controller.chooseMenuEntry(modelData.value)
+                }
             }
         }
     }
@@ -283,56 +293,63 @@ Item {
     Connections {
         target: controller
         function onConfirmingOpenChanged() {
-            if (controller.confirmingOpen)
-                runWarning.open()
-            else
-                runWarning.close()
+            if (controller.confirmingOpen) {
+                runWarning.active = true
+                runWarning.item.open()
+            } else if (runWarning.item) {
+                runWarning.item.close()
+            }
         }
     }
 
-    Dialog {
+    Loader {
         id: runWarning
-        readonly property PopupPalette themeColors: PopupPalette { popup: runWarning }
-        objectName: "runWarning"
-        anchors.centerIn: parent
-        width: 360
-        modal: true
-        focus: true
-        title: "Open this file?"
+        anchors.fill: parent
+        active: false
+        sourceComponent: Dialog {
+            id: warning
+            readonly property PopupPalette themeColors: PopupPalette { popup: warning }
+            objectName: "runWarning"
+            anchors.centerIn: parent
+            width: 360
+            modal: true
+            focus: true
+            title: "Open this file?"
 
-        // Its own row of buttons: a button box's list would hand the focus to its first entry.
-        contentItem: Column {
-            spacing: 16
+            // Its own row of buttons: a button box's list would hand the focus to its first entry.
+            contentItem: Column {
+                spacing: 16
 
-            PlainText {
-                objectName: "runWarningText"
-                width: runWarning.availableWidth
-                wrapMode: Text.Wrap
-                text: controller.runRiskText
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                Button {
-                    id: keepClosed
-                    objectName: "runWarningCancel"
-                    text: "Cancel"
-                    focus: true
-                    onClicked: runWarning.reject()
+                PlainText {
+                    objectName: "runWarningText"
+                    width: warning.availableWidth
+                    wrapMode: Text.Wrap
+                    text: controller.runRiskText
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
                 }
-                Button {
-                    objectName: "runWarningOpen"
-                    text: "Open anyway"
-                    onClicked: runWarning.accept()
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    Button {
+                        id: keepClosed
+                        objectName: "runWarningCancel"
+                        text: "Cancel"
+                        focus: true
+                        onClicked: warning.reject()
+                    }
+                    Button {
+                        objectName: "runWarningOpen"
+                        text: "Open anyway"
+                        onClicked: warning.accept()
+                    }
                 }
             }
+
+            // The keyboard starts on Cancel, which keeps the file closed; Tab reaches "Open anyway".
+            onOpened: keepClosed.forceActiveFocus()
+            onAccepted: controller.openAnyway()
+            onClosed: controller.cancelOpen()
         }
-
-        // The keyboard starts on Cancel, which keeps the file closed; Tab reaches "Open anyway".
-        onOpened: keepClosed.forceActiveFocus()
-        onAccepted: controller.openAnyway()
-        onClosed: controller.cancelOpen()
     }
 }

@@ -257,7 +257,7 @@ TestCase {
         tile.forceActiveFocus()
         keyClick(Qt.Key_Return)
         compare(TestDriver.openedFiles().length, 1)
-        verify(!findChild(tile, "runWarning").opened)
+        verify(!findChild(tile, "runWarning")) // never even made
     }
 
     function test_photoThatIsNoPictureIsAFileRow() {
@@ -325,7 +325,7 @@ TestCase {
         compare(tile.controller.menuEntries.length, 0)
         verify(!findChild(tile, "tileMenuButton").visible)
         mouseClick(tile, 150, 25, Qt.RightButton)
-        verify(!findChild(tile, "tileMenu").opened)
+        verify(!findChild(tile, "tileMenu"))
         const menu = openBubbleMenu(row)
         verify(menuValues(menu).length > 0)
         verify(menuValues(menu).indexOf("menuEntry8") < 0)
@@ -340,10 +340,11 @@ TestCase {
         TestDriver.addReadyFileMessage(uid, 3, "report.pdf", "%PDF-1.7\n")
         const page = openPage(uid)
         const tile = readyTile(page)
-        const menu = findChild(tile, "tileMenu")
         compare(tile.controller.menuEntries.map(e => e.label), ["Save as\u2026", "Show in folder"])
+        verify(!findChild(tile, "tileMenu")) // made when first opened
 
         mouseClick(tile, 100, 25, Qt.RightButton)
+        const menu = findChild(tile, "tileMenu")
         tryCompare(menu, "opened", true)
         verify(!findChild(newestRow(page), "pointerMenu")) // the tile's menu, not the bubble's
         compare(menuValues(menu), ["tileMenuEntry1", "tileMenuEntry2"])
