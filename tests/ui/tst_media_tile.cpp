@@ -398,8 +398,12 @@ private slots:
 
         QSignalSpy redrawn(&tile, &MediaTileController::changed);
         QSignalSpy listChanged(&model, &QAbstractItemModel::dataChanged);
-        chat->notifyConversationChanged(); // nothing new: the tile stays as it is
-        QVERIFY(listChanged.wait());
+        chat->notifyConversationChanged(); // nothing new: no row is announced
+        QCoreApplication::processEvents();
+        QCOMPARE(listChanged.count(), 0);
+        // A row announced for another reason (a new colour set redraws every row) with the same
+        // descriptor leaves the tile as it is.
+        emit model.dataChanged(model.index(0), model.index(model.rowCount() - 1));
         QCOMPARE(redrawn.count(), 0);
     }
 

@@ -3,12 +3,15 @@
 #include "fakes/session_fixture.h"
 #include "rules/avatar.h"
 #include "rules/bubble_layout.h"
+#include "rules/message_row.h"
 #include "rules/time_texts.h"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace vexora;
 using namespace vexora::test;
@@ -164,6 +167,97 @@ private slots:
         chat->notifyConversationChanged();
         QCoreApplication::processEvents();
         QVERIFY(model.data(row, MessageListModel::TextRole).toString().startsWith(u"here now"_qs));
+    }
+
+    // Every part of a message that a row may show moves its fingerprint, the quoted message's
+    // shown parts included; equal messages give equal fingerprints.
+    void everyShownPartMovesTheFingerprint()
+    {
+        auto quoted = received(500, u"earlier"_qs, u"Ann"_qs);
+        const auto make = [&] {
+            auto message = received(1000, u"hello"_qs, u"Ann"_qs);
+            message->globalID = u"id-1"_qs;
+            message->quotedMessage = quoted;
+            vexora::FileData file;
+            file.fileName = u"a.pdf"_qs;
+            file.thumbnail = QByteArray("png");
+            message->fileData = file;
+            message->messageRecipientList = { { u"Bob"_qs, 0, 5, {} } };
+            return message;
+        };
+        const size_t original = messageRowFingerprint(*make());
+        QCOMPARE(messageRowFingerprint(*make()), original);
+        const QList<std::pair<const char*, std::function<void(Message&)>>> changes {
+            { "text", [](Message& m) { m.text = u"hallo"_qs; } },
+            { "status", [](Message& m) { m.status = 9; } },
+            { "read time", [](Message& m) { m.readTime = 7; } },
+            { "delivered time", [](Message& m) { m.deliveredOrReceivedTime = 7; } },
+            { "sender", [](Message& m) { m.senderName = u"Anna"_qs; } },
+            { "type", [](Message& m) { m.type = Message::WithdrawnType; } },
+            { "pending", [](Message& m) { m.isPending = true; } },
+            { "failed", [](Message& m) { m.isFailed = true; } },
+            { "being sent", [](Message& m) { m.isBeingSent = true; } },
+            { "direction", [](Message& m) { m.isReceived = false; } },
+            { "file name", [](Message& m) { m.fileData->fileName = u"b.pdf"_qs; } },
+            { "caption", [](Message& m) { m.fileData->caption = u"look"_qs; } },
+            { "preview", [](Message& m) { m.fileData->thumbnail = QByteArray("jpg"); } },
+            { "no file", [](Message& m) { m.fileData = std::nullopt; } },
+            { "read by a member",
+                [](Message& m) {
+                    m.messageRecipientList = { { u"Bob"_qs, 9, 5, {} } };
+                } },
+            { "quote's text", [](Message& m) { m.quotedMessage = received(500, u"later"_qs, u"Ann"_qs); } },
+            { "no quote", [](Message& m) { m.quotedMessage = nullptr; } },
+        };
+        for (const auto& [name, change] : changes) {
+            auto message = make();
+            change(*message);
+            QVERIFY2(messageRowFingerprint(*message) != original, name);
+        }
+        quoted->text = u"edited"_qs;
+        QVERIFY2(messageRowFingerprint(*make()) != original, "quoted message edited in place");
+    }
+
+    // A new message in a long chat redraws no other row; a changed message redraws its own row
+    // wherever it moved to; a new name of the chat redraws them all.
+    void onlyRowsWhoseMessageChangedAreDrawnAgain()
+    {
+        auto chat = Conversation::findOrCreateContactBy(42, u"Ann"_qs, std::nullopt);
+        QList<MessagePtr> messages;
+        for (const qint64 time : { 1000, 2000, 3000, 4000 }) {
+            messages.append(received(time, u"at %1"_qs.arg(time)));
+            chat->addOrUpdateMessage(messages.last());
+        }
+        MessageListModel model(chat);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const auto step = [&](const std::function<void()>& change) {
+            changed.clear();
+            change();
+            chat->notifyConversationChanged();
+            QCoreApplication::processEvents();
+            QList<std::pair<int, int>> runs;
+            for (const QList<QVariant>& signal : changed) {
+                runs.append({ signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row() });
+            }
+            return runs;
+        };
+        using Runs = QList<std::pair<int, int>>;
+
+        QCOMPARE(step([&] { chat->addOrUpdateMessage(received(5000, u"new"_qs)); }), Runs {});
+        QCOMPARE(step([] {}), Runs {});
+        QCOMPARE(step([&] {
+            messages.at(1)->text = u"edited"_qs; // row 4 once the newer one is in, newest first
+            chat->addOrUpdateMessage(received(6000, u"newer"_qs));
+        }),
+            Runs({ { 4, 4 } }));
+        QVERIFY(model.data(model.index(4), MessageListModel::TextRole).toString().startsWith(u"edited"_qs));
+        QCOMPARE(step([&] {
+            chat->removeMessage(*messages.at(3));
+            messages.at(0)->status = 9;
+        }),
+            Runs({ { 4, 4 } }));
+        QCOMPARE(step([&] { chat->name = u"Anna"_qs; }), Runs({ { 0, 4 } }));
     }
 
     void theWindowSetsTheTextWidth()

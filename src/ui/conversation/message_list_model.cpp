@@ -11,6 +11,7 @@
 #include "shell/color_schemes.h"
 #include "util/auto_link.h"
 #include <algorithm>
+#include <utility>
 
 namespace vexora {
 
@@ -31,6 +32,7 @@ MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent
     : QAbstractListModel(parent)
     , conversation_(std::move(conversation))
     , shown_(currentRows())
+    , shownChatName_(conversation_->name)
 {
     connect(conversation_.get(), &Conversation::stream, this, &MessageListModel::refresh);
     // Connected before any view, so a view told of a change never reads a row decided before it.
@@ -362,30 +364,69 @@ void MessageListModel::updateMarks()
 MessageListModel::Rows MessageListModel::currentRows() const
 {
     Rows rows;
-    rows.ids.reserve(conversation_->messageCount());
-    rows.messages.reserve(conversation_->messageCount());
-    for (qsizetype i = 0; i < conversation_->messageCount(); ++i) {
+    const qsizetype count = conversation_->messageCount();
+    rows.ids.reserve(count);
+    rows.messages.reserve(count);
+    rows.fingerprints.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
         const MessagePtr& message = conversation_->messageAt(i);
         rows.ids.append(message->globalID);
         rows.messages.append(message);
+        rows.fingerprints.append(messageRowFingerprint(*message));
     }
     return rows;
 }
 
+// Rows that came or went are announced by the structural change; of the rows that stayed, only
+// those whose message changed are drawn again (a new message in a long chat redraws nothing else).
 void MessageListModel::refresh()
 {
-    if (!applyStructuralChange(currentRows())) {
-        return;
+    const Rows before = shown_;
+    const std::optional<RowAlignment> alignment = applyStructuralChange(currentRows());
+    if (alignment) {
+        announceChangedRows(before, *alignment);
     }
-    if (!shown_.ids.isEmpty()) {
-        emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+int MessageListModel::RowAlignment::oldRowOf(int row) const
+{
+    if (row >= insertedFrom && row < insertedFrom + inserted) {
+        return -1;
+    }
+    int old = row >= insertedFrom + inserted ? row - inserted : row;
+    if (removedAt >= 0 && old >= removedAt) {
+        ++old;
+    }
+    return old;
+}
+
+void MessageListModel::announceChangedRows(const Rows& before, const RowAlignment& alignment)
+{
+    const bool allChanged = std::exchange(shownChatName_, conversation_->name) != conversation_->name;
+    const auto changed = [&](int row) {
+        const int old = alignment.oldRowOf(row);
+        return old >= 0
+            && (allChanged || before.fingerprints.at(old) != shown_.fingerprints.at(row)
+                || before.messages.at(old) != shown_.messages.at(row));
+    };
+    for (int row = 0; row < rowCount();) {
+        if (!changed(row)) {
+            ++row;
+            continue;
+        }
+        int end = row + 1;
+        while (end < rowCount() && changed(end)) {
+            ++end;
+        }
+        emit dataChanged(index(row), index(end - 1));
+        row = end;
     }
 }
 
 // Newer messages arrive at the front, older ones at the back, a divider or a message leaves
 // alone: each moves only its rows, so the list keeps its place and its built rows. Anything else
-// resets the rows. False when the model had to reset (the rows are new, nothing else to tell).
-bool MessageListModel::applyStructuralChange(Rows rows)
+// resets the rows. Empty when the model had to reset (the rows are new, nothing else to tell).
+std::optional<MessageListModel::RowAlignment> MessageListModel::applyStructuralChange(Rows rows)
 {
     const QStringList& ids = rows.ids;
     const QStringList& shownIds = shown_.ids;
@@ -394,11 +435,14 @@ bool MessageListModel::applyStructuralChange(Rows rows)
     const auto sameRun = [](const QStringList& a, int from, const QStringList& b, int bFrom, int count) {
         return std::equal(a.cbegin() + from, a.cbegin() + from + count, b.cbegin() + bFrom);
     };
+    RowAlignment alignment;
     if (now > shown && sameRun(ids, now - shown, shownIds, 0, shown)) {
+        alignment.inserted = now - shown;
         beginInsertRows({}, 0, now - shown - 1);
         shown_ = std::move(rows);
         endInsertRows();
     } else if (now > shown && sameRun(ids, 0, shownIds, 0, shown)) {
+        alignment = { shown, now - shown };
         beginInsertRows({}, shown, now - 1);
         shown_ = std::move(rows);
         endInsertRows();
@@ -407,23 +451,25 @@ bool MessageListModel::applyStructuralChange(Rows rows)
             = static_cast<int>(std::mismatch(ids.cbegin(), ids.cend(), shownIds.cbegin()).first - ids.cbegin());
         if (!sameRun(ids, removed, shownIds, removed + 1, now - removed)) {
             resetTo(std::move(rows));
-            return false;
+            return std::nullopt;
         }
+        alignment.removedAt = removed;
         beginRemoveRows({}, removed, removed);
         shown_ = std::move(rows);
         endRemoveRows();
     } else if (ids != shownIds) {
         resetTo(std::move(rows));
-        return false;
+        return std::nullopt;
     } else {
         shown_ = std::move(rows); // the same rows; one may hold a new object under its old id
     }
-    return true;
+    return alignment;
 }
 
 void MessageListModel::resetTo(Rows rows)
 {
     beginResetModel();
+    shownChatName_ = conversation_->name;
     shown_ = std::move(rows);
     endResetModel();
 }

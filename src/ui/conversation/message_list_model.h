@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <optional>
+
 namespace vexora {
 
 // The rows of one conversation's message list, newest first (the view draws it bottom to top).
@@ -116,6 +118,16 @@ private:
     struct Rows {
         QStringList ids;
         QList<MessagePtr> messages;
+        QList<size_t> fingerprints; // messageRowFingerprint of each row's message
+    };
+    // How the rows before a change line up with the rows after it: rows
+    // [insertedFrom, insertedFrom + inserted) are new, and the old row `removedAt` is gone.
+    struct RowAlignment {
+        int insertedFrom = 0;
+        int inserted = 0;
+        int removedAt = -1;
+        // The row before the change that `row` shows now, -1 for a new row.
+        [[nodiscard]] int oldRowOf(int row) const;
     };
 
     // What a text's layout depends on: shaping it (emoji faces decode a bitmap for every glyph
@@ -140,7 +152,8 @@ private:
     [[nodiscard]] const MessageRowView* decidedRow(int row) const;
     [[nodiscard]] TextTimeLayout textLayout(const QString& text, bool isReceived, qreal maxWidth, qreal room) const;
     void forgetDecidedRows() { rows_.clear(); }
-    bool applyStructuralChange(Rows rows);
+    [[nodiscard]] std::optional<RowAlignment> applyStructuralChange(Rows rows);
+    void announceChangedRows(const Rows& before, const RowAlignment& alignment);
     void resetTo(Rows rows);
     [[nodiscard]] SearchMarks marksAt(int row) const;
     [[nodiscard]] QList<int> rowsWithHits() const;
@@ -148,6 +161,7 @@ private:
 
     ConversationPtr conversation_;
     Rows shown_;
+    QString shownChatName_; // the chat's name the rows were decided with
     mutable QCache<LayoutKey, TextTimeLayout> layouts_ { keptLayouts };
     mutable QCache<int, MessageRowView> rows_ { keptRows };
     qreal bubbleTextWidth_ = 300;

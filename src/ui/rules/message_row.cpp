@@ -243,6 +243,42 @@ MessageRowView decideMessageRow(
     return row;
 }
 
+namespace {
+
+size_t fileFingerprint(size_t seed, const FileData& file)
+{
+    const auto optional = [](const auto& value) { return value ? qHash(*value) : size_t { 1 }; };
+    return qHashMulti(seed, optional(file.thumbnail), file.fileTotalSize, optional(file.fileEncryptionKey),
+        optional(file.fileChecksum), file.mediaUrl, optional(file.fileNonce), optional(file.caption), file.fileName,
+        file.fileType);
+}
+
+} // namespace
+
+size_t messageRowFingerprint(const Message& message)
+{
+    // A member added to a message must be folded in below, or rows would not show its changes.
+    static_assert(sizeof(void*) != 8 || sizeof(Message) == 168, "fold the new member of Message in here");
+    size_t seed = qHashMulti(0, message.creationTime, message.readTime, message.deliveredOrReceivedTime, message.text,
+        message.globalID, message.uuid, message.senderName, message.type, message.status);
+    seed = qHashMulti(seed, message.isReceived, message.isStatus, message.isGroupMessage, message.isPending,
+        message.isFailed, message.isFile, message.isBeingSent);
+    if (message.fileData) {
+        seed = fileFingerprint(seed, *message.fileData);
+    }
+    for (const MessageRecipient& recipient : message.messageRecipientList) {
+        seed = qHashMulti(seed, recipient.name, recipient.timeRead, recipient.timeDelivered, recipient.profileUrl);
+    }
+    if (const MessagePtr& quoted = message.quotedMessage) {
+        seed = qHashMulti(
+            seed, quoted.get(), quoted->text, quoted->senderName, quoted->type, quoted->isFile, quoted->isReceived);
+        if (quoted->fileData) {
+            seed = fileFingerprint(seed, *quoted->fileData);
+        }
+    }
+    return seed;
+}
+
 QString messageAccessibleText(const Message& message, const QString& chatName)
 {
     if (message.isStatus) {

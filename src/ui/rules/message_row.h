@@ -115,6 +115,11 @@ struct MessageRowView {
 // The width the time row of `message` takes at the end of its text's last line.
 [[nodiscard]] qreal timeRowRoomOf(const Message& message);
 
+// Everything of a message that its row is decided from, folded into one number: a message whose
+// fingerprint did not change draws the same row (the list's width, highlight, marks and the
+// chat's name aside, which the list tracks itself). Covers the quoted message's shown parts.
+[[nodiscard]] size_t messageRowFingerprint(const Message& message);
+
 // What a screen reader says for a row: sender, text, time and delivery state of a bubble.
 // A received message outside a group is from the chat's contact, `chatName`.
 [[nodiscard]] QString messageAccessibleText(const Message& message, const QString& chatName);
