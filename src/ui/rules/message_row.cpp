@@ -11,6 +11,16 @@ namespace vexora {
 
 namespace {
 
+// The width the time row takes for `message` whose time reads `timeText`.
+qreal timeRowRoomOf(const Message& message, const QString& timeText)
+{
+    const int marks
+        = (pendingMark(message) != MessageMark::None ? 1 : 0) + (deliveryTick(message) != MessageMark::None ? 1 : 0);
+    return timeRowRoom(timeText, bubbleTimeFont(), marks);
+}
+
+QString accessibleTextWithTime(const Message& message, const QString& chatName, const QString& timeText);
+
 // The marks that fall in `part` of a text, cut to it and counted from its start.
 QList<MatchRange> marksWithin(const QList<MatchRange>& marks, MatchRange part)
 {
@@ -65,7 +75,8 @@ void decideText(
 {
     const QString text = bodyText(message);
     row.textWidth = message.isFile ? fileBubbleTextWidth : context.bubbleTextWidth;
-    const TextTimeLayout laidOut = layout(text, message.isReceived, row.textWidth, timeRowRoomOf(message));
+    const TextTimeLayout laidOut
+        = layout(text, message.isReceived, row.textWidth, timeRowRoomOf(message, row.timeText));
     row.shownText = laidOut.shownText;
     row.timeOnOwnLine = laidOut.timeOnOwnLine;
     row.linkedText = markedLinkedHtml(laidOut.shownText, context.marks.body);
@@ -76,7 +87,6 @@ void decideText(
 
 void decideMarks(const Message& message, MessageRowView& row)
 {
-    row.timeText = bubbleTimeText(message.creationTime);
     row.pending = pendingMark(message);
     row.tick = deliveryTick(message);
     row.pendingGlyph = markGlyph(row.pending);
@@ -201,9 +211,7 @@ QString markedLinkedHtml(const QString& text, const QList<MatchRange>& marks)
 
 qreal timeRowRoomOf(const Message& message)
 {
-    const int marks
-        = (pendingMark(message) != MessageMark::None ? 1 : 0) + (deliveryTick(message) != MessageMark::None ? 1 : 0);
-    return timeRowRoom(bubbleTimeText(message.creationTime), bubbleTimeFont(), marks);
+    return timeRowRoomOf(message, bubbleTimeText(message.creationTime));
 }
 
 MessageRowView decideMessageRow(const Message& message, const MessageRowContext& context)
@@ -223,6 +231,8 @@ MessageRowView decideMessageRow(
     row.isWithdrawn = message.type == Message::WithdrawnType;
     row.globalId = message.globalID;
     row.cardText = message.isStatus ? message.text : QString(); // shown as it is
+    // Written once per row: the time zone is looked up anew for every conversion.
+    row.timeText = bubbleTimeText(message.creationTime);
     decideCard(message, row);
     decideText(message, context, layout, row);
     decideMarks(message, row);
@@ -239,7 +249,7 @@ MessageRowView decideMessageRow(
     row.menuEntries = messageMenu(message);
     row.readyMenuEntries = messageMenu(message, true);
     row.menuEnabled = messageMenuEnabled(message);
-    row.accessibleText = messageAccessibleText(message, context.chatName);
+    row.accessibleText = accessibleTextWithTime(message, context.chatName, row.timeText);
     return row;
 }
 
@@ -281,6 +291,13 @@ size_t messageRowFingerprint(const Message& message)
 
 QString messageAccessibleText(const Message& message, const QString& chatName)
 {
+    return accessibleTextWithTime(message, chatName, bubbleTimeText(message.creationTime));
+}
+
+namespace {
+
+QString accessibleTextWithTime(const Message& message, const QString& chatName, const QString& timeText)
+{
     if (message.isStatus) {
         return message.text;
     }
@@ -299,7 +316,7 @@ QString messageAccessibleText(const Message& message, const QString& chatName)
     } else {
         parts.append(message.text);
     }
-    parts.append(bubbleTimeText(message.creationTime).trimmed());
+    parts.append(timeText.trimmed());
     const MessageMark pending = pendingMark(message);
     const QString state = markLabel(pending != MessageMark::None ? pending : deliveryTick(message));
     if (!state.isEmpty()) {
@@ -307,5 +324,7 @@ QString messageAccessibleText(const Message& message, const QString& chatName)
     }
     return parts.join(u", "_qs);
 }
+
+} // namespace
 
 } // namespace vexora
