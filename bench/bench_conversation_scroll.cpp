@@ -4,6 +4,7 @@
 // picture (grabWindow polishes, lays out and renders synchronously). Prints p50, p95 and the
 // worst frame of each side and their ratios, and the same of the processor time each frame took,
 // which a machine busy with other work does not stretch.
+#include "conversation_scene.h"
 #include "model/conversation.h"
 #include "platform/app_setup.h"
 #include "session/master_controller.h"
@@ -167,17 +168,6 @@ Frames run(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& propert
     return list ? scrollUp(*window, *list, speed) : Frames {};
 }
 
-const QByteArray conversationScene = R"(
-import QtQuick
-import Vexora.Ui
-Window {
-    id: window
-    property string uid
-    width: 650; height: 700
-    DetailPage { anchors.fill: parent; uid: window.uid }
-}
-)";
-
 const QByteArray plainScene = R"(
 import QtQuick
 Window {
@@ -246,7 +236,7 @@ int main(int argc, char* argv[])
         const Frames plain = run(
             engine, plainScene, { { u"texts"_qs, QVariant::fromValue(static_cast<QObject*>(&plainModel)) } }, speed);
         print("plain text list", plain);
-        const Frames ours = run(engine, conversationScene, { { u"uid"_qs, conversation->uid } }, speed);
+        const Frames ours = run(engine, bench::conversationScene, { { u"uid"_qs, conversation->uid } }, speed);
         print("conversation view", ours);
         if (plain.p95 > 0 && plain.worst > 0) {
             std::printf("ratio p95 %.2fx, worst %.2fx (conversation / plain); processor time p95 %.2fx\n",

@@ -5,6 +5,7 @@
 // seconds after the last input, then resting. Then the chat under a stream of 10 messages a second
 // from the phone, shown and hidden (as when closed to the tray): frames drawn and processor time,
 // and whether the list holds every message once the window shows again.
+#include "conversation_scene.h"
 #include "model/conversation.h"
 #include "platform/app_setup.h"
 #include "platform/caret_rest.h"
@@ -58,20 +59,6 @@ ConversationPtr fillConversation(qint64 nowMs)
         conversation->addOrUpdateMessage(message);
     }
     return conversation;
-}
-
-QByteArray chatScene()
-{
-    return R"(
-import QtQuick
-import Vexora.Ui
-Window {
-    id: window
-    property string uid
-    width: 650; height: 700
-    DetailPage { anchors.fill: parent; uid: window.uid }
-}
-)";
 }
 
 QByteArray staticScene()
@@ -174,7 +161,8 @@ struct StreamRun {
 StreamRun streamInto(QQmlEngine& engine, const ConversationPtr& conversation, bool hidden, int seconds)
 {
     StreamRun run;
-    const std::unique_ptr<QQuickWindow> window = showScene(engine, chatScene(), { { u"uid"_qs, conversation->uid } });
+    const std::unique_ptr<QQuickWindow> window
+        = showScene(engine, QByteArray(bench::conversationScene), { { u"uid"_qs, conversation->uid } });
     if (!window) {
         return run;
     }
@@ -232,11 +220,11 @@ int main(int argc, char* argv[])
     const QVariantMap chat { { u"uid"_qs, conversation->uid } };
     const double still = cpuShareOf(engine, staticScene(), {}, seconds);
     std::printf("static window                          %6.2f %% of a core\n", still * 100);
-    const double blinking = cpuShareOf(engine, chatScene(), chat, seconds);
+    const double blinking = cpuShareOf(engine, QByteArray(bench::conversationScene), chat, seconds);
     std::printf("chat open, caret blinking throughout   %6.2f %% of a core\n", blinking * 100);
     // As the program runs: the caret blinks from the last key or click on and rests ten seconds later.
     CaretRest caret(scheduler);
-    const double resting = cpuShareOf(engine, chatScene(), chat, seconds);
+    const double resting = cpuShareOf(engine, QByteArray(bench::conversationScene), chat, seconds);
     std::printf("chat open, caret resting after 10 s    %6.2f %% of a core\n", resting * 100);
     if (still > 0) {
         std::printf("ratio %.2fx (chat / static); goal: the chat at most 1 %% of a core\n", resting / still);

@@ -6,6 +6,7 @@
 //
 // The photos' descriptors carry no key, so no tile starts a download: the bench measures the
 // tiles and their previews, not the network.
+#include "conversation_scene.h"
 #include "media/content_checks.h"
 #include "model/conversation.h"
 #include "platform/app_setup.h"
@@ -159,24 +160,13 @@ void scrollUp(QQuickWindow& window, QQuickItem& list, Frames& frames)
     summarize(std::move(ms), frames);
 }
 
-const QByteArray scene = R"(
-import QtQuick
-import Vexora.Ui
-Window {
-    id: window
-    property string uid
-    width: 650; height: 700
-    DetailPage { anchors.fill: parent; uid: window.uid }
-}
-)";
-
 Frames run(QQmlEngine& engine, const ConversationPtr& conversation)
 {
     Frames frames;
     MasterController::instance().currentConversation = conversation;
     const double before = residentMb();
     QQmlComponent component(&engine);
-    component.setData(scene, QUrl());
+    component.setData(bench::conversationScene, QUrl());
     std::unique_ptr<QObject> root(component.createWithInitialProperties({ { u"uid"_qs, conversation->uid } }));
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (!window) {
