@@ -44,7 +44,7 @@ QList<MessagePtr> heldMessages()
         MessagePtr message = Message::create(text, i);
         message->isReceived = i % 2 == 0;
         message->isGroupMessage = true;
-        message->senderName = message->isReceived ? senders.at(i % senders.size()) : u"You"_qs;
+        message->setSenderName(message->isReceived ? senders.at(i % senders.size()) : u"You"_qs);
         if (i % 10 == 0) {
             vexora::FileData file;
             file.fileName = u"IMG_%1.jpg"_qs.arg(i);

@@ -166,7 +166,7 @@ QHash<QString, int> globalIdCounts()
         seen.insert(conversation.get());
         for (const MessagePtr& message : conversation->messages()) {
             if (!message->isStatus) {
-                ++counts[message->globalID];
+                ++counts[message->globalID()];
             }
         }
     }
@@ -299,7 +299,7 @@ void Soak::sendFromDesktop()
     const QString text = u"desktop %1"_qs.arg(desktopMessages_.size() + 1);
     chat->sendTextMessage(text);
     for (const MessagePtr& message : chat->messages()) {
-        if (message->text == text) {
+        if (message->text() == text) {
             desktopMessages_.append(message);
             return;
         }
@@ -425,9 +425,9 @@ Soak::Tally Soak::checkMessages()
         tally.duplicated += count > 1 ? count - 1 : 0;
     }
     for (const MessagePtr& message : desktopMessages_) {
-        const bool settledByEcho = !message->isPending && !message->isFailed && echoed_.contains(message->globalID);
+        const bool settledByEcho = !message->isPending && !message->isFailed && echoed_.contains(message->globalID());
         tally.desktopEchoed += settledByEcho ? 1 : 0;
-        tally.desktopMissing += counts.value(message->globalID) == 1 ? 0 : 1;
+        tally.desktopMissing += counts.value(message->globalID()) == 1 ? 0 : 1;
     }
     return tally;
 }

@@ -95,7 +95,7 @@ class TestActionsEndToEnd : public QObject {
     {
         MessageActions actions(conversation, *controller_);
         QSignalSpy asked(&actions, &MessageActions::confirmationRequested);
-        actions.choose(message->globalID, static_cast<int>(action));
+        actions.choose(message->globalID(), static_cast<int>(action));
         QVERIFY(until([&asked] { return !asked.isEmpty(); }));
         actions.confirm(true);
     }
@@ -141,16 +141,16 @@ private slots:
     void deleteReachesThePhoneAndTheRemovalShows()
     {
         const ConversationPtr desk = named(u"Front Desk"_qs);
-        const MessagePtr message = newest(desk, [](const Message& m) { return !m.isStatus && !m.uuid.isEmpty(); });
+        const MessagePtr message = newest(desk, [](const Message& m) { return !m.isStatus && !m.uuid().isEmpty(); });
         QVERIFY(message);
         const qsizetype from = sim_->events().size();
         confirmed(desk, message, MessageAction::Delete);
         QVERIFY(phoneReceived(u"ActionFromDesktop"_qs, from));
         const QJsonObject sent = requests(u"ActionFromDesktop"_qs, from).constFirst();
         QCOMPARE(sent.value(u"conversationID"_qs).toString(), u"0000000042"_qs);
-        QCOMPARE(sent.value(u"messageUuid"_qs).toString(), message->uuid);
+        QCOMPARE(sent.value(u"messageUuid"_qs).toString(), message->uuid());
         QCOMPARE(sent.value(u"action"_qs).toInt(), 2);
-        QVERIFY(until([&] { return desk->findMessageByGlobalID(message->globalID) == nullptr; }));
+        QVERIFY(until([&] { return desk->findMessageByGlobalID(message->globalID()) == nullptr; }));
         QVERIFY2(violations().isEmpty(), qPrintable(violations()));
     }
 
@@ -158,16 +158,16 @@ private slots:
     {
         const ConversationPtr team = named(u"Design Team"_qs);
         const MessagePtr mine
-            = newest(team, [](const Message& m) { return !m.isReceived && !m.isStatus && !m.uuid.isEmpty(); });
+            = newest(team, [](const Message& m) { return !m.isReceived && !m.isStatus && !m.uuid().isEmpty(); });
         QVERIFY(mine);
         const qsizetype from = sim_->events().size();
         confirmed(team, mine, MessageAction::Retract);
         QVERIFY(until([&mine] { return mine->type == Message::WithdrawnType; }));
-        QCOMPARE(mine->text, u"This message was retracted"_qs);
+        QCOMPARE(mine->text(), u"This message was retracted"_qs);
         QVERIFY(phoneReceived(u"ActionFromDesktop"_qs, from)); // its event line may trail the answer
         const QJsonObject sent = requests(u"ActionFromDesktop"_qs, from).constFirst();
         QCOMPARE(sent.value(u"conversationID"_qs).toString(), team->uid);
-        QCOMPARE(sent.value(u"messageUuid"_qs).toString(), mine->uuid);
+        QCOMPARE(sent.value(u"messageUuid"_qs).toString(), mine->uuid());
         QCOMPARE(sent.value(u"action"_qs).toInt(), 3);
         QVERIFY2(violations().isEmpty(), qPrintable(violations()));
     }
@@ -176,18 +176,18 @@ private slots:
     {
         const ConversationPtr team = named(u"Design Team"_qs);
         const MessagePtr mine = newest(team, [](const Message& m) {
-            return !m.isReceived && !m.isStatus && m.type != Message::WithdrawnType && !m.uuid.isEmpty();
+            return !m.isReceived && !m.isStatus && m.type != Message::WithdrawnType && !m.uuid().isEmpty();
         });
         QVERIFY(mine);
         QVERIFY(mine->messageRecipientList.isEmpty()); // the phone sends the members' times on request
         const qsizetype from = sim_->events().size();
-        MessageActions(team, *controller_).choose(mine->globalID, static_cast<int>(MessageAction::MessageInfo));
+        MessageActions(team, *controller_).choose(mine->globalID(), static_cast<int>(MessageAction::MessageInfo));
         QVERIFY(until([&mine] { return !mine->messageRecipientList.isEmpty(); }));
         QVERIFY(phoneReceived(u"ActionFromDesktop"_qs, from));
         QCOMPARE(requests(u"ActionFromDesktop"_qs, from).constFirst().value(u"action"_qs).toInt(), 4);
         QCOMPARE(mine->messageRecipientList.size(), 3);
         QVERIFY(mine->messageRecipientList.at(0).timeDelivered != mine->messageRecipientList.at(1).timeDelivered);
-        MessageActions(team, *controller_).choose(mine->globalID, static_cast<int>(MessageAction::MessageInfo));
+        MessageActions(team, *controller_).choose(mine->globalID(), static_cast<int>(MessageAction::MessageInfo));
         // A later request on the same path, of a kind nothing else sends here: once the phone has
         // it, a second ask would be there too.
         const qsizetype barrier = sim_->events().size();
@@ -205,15 +205,15 @@ private slots:
         const qsizetype from = sim_->events().size();
         MessageActions actions(alice, *controller_);
         QSignalSpy opened(&actions, &MessageActions::forwardRequested);
-        actions.choose(original->globalID, static_cast<int>(MessageAction::Forward));
+        actions.choose(original->globalID(), static_cast<int>(MessageAction::Forward));
         QVERIFY(until([&opened] { return !opened.isEmpty(); }));
         actions.forward({ targets[0]->uid, targets[1]->uid, targets[2]->uid });
         QStringList texts;
         for (const ConversationPtr& target : targets) {
             QVERIFY(until([&target] { return !target->messageAt(0)->isPending; }));
-            texts.append(target->messageAt(0)->text);
+            texts.append(target->messageAt(0)->text());
         }
-        QCOMPARE(texts, QStringList(3, original->text));
+        QCOMPARE(texts, QStringList(3, original->text()));
         QVERIFY(until([&] { return requests(u"NewMessage"_qs, from).size() >= 3; }));
         // One new message per chat, each with its own globalID.
         QSet<QString> ids;
@@ -233,7 +233,7 @@ private slots:
         const qsizetype uploads = sim_->eventsNamed(u"upload-finished"_qs).size();
         const qsizetype checks = sim_->eventsNamed(u"file-checked"_qs).size();
         MessageActions actions(bruno, *controller_);
-        actions.choose(photo->globalID, static_cast<int>(MessageAction::Forward));
+        actions.choose(photo->globalID(), static_cast<int>(MessageAction::Forward));
         actions.forward({ named(u"Front Desk"_qs)->uid, named(u"Design Team"_qs)->uid, bruno->uid });
         QVERIFY(until([&] { return requests(u"NewMessage"_qs, from).size() >= 3; }));
         QCOMPARE(requests(u"NewMessage"_qs, from).size(), qsizetype { 3 });
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(phoneReceived(u"IntegrityData"_qs, barrier));
         sim_->command(cmd(u"phone"_qs, { { u"action"_qs, u"resume"_qs } }));
         const qsizetype from = sim_->events().size();
-        MessageActions(alice, *controller_).choose(lost->globalID, static_cast<int>(MessageAction::Retry));
+        MessageActions(alice, *controller_).choose(lost->globalID(), static_cast<int>(MessageAction::Retry));
         QVERIFY(lost->isPending);
         QVERIFY(lost->isFailed);
         QVERIFY(until([&lost] { return !lost->isPending && !lost->isFailed; }));
@@ -274,7 +274,7 @@ private slots:
         const auto resent = requests(u"NewMessage"_qs, from);
         QVERIFY(!resent.isEmpty());
         QCOMPARE(
-            resent.constFirst().value(u"richMessage"_qs).toObject().value(u"globalID"_qs).toString(), lost->globalID);
+            resent.constFirst().value(u"richMessage"_qs).toObject().value(u"globalID"_qs).toString(), lost->globalID());
         QCOMPARE(alice->messageAt(0), lost);
         QVERIFY2(violations().isEmpty(), qPrintable(violations()));
     }

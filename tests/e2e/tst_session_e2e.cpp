@@ -134,7 +134,7 @@ private slots:
         QVERIFY(sent->isPending);
         QVERIFY(client_->time.runUntil([&sent] { return !sent->isPending; }));
         QVERIFY(!sent->isFailed);
-        QVERIFY(!sent->uuid.isEmpty()); // the phone's own id came with the echo
+        QVERIFY(!sent->uuid().isEmpty()); // the phone's own id came with the echo
         QVERIFY(client_->time.runUntil([this] { return !sim_->eventsNamed(u"echo"_qs).isEmpty(); }));
         QVERIFY2(noViolations(), "the phone found a wire violation");
     }

@@ -38,7 +38,7 @@ enum class Trigger { Open, InfoMenu, Avatar };
 MessagePtr message(qint64 time, const QString& uuid = {})
 {
     auto m = Message::create(u"m"_qs, time);
-    m->uuid = uuid;
+    m->setUuid(uuid);
     m->isReceived = true;
     return m;
 }

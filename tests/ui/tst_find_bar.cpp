@@ -69,7 +69,7 @@ MessagePtr received(qint64 time, const QString& text, const QString& sender = {}
     auto message = Message::create(text, time);
     message->isReceived = true;
     message->isGroupMessage = !sender.isEmpty();
-    message->senderName = sender;
+    message->setSenderName(sender);
     return message;
 }
 

@@ -130,7 +130,7 @@ private slots:
         auto message = Message::create(QString(), 1000);
         message->isReceived = true;
         message->isFile = true;
-        message->uuid = u"photo-1"_qs;
+        message->setUuid(u"photo-1"_qs);
         message->fileData = file;
         chat->addOrUpdateMessage(message);
         MessageListModel model(chat);

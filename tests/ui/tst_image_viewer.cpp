@@ -82,7 +82,7 @@ private:
     {
         auto message = Message::create(text, nextTime_ += 60'000);
         message->isReceived = true;
-        message->uuid = QString::fromLatin1(randomBytes(8).toHex());
+        message->setUuid(QString::fromLatin1(randomBytes(8).toHex()));
         if (file) {
             message->isFile = true;
             message->fileData = *file;
@@ -127,7 +127,7 @@ private:
         viewer.setChatName(u"Zoe"_qs);
         viewer.setViewportWidth(800);
         viewer.setViewportHeight(600);
-        viewer.showRow(model_->rowOf(message->globalID));
+        viewer.showRow(model_->rowOf(message->globalID()));
     }
 
 private slots:

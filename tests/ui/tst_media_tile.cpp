@@ -373,7 +373,7 @@ private slots:
         auto message = Message::create(QString(), 1000);
         message->isReceived = true;
         message->isFile = true;
-        message->uuid = u"phone-1"_qs;
+        message->setUuid(u"phone-1"_qs);
         message->fileData = descriptor(4, u"first.txt"_qs, 10);
         chat->addOrUpdateMessage(message);
         MessageListModel model(chat);

@@ -64,7 +64,7 @@ class TestMessageActions : public QObject {
     MessagePtr addSettled(const ConversationPtr& conversation, const QString& text)
     {
         auto message = Message::create(text, session_->clock.nowMs());
-        message->uuid = newUuidHex();
+        message->setUuid(newUuidHex());
         message->status = 10;
         conversation->addOrUpdateMessage(message);
         return message;
@@ -250,22 +250,22 @@ private slots:
         QSignalSpy asked(&actions, &MessageActions::confirmationRequested);
         QSignalSpy focus(conversation.get(), &Conversation::textFieldFocusStream);
 
-        actions.choose(message->globalID, action);
+        actions.choose(message->globalID(), action);
         QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(actions.confirmationText(), question);
         actions.confirm(false);
         QVERIFY(sentActions().isEmpty());
         QTRY_COMPARE(focus.size(), 2); // the action, then "No"
 
-        actions.choose(message->globalID, action);
+        actions.choose(message->globalID(), action);
         actions.confirm(true);
         const auto sent = sentActions();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromStdString(sent.first().conversationid()), conversationID);
-        QCOMPARE(QString::fromStdString(sent.first().messageuuid()), message->uuid);
+        QCOMPARE(QString::fromStdString(sent.first().messageuuid()), message->uuid());
         QCOMPARE(static_cast<int>(sent.first().action()), action == 3 ? 2 : 3);
-        QCOMPARE(conversation->findMessageByGlobalID(message->globalID), message);
-        QCOMPARE(message->text, u"oops"_qs);
+        QCOMPARE(conversation->findMessageByGlobalID(message->globalID()), message);
+        QCOMPARE(message->text(), u"oops"_qs);
     }
 
     // A message the phone never acknowledged has no phone id: nothing can be asked of the phone, so
@@ -292,10 +292,10 @@ private slots:
         QSignalSpy changed(ann_.get(), &Conversation::stream);
 
         MessageActions actions(ann_, *session_->controller);
-        actions.choose(unsent->globalID, static_cast<int>(MessageAction::Delete));
+        actions.choose(unsent->globalID(), static_cast<int>(MessageAction::Delete));
         actions.confirm(true);
 
-        QVERIFY(!ann_->findMessageByGlobalID(unsent->globalID));
+        QVERIFY(!ann_->findMessageByGlobalID(unsent->globalID()));
         QCOMPARE(ann_->messageAt(0), kept);
         QVERIFY(!ann_->replyMessage);
         QTRY_VERIFY(!changed.isEmpty());
@@ -312,15 +312,15 @@ private slots:
         filled->messageRecipientList = { MessageRecipient { u"Bob"_qs, 0, 5, QString() } };
         QSignalSpy shownAnn(ann_.get(), &Conversation::messageInfoStream);
         QSignalSpy shownTeam(team_.get(), &Conversation::messageInfoStream);
-        MessageActions(ann_, *session_->controller).choose(single->globalID, 1);
+        MessageActions(ann_, *session_->controller).choose(single->globalID(), 1);
         MessageActions teamActions(team_, *session_->controller);
-        teamActions.choose(filled->globalID, 1);
+        teamActions.choose(filled->globalID(), 1);
         QVERIFY(sentActions().isEmpty());
-        teamActions.choose(empty->globalID, 1);
+        teamActions.choose(empty->globalID(), 1);
         const auto sent = sentActions();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(static_cast<int>(sent.first().action()), 4);
-        QCOMPARE(QString::fromStdString(sent.first().messageuuid()), empty->uuid);
+        QCOMPARE(QString::fromStdString(sent.first().messageuuid()), empty->uuid());
         QTRY_COMPARE(shownTeam.size(), 2);
         QCOMPARE(shownTeam.last().first().value<MessagePtr>(), empty);
         QCOMPARE(shownAnn.size(), 1);
@@ -333,20 +333,20 @@ private slots:
         message->isFailed = true;
         ann_->addOrUpdateMessage(message);
         MessageActions actions(ann_, *session_->controller);
-        actions.choose(message->globalID, 6);
+        actions.choose(message->globalID(), 6);
         QVERIFY(message->isPending);
         QVERIFY(message->isFailed); // until the echo
         QVERIFY(!labels(messageMenu(*message)).contains(u"Retry"_qs)); // no second retry on offer
-        actions.choose(message->globalID, 6); // a second click that came before the menu changed
+        actions.choose(message->globalID(), 6); // a second click that came before the menu changed
         QCOMPARE(ann_->messageCount(), 1);
         session_->clock.advance(std::chrono::seconds(4));
         const auto sent = sentMessages();
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(QString::fromStdString(sent.first().richmessage().globalid()), message->globalID);
+        QCOMPARE(QString::fromStdString(sent.first().richmessage().globalid()), message->globalID());
 
         ::NewMessage echo;
         echo.set_conversationid("0000000042");
-        echo.mutable_richmessage()->set_globalid(message->globalID.toStdString());
+        echo.mutable_richmessage()->set_globalid(message->globalID().toStdString());
         echo.mutable_richmessage()->set_text("again");
         echo.mutable_richmessage()->set_status(10);
         echo.mutable_richmessage()->set_uuid("phone-1");
@@ -366,7 +366,7 @@ private slots:
         ann_->addOrUpdateMessage(message);
         MessageActions actions(ann_, *session_->controller);
         for (int click = 0; click < 3; ++click) {
-            actions.choose(message->globalID, 6);
+            actions.choose(message->globalID(), 6);
             session_->clock.advance(std::chrono::seconds(1));
         }
         session_->clock.advance(std::chrono::minutes(5));
@@ -374,7 +374,7 @@ private slots:
         QVERIFY(message->isFailed && !message->isBeingSent);
         QVERIFY(labels(messageMenu(*message)).contains(u"Retry"_qs));
 
-        actions.choose(message->globalID, 6); // a retry after the round has ended sends again
+        actions.choose(message->globalID(), 6); // a retry after the round has ended sends again
         session_->clock.advance(std::chrono::minutes(5));
         QCOMPARE(sentMessages().size(), 10);
     }
@@ -389,15 +389,15 @@ private slots:
         team_->setReplyMessage(original);
         MessageActions actions(team_, *session_->controller);
         QSignalSpy opened(&actions, &MessageActions::forwardRequested);
-        actions.choose(original->globalID, 4);
+        actions.choose(original->globalID(), 4);
         QTRY_COMPARE(opened.size(), 1);
         actions.forward({ cy->uid, bob->uid, ann_->uid });
         QCOMPARE(team_->replyMessage, nullptr);
-        QCOMPARE(cy->messageAt(0)->text, u"see you at 3"_qs);
+        QCOMPARE(cy->messageAt(0)->text(), u"see you at 3"_qs);
         QVERIFY(cy->messageAt(0)->isPending);
         QCOMPARE(bob->messageAt(0)->quotedMessage, bobsQuestion);
         QCOMPARE(ann_->messageAt(0)->quotedMessage, nullptr);
-        QVERIFY(cy->messageAt(0)->globalID != original->globalID);
+        QVERIFY(cy->messageAt(0)->globalID() != original->globalID());
         session_->clock.advance(std::chrono::seconds(4));
         QStringList pins;
         for (const auto& sent : sentMessages()) {
@@ -414,7 +414,7 @@ private slots:
         original->fileData = sampleFile();
         ann_->addOrUpdateMessage(original);
         MessageActions actions(ann_, *session_->controller);
-        actions.choose(original->globalID, 4);
+        actions.choose(original->globalID(), 4);
         actions.forward({ team_->uid, ann_->uid });
         session_->clock.advance(std::chrono::seconds(4));
         const auto sent = sentMessages();

@@ -22,7 +22,7 @@ MessagePtr received(qint64 time, const QString& text, const QString& sender = {}
 {
     auto message = Message::create(text, time);
     message->isReceived = true;
-    message->senderName = sender;
+    message->setSenderName(sender);
     return message;
 }
 
@@ -162,7 +162,7 @@ private slots:
         QVERIFY(model.data(row, MessageListModel::AccessibleTextRole).toString().endsWith(u", Read"_qs));
 
         auto edited = Message::create(u"here now"_qs, 1000);
-        edited->globalID = sent->globalID;
+        edited->setGlobalID(sent->globalID());
         chat->addOrUpdateMessage(edited);
         chat->notifyConversationChanged();
         QCoreApplication::processEvents();
@@ -176,7 +176,7 @@ private slots:
         auto quoted = received(500, u"earlier"_qs, u"Ann"_qs);
         const auto make = [&] {
             auto message = received(1000, u"hello"_qs, u"Ann"_qs);
-            message->globalID = u"id-1"_qs;
+            message->setGlobalID(u"id-1"_qs);
             message->quotedMessage = quoted;
             vexora::FileData file;
             file.fileName = u"a.pdf"_qs;
@@ -188,11 +188,11 @@ private slots:
         const size_t original = messageRowFingerprint(*make());
         QCOMPARE(messageRowFingerprint(*make()), original);
         const QList<std::pair<const char*, std::function<void(Message&)>>> changes {
-            { "text", [](Message& m) { m.text = u"hallo"_qs; } },
+            { "text", [](Message& m) { m.setText(u"hallo"_qs); } },
             { "status", [](Message& m) { m.status = 9; } },
             { "read time", [](Message& m) { m.readTime = 7; } },
             { "delivered time", [](Message& m) { m.deliveredOrReceivedTime = 7; } },
-            { "sender", [](Message& m) { m.senderName = u"Anna"_qs; } },
+            { "sender", [](Message& m) { m.setSenderName(u"Anna"_qs); } },
             { "type", [](Message& m) { m.type = Message::WithdrawnType; } },
             { "pending", [](Message& m) { m.isPending = true; } },
             { "failed", [](Message& m) { m.isFailed = true; } },
@@ -214,7 +214,7 @@ private slots:
             change(*message);
             QVERIFY2(messageRowFingerprint(*message) != original, name);
         }
-        quoted->text = u"edited"_qs;
+        quoted->setText(u"edited"_qs);
         QVERIFY2(messageRowFingerprint(*make()) != original, "quoted message edited in place");
     }
 
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(step([&] { chat->addOrUpdateMessage(received(5000, u"new"_qs)); }), Runs {});
         QCOMPARE(step([] {}), Runs {});
         QCOMPARE(step([&] {
-            messages.at(1)->text = u"edited"_qs; // row 4 once the newer one is in, newest first
+            messages.at(1)->setText(u"edited"_qs); // row 4 once the newer one is in, newest first
             chat->addOrUpdateMessage(received(6000, u"newer"_qs));
         }),
             Runs({ { 4, 4 } }));
@@ -296,7 +296,7 @@ private slots:
         const auto make = [](const QString& text, bool received, const QString& sender = {}) {
             auto message = Message::create(text, 0);
             message->isReceived = received;
-            message->senderName = sender;
+            message->setSenderName(sender);
             return message;
         };
         const QString time = bubbleTimeText(0).trimmed();

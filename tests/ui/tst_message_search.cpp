@@ -32,7 +32,7 @@ MessagePtr groupMessage(const QString& sender, const QString& text, bool receive
     MessagePtr message = textMessage(text);
     message->isGroupMessage = true;
     message->isReceived = received;
-    message->senderName = received ? sender : u"You"_qs;
+    message->setSenderName(received ? sender : u"You"_qs);
     return message;
 }
 
@@ -148,7 +148,7 @@ private slots:
         const MessagePtr edited = textMessage(u"old words"_qs);
         MessageSearchIndex index;
         index.reset({ kept, edited });
-        edited->text = u"new Café"_qs;
+        edited->setText(u"new Café"_qs);
         const MessagePtr arrived = textMessage(u"café au lait"_qs);
         index.reset({ arrived, kept, edited });
         const QList<MessageHit> hits = index.search(u"cafe"_qs);
@@ -164,7 +164,7 @@ private slots:
         index.beginReset({ textMessage(u"new café"_qs), textMessage(u"newer cafe"_qs) });
         QVERIFY(!index.resetSome(1));
         QCOMPARE(index.size(), 1);
-        QCOMPARE(index.search(u"cafe"_qs).constFirst().message->text, u"old cafe"_qs);
+        QCOMPARE(index.search(u"cafe"_qs).constFirst().message->text(), u"old cafe"_qs);
         QVERIFY(index.resetSome(1));
         QCOMPARE(index.search(u"cafe"_qs).size(), 2);
     }

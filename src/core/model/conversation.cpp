@@ -126,7 +126,7 @@ MessagePtr Conversation::findMessageByGlobalID(const QString& globalID) const
 
 void Conversation::addOrUpdateMessage(const MessagePtr& message, bool silent)
 {
-    if (MessagePtr held = findMessageByGlobalID(message->globalID)) {
+    if (MessagePtr held = store_.findByGlobalID(message->globalIDUtf8())) {
         if (held != message) {
             held->copy(*message);
         }
@@ -144,25 +144,7 @@ void Conversation::addMessage(const MessagePtr& message)
     if (isGroup) {
         message->isGroupMessage = true;
     }
-    shareSenderName(*message);
     store_.insertByCreationTime(message);
-}
-
-// A chat holds thousands of messages from a few senders: each name's text is held once.
-void Conversation::shareSenderName(Message& message) const
-{
-    constexpr qsizetype newestLooked = 4;
-    if (message.senderName == name) {
-        message.senderName = name;
-        return;
-    }
-    for (qsizetype i = 0; i < std::min(newestLooked, store_.size()); ++i) {
-        const QString& held = store_.at(i)->senderName;
-        if (message.senderName == held) {
-            message.senderName = held;
-            return;
-        }
-    }
 }
 
 void Conversation::sortMessages()
@@ -183,7 +165,7 @@ void Conversation::remove(const MessagePtr& message)
 
 void Conversation::removeMessage(const Message& message)
 {
-    if (MessagePtr held = findMessageByGlobalID(message.globalID)) {
+    if (MessagePtr held = store_.findByGlobalID(message.globalIDUtf8())) {
         remove(held);
     }
 }
@@ -203,12 +185,12 @@ void Conversation::addOrUpdateMessageUnreadCount(const MessagePtr& marker, Conve
 void Conversation::clearUnread(const QString& uidOfMarker)
 {
     const auto at = store_.indexWhere([&uidOfMarker](const Message& message) {
-        return message.type == Message::UnreadMarkerType && message.globalID == uidOfMarker;
+        return message.type == Message::UnreadMarkerType && message.hasGlobalID(uidOfMarker);
     });
     if (!at) {
         return;
     }
-    qCInfo(lcModel).noquote() << u"Remove unread "_qs + store_.at(*at)->uuid;
+    qCInfo(lcModel).noquote() << u"Remove unread "_qs + store_.at(*at)->uuid();
     store_.removeAt(*at);
     notifyConversationChanged();
 }

@@ -126,7 +126,6 @@ signals:
 private:
     Conversation();
     void updateLastUpdateTime();
-    void shareSenderName(Message& message) const;
     [[nodiscard]] bool isOpenOnScreen() const;
     [[nodiscard]] bool hasChangeListeners() const;
     [[nodiscard]] qint64 nowMs() const;

@@ -28,6 +28,24 @@ std::string toUtf8(const QString& text)
     return text.toStdString();
 }
 
+// Text from the wire as the screens will read it: bytes that are not UTF-8 become what reading
+// them as UTF-8 makes of them. Valid bytes are borrowed, not copied, while `text` lives.
+QByteArray validUtf8(const std::string& text)
+{
+    const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
+    return bytes.isValidUtf8() ? QByteArray::fromRawData(bytes.data(), bytes.size())
+                               : compactUtf8(QString::fromUtf8(bytes));
+}
+
+// The same, in a block of its own.
+QByteArray ownedUtf8(const std::string& text)
+{
+    const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
+    return bytes.isValidUtf8() ? bytes.toByteArray() : compactUtf8(QString::fromUtf8(bytes));
+}
+
+const QUtf8StringView ownSenderName = "You";
+
 } // namespace
 
 FileData FileData::from_proto(const ::FileData& proto)
@@ -96,15 +114,17 @@ bool FileData::isAvailableForDownload() const
     return !mediaUrl.isEmpty() && fileEncryptionKey && fileChecksum && fileNonce;
 }
 
-Message::Message(QString text_, qint64 creationTime_)
+Message::Message(QString text, qint64 creationTime_)
     : creationTime(creationTime_)
-    , text(std::move(text_))
+    , text_(compactUtf8(text))
 {
-    generateGlobalID();
+    const QByteArray globalID = newUuidHex().toUtf8();
+    setIdentity(globalID, ownSenderName, {});
 }
 
 Message::Message(NoGlobalID)
 {
+    setIdentity({}, ownSenderName, {});
 }
 
 MessagePtr Message::create(QString text, qint64 creationTime)
@@ -115,15 +135,13 @@ MessagePtr Message::create(QString text, qint64 creationTime)
 MessagePtr Message::fromRichProto(const ::RichMessage& proto)
 {
     auto message = std::make_shared<Message>(NoGlobalID {});
-    message->text = fromUtf8(proto.text());
+    message->text_ = ownedUtf8(proto.text());
     message->creationTime = static_cast<qint64>(proto.creationtime());
     message->isReceived = proto.isreceived();
-    message->senderName = fromUtf8(proto.sendername());
-    message->globalID = fromUtf8(proto.globalid());
+    message->setIdentity(validUtf8(proto.globalid()), validUtf8(proto.sendername()), validUtf8(proto.uuid()));
     message->status = proto.status();
     message->isGroupMessage = proto.isgroupmessage();
     message->type = proto.type();
-    message->uuid = fromUtf8(proto.uuid());
     message->readTime = static_cast<qint64>(proto.readtime());
     message->isStatus = proto.isstatus();
     message->deliveredOrReceivedTime = static_cast<qint64>(proto.deliveredorreceivedtime());
@@ -151,9 +169,9 @@ MessagePtr Message::createStatusMessage(const QString& uid, const QString& text,
 {
     auto message = std::make_shared<Message>(NoGlobalID {});
     message->type = UnreadMarkerType;
-    message->globalID = uid;
-    message->uuid = uid;
-    message->text = text;
+    message->setGlobalID(uid);
+    message->setUuid(uid);
+    message->setText(text);
     message->isReceived = false;
     message->isStatus = true;
     message->creationTime = nowMs;
@@ -162,19 +180,17 @@ MessagePtr Message::createStatusMessage(const QString& uid, const QString& text,
 
 void Message::generateGlobalID()
 {
-    globalID = newUuidHex();
+    setGlobalID(newUuidHex());
 }
 
 void Message::copy(const Message& other)
 {
     creationTime = other.creationTime;
     isReceived = other.isReceived;
-    senderName = other.senderName;
-    globalID = other.globalID;
+    identity_ = other.identity_;
     status = other.status;
     isGroupMessage = other.isGroupMessage;
     type = other.type;
-    uuid = other.uuid;
     readTime = other.readTime;
     isPending = other.isPending;
     isFailed = other.isFailed;
@@ -183,8 +199,8 @@ void Message::copy(const Message& other)
     isFile = other.isFile;
     fileData = other.fileData;
     isStatus = other.isStatus;
-    if (!other.text.isEmpty()) {
-        text = other.text;
+    if (!other.text_.isEmpty()) {
+        text_ = other.text_;
     }
     if (!other.messageRecipientList.isEmpty()) {
         messageRecipientList = other.messageRecipientList;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "util/heap_optional.h"
+#include "util/packed_strings.h"
 
 #include <memory>
 #include <optional>
@@ -123,14 +124,28 @@ public:
     // Takes over another message's state, keeping this object (how an echo settles a message).
     void copy(const Message& other);
 
-    // Held by the hundred thousand: the members are ordered by size, so no padding lies between.
+    // The texts are held as UTF-8, the ids and the sender's name in one block: a session holds
+    // messages by the hundred thousand, and these are most of their bytes.
+    [[nodiscard]] QString text() const { return QString::fromUtf8(text_); }
+    [[nodiscard]] const QByteArray& textUtf8() const { return text_; }
+    void setText(QStringView text) { text_ = compactUtf8(text); }
+    [[nodiscard]] QString globalID() const { return identity_.text(GlobalIDField); }
+    [[nodiscard]] QUtf8StringView globalIDUtf8() const { return identity_.view(GlobalIDField); }
+    [[nodiscard]] bool hasGlobalID(QStringView id) const { return identity_.holds(GlobalIDField, id); }
+    void setGlobalID(QStringView id) { identity_.set(GlobalIDField, id); }
+    // The phone's id of the message; empty until the phone has seen it.
+    [[nodiscard]] QString uuid() const { return identity_.text(UuidField); }
+    [[nodiscard]] bool hasUuid() const { return !identity_.view(UuidField).isEmpty(); }
+    void setUuid(QStringView uuid) { identity_.set(UuidField, uuid); }
+    [[nodiscard]] QString senderName() const { return identity_.text(SenderNameField); }
+    void setSenderName(QStringView name) { identity_.set(SenderNameField, name); }
+    // The ids and the sender's name together, for telling a change at a glance.
+    [[nodiscard]] const QByteArray& identityBytes() const { return identity_.bytes(); }
+
+    // The members are ordered by size, so no padding lies between.
     qint64 creationTime = 0;
     qint64 readTime = 0;
     qint64 deliveredOrReceivedTime = 0;
-    QString text;
-    QString globalID;
-    QString uuid;
-    QString senderName = QStringLiteral("You");
     MessagePtr quotedMessage;
     HeapOptional<FileData> fileData; // most messages carry no file
     MessageRecipients messageRecipientList; // implicitly shared, as copy() wants
@@ -144,6 +159,18 @@ public:
     bool isFile = false;
     // A delivery of this message is under way here (set and cleared by the sender); not the phone's.
     bool isBeingSent = false;
+
+private:
+    // The uuid last: most messages made here have none, and an empty last field takes no byte.
+    enum IdentityField { GlobalIDField, SenderNameField, UuidField };
+
+    void setIdentity(QUtf8StringView globalID, QUtf8StringView senderName, QUtf8StringView uuid)
+    {
+        identity_.assign({ globalID, senderName, uuid });
+    }
+
+    QByteArray text_;
+    PackedStrings identity_;
 };
 
 } // namespace vexora

@@ -16,29 +16,34 @@ QList<MessagePtr> MessageStore::newestFirst() const
 
 MessagePtr MessageStore::findByGlobalID(const QString& globalID) const
 {
+    return findByGlobalID(QUtf8StringView(compactUtf8(globalID)));
+}
+
+MessagePtr MessageStore::findByGlobalID(QUtf8StringView globalID) const
+{
     const auto found = byIdHash_.constFind(idHash(globalID));
     if (found == byIdHash_.cend()) {
         return nullptr;
     }
     if (found->count == 1) {
         const auto at = storeIndexOf(found->first);
-        if (at && store_[*at]->globalID == globalID) {
+        if (at && store_[*at]->globalIDUtf8() == globalID) {
             return store_[*at];
         }
     }
     return findByReadingIds(globalID);
 }
 
-size_t MessageStore::idHash(const QString& globalID)
+size_t MessageStore::idHash(QUtf8StringView globalID)
 {
-    return qHash(globalID, QHashSeed::globalSeed());
+    return qHash(QByteArrayView(globalID.data(), globalID.size()), QHashSeed::globalSeed());
 }
 
 // Several messages share the id, or its hash: the first in newest-first order wins.
-MessagePtr MessageStore::findByReadingIds(const QString& globalID) const
+MessagePtr MessageStore::findByReadingIds(QUtf8StringView globalID) const
 {
     for (auto it = store_.rbegin(); it != store_.rend(); ++it) {
-        if ((*it)->globalID == globalID) {
+        if ((*it)->globalIDUtf8() == globalID) {
             return *it;
         }
     }
@@ -121,14 +126,14 @@ void MessageStore::eraseStoreIndex(std::size_t storeIndex)
 
 void MessageStore::indexAdd(Message* message)
 {
-    IdEntry& entry = byIdHash_[idHash(message->globalID)];
+    IdEntry& entry = byIdHash_[idHash(message->globalIDUtf8())];
     entry.first = message;
     ++entry.count;
 }
 
 void MessageStore::indexRemove(Message* message)
 {
-    const size_t hash = idHash(message->globalID);
+    const size_t hash = idHash(message->globalIDUtf8());
     const auto found = byIdHash_.find(hash);
     if (found == byIdHash_.end()) {
         return;
@@ -139,7 +144,7 @@ void MessageStore::indexRemove(Message* message)
     }
     if (found->count == 1) {
         for (const MessagePtr& held : store_) {
-            if (idHash(held->globalID) == hash) {
+            if (idHash(held->globalIDUtf8()) == hash) {
                 found->first = held.get();
                 break;
             }

@@ -21,6 +21,7 @@ public:
     [[nodiscard]] QList<MessagePtr> newestFirst() const;
     // The first message with that id, newest first; null when none is held.
     [[nodiscard]] MessagePtr findByGlobalID(const QString& globalID) const;
+    [[nodiscard]] MessagePtr findByGlobalID(QUtf8StringView globalID) const;
     // Newest-first index of the first message that matches.
     [[nodiscard]] std::optional<qsizetype> indexWhere(const std::function<bool(const Message&)>& matches) const;
 
@@ -44,8 +45,8 @@ private:
         int count = 0;
     };
 
-    [[nodiscard]] static size_t idHash(const QString& globalID);
-    [[nodiscard]] MessagePtr findByReadingIds(const QString& globalID) const;
+    [[nodiscard]] static size_t idHash(QUtf8StringView globalID);
+    [[nodiscard]] MessagePtr findByReadingIds(QUtf8StringView globalID) const;
     [[nodiscard]] std::optional<std::size_t> storeIndexOf(const Message* message) const;
     void eraseStoreIndex(std::size_t storeIndex);
     void indexAdd(Message* message);

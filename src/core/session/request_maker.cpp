@@ -91,7 +91,7 @@ void RequestMaker::requestIntegrityCheck(const Conversation& conversation)
             continue;
         }
         MessageDigest* digest = integrity.add_messagedigests();
-        digest->set_globalid(utf8(message.globalID));
+        digest->set_globalid(utf8(message.globalID()));
         digest->set_status(message.status);
     }
     send(integrity, packet::Outgoing::IntegrityData);
@@ -108,7 +108,7 @@ void RequestMaker::sendReadConversationAction(const Conversation& conversation)
 void RequestMaker::actionFromDesktop(Conversation& conversation, const Message* message, ConversationAction action)
 {
     const auto number = static_cast<int>(action);
-    if (message != nullptr && message->uuid.isEmpty()) {
+    if (message != nullptr && !message->hasUuid()) {
         // The phone names its messages by its own id; without one it could only guess which is meant.
         qCInfo(lcSession).noquote() << QStringLiteral("Action %1 not sent: the message has no uuid yet").arg(number);
         return;
@@ -117,8 +117,8 @@ void RequestMaker::actionFromDesktop(Conversation& conversation, const Message* 
     ActionFromDesktop command;
     command.set_conversationid(utf8(conversation.uid));
     if (message != nullptr) {
-        qCInfo(lcSession).noquote() << u"Message uuid "_qs + message->uuid;
-        command.set_messageuuid(utf8(message->uuid));
+        qCInfo(lcSession).noquote() << u"Message uuid "_qs + message->uuid();
+        command.set_messageuuid(utf8(message->uuid()));
     }
     command.set_action(static_cast<quint32>(number));
     send(command, packet::Outgoing::ActionFromDesktop);
@@ -130,13 +130,13 @@ void RequestMaker::sendTextMessage(const Message& message, Conversation& convers
     qCInfo(lcSession).noquote() << u"\nAbout to send message to : "_qs + conversation.name + u"\n"_qs;
     RichMessage rich;
     rich.set_creationtime(static_cast<quint64>(message.creationTime));
-    rich.set_text(utf8(message.text));
-    rich.set_globalid(utf8(message.globalID));
+    rich.set_text(message.textUtf8().toStdString());
+    rich.set_globalid(utf8(message.globalID()));
     if (message.quotedMessage) {
         RichMessage* quote = rich.mutable_quotedmessage();
-        quote->set_globalid(utf8(message.quotedMessage->globalID));
+        quote->set_globalid(utf8(message.quotedMessage->globalID()));
         // The phone's own id of the quoted message, so it can find it too.
-        quote->set_uuid(utf8(message.quotedMessage->uuid));
+        quote->set_uuid(utf8(message.quotedMessage->uuid()));
     }
     NewMessage command;
     command.set_isgroupmessage(conversation.isGroup);

@@ -113,7 +113,7 @@ void MessageActions::forwardTo(Conversation& target, const Message& message)
         target.sendFileMessage(*message.fileData); // the same descriptor: nothing is uploaded again
         return;
     }
-    auto copy = Message::create(message.text, controller_.scheduler().nowMs());
+    auto copy = Message::create(message.text(), controller_.scheduler().nowMs());
     copy->isPending = true;
     copy->quotedMessage = target.replyMessage;
     target.sendMessage(copy);

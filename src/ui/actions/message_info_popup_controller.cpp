@@ -47,7 +47,7 @@ void MessageInfoPopupController::setUid(const QString& uid)
 void MessageInfoPopupController::onMessageInfo(const MessagePtr& message)
 {
     if (message) {
-        const MessagePtr held = conversation_->findMessageByGlobalID(message->globalID);
+        const MessagePtr held = conversation_->findMessageByGlobalID(message->globalID());
         if (!held) {
             qCInfo(lcUi).noquote() << u"Message info for a message of another conversation ignored"_qs;
             return;

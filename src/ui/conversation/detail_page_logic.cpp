@@ -92,13 +92,13 @@ void DetailPageLogic::scrollDownTapped()
 int DetailPageLogic::moveToMessage(const Message& quoted)
 {
     for (qsizetype i = 0; i < conversation_->messageCount(); ++i) {
-        if (conversation_->messageAt(i)->uuid == quoted.uuid) {
+        if (conversation_->messageAt(i)->uuid() == quoted.uuid()) {
             const int index = static_cast<int>(i);
             revealRow(index);
             return index;
         }
     }
-    controller_.requestMaker().requestOlderMessagesFor(*conversation_, quoted.uuid);
+    controller_.requestMaker().requestOlderMessagesFor(*conversation_, quoted.uuid());
     return -1;
 }
 

@@ -370,7 +370,7 @@ MessageListModel::Rows MessageListModel::currentRows() const
     rows.fingerprints.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const MessagePtr& message = conversation_->messageAt(i);
-        rows.ids.append(message->globalID);
+        rows.ids.append(message->globalID());
         rows.messages.append(message);
         rows.fingerprints.append(messageRowFingerprint(*message));
     }

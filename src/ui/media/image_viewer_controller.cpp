@@ -81,7 +81,7 @@ bool ImageViewerController::showRow(int row)
         return false;
     }
     watchModel(messages_);
-    photoIds_ = { message->globalID };
+    photoIds_ = { message->globalID() };
     position_ = 0;
     collectPhotos();
     return true;
@@ -107,7 +107,7 @@ void ImageViewerController::collectPhotos()
     // The list is newest first; the viewer goes from the oldest to the newest.
     for (int row = model && rows ? model->rowCount() - 1 : -1; row >= 0; --row) {
         if (const MessagePtr message = rows->messageAt(row); isPhoto(message)) {
-            ids.append(message->globalID);
+            ids.append(message->globalID());
             photoRows.append(row);
         }
     }
@@ -177,7 +177,7 @@ QString ImageViewerController::senderText() const
     if (!message->isReceived) {
         return u"You"_qs;
     }
-    return message->isGroupMessage ? splitSenderName(message->senderName).at(0) : chatName_;
+    return message->isGroupMessage ? splitSenderName(message->senderName()).at(0) : chatName_;
 }
 
 QString ImageViewerController::timeText() const

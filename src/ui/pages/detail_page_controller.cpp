@@ -111,7 +111,7 @@ bool DetailPageController::hasReply() const
 
 QString DetailPageController::replySender() const
 {
-    return hasReply() ? conversation_->replyMessage->senderName : QString();
+    return hasReply() ? conversation_->replyMessage->senderName() : QString();
 }
 
 QString DetailPageController::replyText() const
@@ -200,7 +200,7 @@ bool DetailPageController::isBubbleRow(int row) const
 void DetailPageController::focusBubbleAt(int row, bool reveal)
 {
     const MessagePtr message = messages_ ? messages_->messageAt(row) : nullptr;
-    const QString id = message ? message->globalID : QString();
+    const QString id = message ? message->globalID() : QString();
     if (id != focusedId_) {
         focusedId_ = id;
         emit focusedRowChanged();
@@ -242,10 +242,10 @@ bool DetailPageController::bubbleKeyPressed(int key, int modifiers)
         }
         break;
     case BubbleKey::Reply:
-        actions_->choose(message->globalID, static_cast<int>(MessageAction::Reply));
+        actions_->choose(message->globalID(), static_cast<int>(MessageAction::Reply));
         break;
     case BubbleKey::Copy:
-        actions_->choose(message->globalID, static_cast<int>(MessageAction::CopyText));
+        actions_->choose(message->globalID(), static_cast<int>(MessageAction::CopyText));
         break;
     case BubbleKey::LeaveToComposer:
         emit focusRequested();

@@ -145,7 +145,7 @@ qreal quoteBoxWidth(const QString& quotingText, const QFont& font, qreal limitWi
 QString getTextMessage(const Message& quoted)
 {
     if (!quoted.isFile) {
-        return QString(quoted.text).replace(u'\n', u' ');
+        return QString(quoted.text()).replace(u'\n', u' ');
     }
     return fileKindWord(quoted.fileData ? quoted.fileData->fileType : OtherFileKind);
 }

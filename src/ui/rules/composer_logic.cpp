@@ -40,7 +40,7 @@ EmojiButtonLook emojiButtonLook(bool pickerShown)
 
 QString replyPreviewText(const Message& repliedTo)
 {
-    return repliedTo.isFile ? getTextMessage(repliedTo) : repliedTo.text;
+    return repliedTo.isFile ? getTextMessage(repliedTo) : repliedTo.text();
 }
 
 } // namespace vexora

@@ -48,7 +48,7 @@ Subtitle generateSubtitle(const Conversation& conversation)
         return subtitle;
     }
     subtitle.kind = Subtitle::Kind::Text;
-    subtitle.text = shortenedMessageText(newest.text);
+    subtitle.text = shortenedMessageText(newest.text());
     subtitle.italic = newest.type == Message::WithdrawnType;
     return subtitle;
 }

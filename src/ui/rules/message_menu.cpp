@@ -50,7 +50,7 @@ QString copyableText(const Message& message)
         return {};
     }
     if (!message.isFile) {
-        return message.text;
+        return message.text();
     }
     return message.fileData ? message.fileData->caption.value_or(QString()) : QString();
 }
@@ -62,7 +62,7 @@ bool messageMenuEnabled(const Message& message)
 
 bool isKnownToPhone(const Message& message)
 {
-    return !message.uuid.isEmpty();
+    return message.hasUuid();
 }
 
 QString confirmationQuestion(MessageAction action)

@@ -49,7 +49,7 @@ bool isCardKind(MessageRowKind kind)
 QString bodyText(const Message& message)
 {
     if (!message.isFile) {
-        return message.text;
+        return message.text();
     }
     return message.fileData ? message.fileData->caption.value_or(QString()) : QString();
 }
@@ -115,18 +115,18 @@ void decideSenderAndQuote(const Message& message, const MessageRowContext& conte
 {
     row.showsYou = !message.isReceived && message.isGroupMessage;
     if (message.isGroupMessage) {
-        const QStringList parts = splitSenderName(message.senderName);
+        const QStringList parts = splitSenderName(message.senderName());
         row.senderName = parts.at(0);
         row.senderNickname = parts.at(1);
-        decideSenderMarks(message.senderName, context.marks.sender, row);
-        row.senderColor = senderColor(message.senderName);
+        decideSenderMarks(message.senderName(), context.marks.sender, row);
+        row.senderColor = senderColor(message.senderName());
     }
     if (const MessagePtr& quoted = message.quotedMessage) {
         row.hasQuote = true;
-        row.quoteSender = quoted->senderName;
+        row.quoteSender = quoted->senderName();
         row.quoteText = getTextMessage(*quoted);
-        row.quoteWidth = quoteBoxWidth(message.text, bubbleTextFont(), context.bubbleTextWidth);
-        row.quoteSenderColor = senderColor(quoted->senderName);
+        row.quoteWidth = quoteBoxWidth(message.text(), bubbleTextFont(), context.bubbleTextWidth);
+        row.quoteSenderColor = senderColor(quoted->senderName());
     }
 }
 
@@ -229,8 +229,8 @@ MessageRowView decideMessageRow(
     row.isReceived = message.isReceived;
     row.isFile = message.isFile;
     row.isWithdrawn = message.type == Message::WithdrawnType;
-    row.globalId = message.globalID;
-    row.cardText = message.isStatus ? message.text : QString(); // shown as it is
+    row.globalId = message.globalID();
+    row.cardText = message.isStatus ? message.text() : QString(); // shown as it is
     // Written once per row: the time zone is looked up anew for every conversion.
     row.timeText = bubbleTimeText(message.creationTime);
     decideCard(message, row);
@@ -268,9 +268,9 @@ size_t fileFingerprint(size_t seed, const FileData& file)
 size_t messageRowFingerprint(const Message& message)
 {
     // A member added to a message must be folded in below, or rows would not show its changes.
-    static_assert(sizeof(void*) != 8 || sizeof(Message) == 168, "fold the new member of Message in here");
-    size_t seed = qHashMulti(0, message.creationTime, message.readTime, message.deliveredOrReceivedTime, message.text,
-        message.globalID, message.uuid, message.senderName, message.type, message.status);
+    static_assert(sizeof(void*) != 8 || sizeof(Message) == 120, "fold the new member of Message in here");
+    size_t seed = qHashMulti(0, message.creationTime, message.readTime, message.deliveredOrReceivedTime,
+        message.textUtf8(), message.identityBytes(), message.type, message.status);
     seed = qHashMulti(seed, message.isReceived, message.isStatus, message.isGroupMessage, message.isPending,
         message.isFailed, message.isFile, message.isBeingSent);
     if (message.fileData) {
@@ -280,8 +280,8 @@ size_t messageRowFingerprint(const Message& message)
         seed = qHashMulti(seed, recipient.name, recipient.timeRead, recipient.timeDelivered, recipient.profileUrl);
     }
     if (const MessagePtr& quoted = message.quotedMessage) {
-        seed = qHashMulti(
-            seed, quoted.get(), quoted->text, quoted->senderName, quoted->type, quoted->isFile, quoted->isReceived);
+        seed = qHashMulti(seed, quoted.get(), quoted->textUtf8(), quoted->identityBytes(), quoted->type, quoted->isFile,
+            quoted->isReceived);
         if (quoted->fileData) {
             seed = fileFingerprint(seed, *quoted->fileData);
         }
@@ -299,13 +299,13 @@ namespace {
 QString accessibleTextWithTime(const Message& message, const QString& chatName, const QString& timeText)
 {
     if (message.isStatus) {
-        return message.text;
+        return message.text();
     }
     QStringList parts;
     if (!message.isReceived) {
         parts.append(u"You"_qs);
     } else {
-        parts.append(message.isGroupMessage ? message.senderName : chatName);
+        parts.append(message.isGroupMessage ? message.senderName() : chatName);
     }
     if (message.isFile) {
         parts.append(getTextMessage(message)); // "Image", "Video" or "File"
@@ -314,7 +314,7 @@ QString accessibleTextWithTime(const Message& message, const QString& chatName, 
             parts.append(caption);
         }
     } else {
-        parts.append(message.text);
+        parts.append(message.text());
     }
     parts.append(timeText.trimmed());
     const MessageMark pending = pendingMark(message);

@@ -135,27 +135,39 @@ QList<MatchRange> findMatches(const QString& text, const QString& foldedQuery)
     return ranges;
 }
 
+namespace {
+
+// The text searched, as the message holds it (shared with it, which tells a change at a glance);
+// a file's bubble shows its caption, not the text.
+QByteArray searchedTextSource(const Message& message)
+{
+    const bool shown = !message.isStatus && message.type != Message::UnreadMarkerType && !message.isFile;
+    return shown ? message.textUtf8() : QByteArray();
+}
+
+} // namespace
+
 QString searchFieldText(const Message& message, SearchField field)
 {
     if (message.isStatus || message.type == Message::UnreadMarkerType) {
         return {};
     }
     switch (field) {
-    case SearchField::Text: // a file's bubble shows its caption, not the text
-        return message.isFile ? QString() : message.text;
+    case SearchField::Text:
+        return QString::fromUtf8(searchedTextSource(message));
     case SearchField::FileName:
         return message.fileData ? message.fileData->fileName : QString();
     case SearchField::Caption:
         return message.fileData ? message.fileData->caption.value_or(QString()) : QString();
     case SearchField::SenderName:
-        return message.isGroupMessage && message.isReceived ? message.senderName : QString();
+        return message.isGroupMessage && message.isReceived ? message.senderName() : QString();
     }
     return {};
 }
 
 namespace {
 
-bool sameText(const QString& before, const QString& now)
+template <typename Text> bool sameText(const Text& before, const Text& now)
 {
     return before.isSharedWith(now) || before == now;
 }
@@ -196,12 +208,12 @@ bool MessageSearchIndex::resetSome(qsizetype count)
     const qsizetype end = std::min(pending_.size(), static_cast<qsizetype>(building_.size()) + count);
     for (auto i = static_cast<qsizetype>(building_.size()); i < end; ++i) {
         const MessagePtr& message = pending_.at(i);
-        const QString text = searchFieldText(*message, SearchField::Text);
+        const QByteArray source = searchedTextSource(*message);
         const auto held = positions_.constFind(message.get());
         const Entry* before = held == positions_.cend() ? nullptr : &entries_[static_cast<size_t>(*held)];
         buildingPositions_.insert(message.get(), i);
-        Entry entry { message, text,
-            before ? keptOrFolded(before->sourceText, before->text, text) : foldForSearch(text),
+        Entry entry { message, source,
+            before && sameText(before->sourceText, source) ? before->text : foldForSearch(QString::fromUtf8(source)),
             foldedName(searchFieldText(*message, SearchField::SenderName)), std::nullopt };
         if (message->fileData) {
             entry.file = fileParts(*message, before);

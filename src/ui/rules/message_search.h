@@ -70,14 +70,14 @@ public:
 
 private:
     struct FileParts {
-        QString sourceName; // shared with the message, as `sourceText`
+        QString sourceName; // shared with the message: tells whether `fileName` is still its fold
         QString sourceCaption;
         QString fileName;
         QString caption;
     };
     struct Entry {
         MessagePtr message;
-        QString sourceText; // shared with the message: tells whether `text` is still its fold
+        QByteArray sourceText; // the message's UTF-8 text, shared with it: tells whether `text` is still its fold
         QString text;
         QString senderName;
         HeapOptional<FileParts> file; // most messages carry no file

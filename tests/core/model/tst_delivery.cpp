@@ -30,7 +30,7 @@ class TestDelivery : public QObject {
     {
         NewMessage command;
         command.set_conversationid(conversation_->uid.toStdString());
-        command.mutable_richmessage()->set_globalid(message->globalID.toStdString());
+        command.mutable_richmessage()->set_globalid(message->globalID().toStdString());
         command.mutable_richmessage()->set_creationtime(static_cast<quint64>(message->creationTime));
         command.mutable_richmessage()->set_status(10);
         session_->receive(1, command);
@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(sentMessages().size(), 0);
         session_->clock.advance(1ms);
         QCOMPARE(sentMessages().size(), 1);
-        QCOMPARE(sentMessages()[0].richmessage().globalid(), message->globalID.toStdString());
+        QCOMPARE(sentMessages()[0].richmessage().globalid(), message->globalID().toStdString());
         QCOMPARE(sentMessages()[0].richmessage().text(), std::string("hello"));
 
         echo(message);
@@ -132,7 +132,7 @@ private slots:
         }
         QCOMPARE(seenTimes, sendTimes);
         for (const auto& sent : sentMessages()) {
-            QCOMPARE(sent.richmessage().globalid(), message->globalID.toStdString());
+            QCOMPARE(sent.richmessage().globalid(), message->globalID().toStdString());
         }
         QCOMPARE(log.count(u"Message sending: Repeated attempt"_qs), attempts);
         QCOMPARE(log.count(outcome), 1);
@@ -158,14 +158,14 @@ private slots:
     void replyIsQuotedByGlobalIdAndUuid()
     {
         auto original = Message::create(u"question"_qs, 1);
-        original->uuid = u"phone-7"_qs;
+        original->setUuid(u"phone-7"_qs);
         conversation_->addOrUpdateMessage(original);
         conversation_->setReplyMessage(original);
         conversation_->sendTextMessage(u"answer"_qs);
         QCOMPARE(conversation_->messageAt(0)->quotedMessage, original);
         session_->clock.advance(4s);
         const RichMessage quote = sentMessages().at(0).richmessage().quotedmessage();
-        QCOMPARE(quote.globalid(), original->globalID.toStdString());
+        QCOMPARE(quote.globalid(), original->globalID().toStdString());
         QCOMPARE(quote.uuid(), std::string("phone-7"));
         QVERIFY(!quote.has_text());
     }
@@ -179,7 +179,7 @@ private slots:
         conversation_->sendFileMessage(file);
         const MessagePtr message = conversation_->messageAt(0);
         QVERIFY(message->isFile);
-        QCOMPARE(message->text, u"Not yet supported by the version of Android app you are using"_qs);
+        QCOMPARE(message->text(), u"Not yet supported by the version of Android app you are using"_qs);
         session_->clock.advance(4s);
         QVERIFY(message->isFailed);
         QCOMPARE(sentMessages().size(), 0);

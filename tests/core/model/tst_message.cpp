@@ -14,14 +14,14 @@ private slots:
     {
         const auto desktop = Message::create(u"hi"_qs, 1000);
         QCOMPARE(desktop->type, -1);
-        QCOMPARE(desktop->senderName, u"You"_qs);
+        QCOMPARE(desktop->senderName(), u"You"_qs);
         QCOMPARE(desktop->creationTime, qint64 { 1000 });
 
         const auto phone = Message::fromRichProto(RichMessage {});
         QCOMPARE(phone->type, 0);
-        QCOMPARE(phone->senderName, QString());
-        QCOMPARE(phone->globalID, QString());
-        QCOMPARE(phone->text, QString());
+        QCOMPARE(phone->senderName(), QString());
+        QCOMPARE(phone->globalID(), QString());
+        QCOMPARE(phone->text(), QString());
         QVERIFY(!phone->isPending && !phone->isFailed);
         QVERIFY(!phone->fileData);
     }
@@ -31,9 +31,9 @@ private slots:
         static const QRegularExpression hex(u"^[0-9a-f]{32}$"_qs);
         const auto a = Message::create(u"a"_qs, 5);
         const auto b = Message::create(u"b"_qs, 5);
-        QVERIFY(hex.match(a->globalID).hasMatch());
-        QVERIFY(hex.match(b->globalID).hasMatch());
-        QVERIFY(a->globalID != b->globalID);
+        QVERIFY(hex.match(a->globalID()).hasMatch());
+        QVERIFY(hex.match(b->globalID()).hasMatch());
+        QVERIFY(a->globalID() != b->globalID());
     }
 
     void phoneFieldsAreTakenOver()
@@ -60,20 +60,67 @@ private slots:
         recipient->set_vxpin("99");
 
         const auto message = Message::fromRichProto(rich);
-        QCOMPARE(message->text, u"hello"_qs);
+        QCOMPARE(message->text(), u"hello"_qs);
         QCOMPARE(message->status, -2);
         QCOMPARE(message->type, -14);
         QVERIFY(message->isReceived && message->isStatus);
         QCOMPARE(message->creationTime, qint64 { 1700000000123 });
-        QCOMPARE(message->senderName, u"Ann"_qs);
-        QCOMPARE(message->uuid, u"u1"_qs);
+        QCOMPARE(message->senderName(), u"Ann"_qs);
+        QCOMPARE(message->uuid(), u"u1"_qs);
         QCOMPARE(message->readTime, qint64 { 7 });
         QCOMPARE(message->deliveredOrReceivedTime, qint64 { 6 });
-        QCOMPARE(message->quotedMessage->quotedMessage->globalID, u"q2"_qs);
+        QCOMPARE(message->quotedMessage->quotedMessage->globalID(), u"q2"_qs);
         QCOMPARE(message->messageRecipientList.size(), 1);
         QCOMPARE(message->messageRecipientList[0].name, u"Bob"_qs);
         QCOMPARE(message->messageRecipientList[0].timeRead, qint64 { 11 });
         QCOMPARE(message->messageRecipientList[0].timeDelivered, qint64 { 10 });
+    }
+
+    // The ids and the sender's name share one block: each reads back as written whatever the
+    // others hold, in any order of writing, past one length byte, in any script.
+    void idsNameAndTextReadBackAsWritten()
+    {
+        const QString longUuid = QString(u'\u00e9').repeated(200); // 400 bytes: a two-byte length
+        const QString name = u"Zo\u00eb \U0001F642 <b>"_qs;
+        const QString text = u"Gr\u00fc\u00dfe \U0001F600\n\u7b2c\u4e8c\u884c"_qs;
+        auto message = Message::create(u"first"_qs, 1);
+        message->setUuid(longUuid);
+        message->setSenderName(name);
+        message->setGlobalID(u"g-1"_qs);
+        message->setText(text);
+        QCOMPARE(message->uuid(), longUuid);
+        QCOMPARE(message->senderName(), name);
+        QCOMPARE(message->globalID(), u"g-1"_qs);
+        QCOMPARE(message->text(), text);
+        QVERIFY(message->hasGlobalID(u"g-1") && !message->hasGlobalID(u"g-") && !message->hasGlobalID(u"g-10"));
+
+        message->setSenderName(QString());
+        message->setUuid(QString());
+        QCOMPARE(message->senderName(), QString());
+        QVERIFY(!message->hasUuid());
+        QCOMPARE(message->globalID(), u"g-1"_qs);
+
+        // Equal fields make an equal block, however they were written: a change shows in the bytes.
+        auto other = Message::create(u"x"_qs, 2);
+        other->setSenderName(QString());
+        other->setGlobalID(u"g-1"_qs);
+        QCOMPARE(other->identityBytes(), message->identityBytes());
+
+        // Half a surrogate pair, in the middle or at the end, is held as the replacement character.
+        message->setText(QString(u"a"_qs + QChar(0xD800) + u"b"_qs));
+        QCOMPARE(message->text(), u"a\uFFFDb"_qs);
+        message->setText(QString(u"ab"_qs + QChar(0xDBFF)));
+        QCOMPARE(message->text(), u"ab\uFFFD"_qs);
+    }
+
+    void wireTextThatIsNotUtf8IsHeldAsItReads()
+    {
+        RichMessage rich;
+        const std::string bytes("ok \xff\xfe\xc3 end", 10);
+        rich.set_text(bytes);
+        const auto message = Message::fromRichProto(rich);
+        QCOMPARE(message->text(), QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QCOMPARE(message->textUtf8(), message->text().toUtf8()); // what goes back out
     }
 
     void copyKeepsTextAndRecipientsWhenTheOtherHasNone()
@@ -84,22 +131,22 @@ private slots:
         held->messageRecipientList.append(MessageRecipient { u"Bob"_qs, 1, 2, QString() });
 
         Message echo(QString(), 9);
-        echo.globalID = held->globalID;
-        echo.uuid = u"phone-id"_qs;
+        echo.setGlobalID(held->globalID());
+        echo.setUuid(u"phone-id"_qs);
         echo.status = 9;
         held->copy(echo);
 
-        QCOMPARE(held->text, u"original"_qs);
+        QCOMPARE(held->text(), u"original"_qs);
         QCOMPARE(held->messageRecipientList.size(), 1);
         QVERIFY(!held->isPending);
         QVERIFY(!held->isFailed);
-        QCOMPARE(held->uuid, u"phone-id"_qs);
+        QCOMPARE(held->uuid(), u"phone-id"_qs);
         QCOMPARE(held->status, 9);
         QCOMPARE(held->creationTime, qint64 { 9 });
 
-        echo.text = u"edited"_qs;
+        echo.setText(u"edited"_qs);
         held->copy(echo);
-        QCOMPARE(held->text, u"edited"_qs);
+        QCOMPARE(held->text(), u"edited"_qs);
     }
 
     void fileDataPresenceDecidesDownloadAndSending_data()

@@ -24,7 +24,7 @@ QStringList ids(const Conversation& conversation)
 {
     QStringList result;
     for (const auto& message : conversation.messages()) {
-        result.append(message->globalID);
+        result.append(message->globalID());
     }
     return result;
 }
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(ann->serverName, u"srv"_qs);
         QCOMPARE(ann->orgName, u"org"_qs);
         QCOMPARE(ids(*ann), (QStringList { u"a2"_qs, u"0000000042"_qs, u"a1"_qs }));
-        QCOMPARE(ann->messageAt(1)->text, u"1 UNREAD MESSAGE"_qs);
+        QCOMPARE(ann->messageAt(1)->text(), u"1 UNREAD MESSAGE"_qs);
         const auto team = Conversation::findByUID(u"g1"_qs);
         QVERIFY(team && team->isGroup && team->isMute);
         QCOMPARE(Conversation::all(), (QList<ConversationPtr> { ann, team })); // sorted by recency

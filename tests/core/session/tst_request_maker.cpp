@@ -112,10 +112,10 @@ private slots:
             [](SessionFixture& s) {
                 const auto conversation = ann();
                 auto older = Message::create(u"o"_qs, 1);
-                older->globalID = u"a"_qs;
+                older->setGlobalID(u"a"_qs);
                 older->status = -2;
                 auto newer = Message::create(u"n"_qs, 2);
-                newer->globalID = u"b"_qs;
+                newer->setGlobalID(u"b"_qs);
                 newer->status = 9;
                 conversation->addOrUpdateMessage(older);
                 conversation->addOrUpdateMessage(newer);
@@ -149,7 +149,7 @@ private slots:
             "2202 7531"_qs, // 4 messageUuid "u1"
             [](SessionFixture& s) {
                 auto message = Message::create(u"x"_qs, 1);
-                message->uuid = u"u1"_qs;
+                message->setUuid(u"u1"_qs);
                 s.controller->requestMaker().actionFromDesktop(
                     *team(), message.get(), ConversationAction::DeleteMessage);
             });
@@ -164,7 +164,7 @@ private slots:
             "28 00"_qs, // 5 isGroupMessage false, written
             [](SessionFixture& s) {
                 auto message = Message::create(u"hi"_qs, 5);
-                message->globalID = u"G"_qs;
+                message->setGlobalID(u"G"_qs);
                 s.controller->requestMaker().sendTextMessage(*message, *ann());
             });
 
@@ -179,10 +179,10 @@ private slots:
             "28 01"_qs, // 5 isGroupMessage
             [](SessionFixture& s) {
                 auto quoted = Message::create(u"q"_qs, 1);
-                quoted->globalID = u"Q"_qs;
-                quoted->uuid = u"U"_qs;
+                quoted->setGlobalID(u"Q"_qs);
+                quoted->setUuid(u"U"_qs);
                 auto message = Message::create(u"hi"_qs, 5);
-                message->globalID = u"G"_qs;
+                message->setGlobalID(u"G"_qs);
                 message->quotedMessage = quoted;
                 s.controller->requestMaker().sendTextMessage(*message, *team());
             });
@@ -259,7 +259,7 @@ private slots:
         const auto conversation = Conversation::findOrCreateGroupBy(u"g7"_qs, u"Team"_qs);
         QSignalSpy focus(conversation.get(), &Conversation::textFieldFocusStream);
         auto message = Message::create(u"x"_qs, 1);
-        message->uuid = u"u1"_qs;
+        message->setUuid(u"u1"_qs);
         maker().actionFromDesktop(
             *conversation, withMessage ? message.get() : nullptr, static_cast<ConversationAction>(action));
         QCOMPARE(session_->sent().size(), 1);

@@ -17,10 +17,10 @@ QString ActionsDriver::addSentMessage(const QString& uid, const QString& text, d
 {
     const qint64 time = creationTime > 0 ? static_cast<qint64>(creationTime) : driver_.session().clock.nowMs();
     auto message = Message::create(text, time);
-    message->uuid = newUuidHex();
+    message->setUuid(newUuidHex());
     message->status = 10;
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
-    return message->globalID;
+    return message->globalID();
 }
 
 QString ActionsDriver::addFailedMessage(const QString& uid, const QString& text)
@@ -29,7 +29,7 @@ QString ActionsDriver::addFailedMessage(const QString& uid, const QString& text)
     message->isPending = true;
     message->isFailed = true;
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
-    return message->globalID;
+    return message->globalID();
 }
 
 void ActionsDriver::answerRecipients(const QString& uid, const QString& globalID, const QVariantList& recipients)
@@ -40,8 +40,8 @@ void ActionsDriver::answerRecipients(const QString& uid, const QString& globalID
     answer.set_isgroupmessage(true);
     ::RichMessage* rich = answer.mutable_richmessage();
     rich->set_globalid(globalID.toStdString());
-    rich->set_uuid(held->uuid.toStdString());
-    rich->set_text(held->text.toStdString());
+    rich->set_uuid(held->uuid().toStdString());
+    rich->set_text(held->text().toStdString());
     rich->set_creationtime(static_cast<quint64>(held->creationTime));
     rich->set_status(held->status);
     rich->set_isgroupmessage(true);
@@ -86,7 +86,7 @@ QStringList ActionsDriver::sentMessageTargets() const
 
 QString ActionsDriver::uuidOf(const QString& uid, const QString& globalID) const
 {
-    return Conversation::findByUID(uid)->findMessageByGlobalID(globalID)->uuid;
+    return Conversation::findByUID(uid)->findMessageByGlobalID(globalID)->uuid();
 }
 
 void ActionsDriver::showMessageInfo(const QString& uid, const QString& globalID)

@@ -180,7 +180,7 @@ QString TestDriver::addConversation(const QString& name, bool isGroup, int messa
     for (int i = 0; i < messages; ++i) {
         auto message = Message::create(u"%1 says %2"_qs.arg(name).arg(i), session_->clock.nowMs() - 60'000 + i);
         message->isReceived = true;
-        message->uuid = newUuidHex();
+        message->setUuid(newUuidHex());
         conversation->addOrUpdateMessage(message);
     }
     conversation->unreadCount = unread;
@@ -259,7 +259,7 @@ void TestDriver::addReceivedMessage(const QString& uid, const QString& text)
 {
     auto message = Message::create(text, session_->clock.nowMs());
     message->isReceived = true;
-    message->uuid = newUuidHex();
+    message->setUuid(newUuidHex());
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
 }
 
@@ -293,7 +293,7 @@ QStringList TestDriver::accessibleNames(QQuickItem* item) const
 void TestDriver::addSentMessage(const QString& uid, const QString& text, int status, bool pending)
 {
     auto message = Message::create(text, session_->clock.nowMs());
-    message->uuid = newUuidHex();
+    message->setUuid(newUuidHex());
     message->status = status;
     message->isPending = pending;
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
@@ -311,7 +311,7 @@ void TestDriver::addQuotingMessage(const QString& uid, const QString& text, int 
     const ConversationPtr conversation = Conversation::findByUID(uid);
     auto message = Message::create(text, session_->clock.nowMs());
     message->isReceived = true;
-    message->uuid = newUuidHex();
+    message->setUuid(newUuidHex());
     message->quotedMessage = conversation->messageAt(quotedIndex);
     conversation->addOrUpdateMessage(message);
 }
@@ -394,7 +394,7 @@ void TestDriver::addFileMessage(const QString& uid, int kind, const QString& nam
     auto message = Message::create(QString(), session_->clock.nowMs());
     message->isReceived = true;
     message->isFile = true;
-    message->uuid = newUuidHex();
+    message->setUuid(newUuidHex());
     message->fileData = FileData::from_values(u"nowhere"_qs, name, size, kind, QByteArray(32, 'c'), QByteArray(32, 'k'),
         QByteArray(8, 'n'), caption.isEmpty() ? std::nullopt : std::optional(caption), std::nullopt);
     Conversation::findByUID(uid)->addOrUpdateMessage(message);
@@ -423,7 +423,7 @@ void TestDriver::addReadyFile(
     auto message = Message::create(QString(), session_->clock.nowMs());
     message->isReceived = true;
     message->isFile = true;
-    message->uuid = newUuidHex();
+    message->setUuid(newUuidHex());
     message->fileData = FileData::from_values(u"ready-object"_qs, name, bytes.size(), kind,
         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256), QByteArray(32, 'k'), QByteArray(8, 'n'), caption,
         std::nullopt);
@@ -449,8 +449,8 @@ void TestDriver::addGroupMessage(const QString& uid, const QString& sender, cons
     auto message = Message::create(text, session_->clock.nowMs());
     message->isReceived = true;
     message->isGroupMessage = true;
-    message->senderName = sender;
-    message->uuid = newUuidHex();
+    message->setSenderName(sender);
+    message->setUuid(newUuidHex());
     if (quoting) {
         message->quotedMessage = conversation->messageAt(0);
     }
