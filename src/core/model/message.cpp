@@ -28,20 +28,27 @@ std::string toUtf8(const QString& text)
     return text.toStdString();
 }
 
-// Text from the wire as the screens will read it: bytes that are not UTF-8 become what reading
-// them as UTF-8 makes of them. Valid bytes are borrowed, not copied, while `text` lives.
+// Bytes from the wire are held as the screens read them (QString::fromUtf8): bytes that are not
+// UTF-8 become the replacement character, and a leading byte order mark is dropped. Most bytes
+// need neither and are taken as they are.
+bool readsAsItIs(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF");
+}
+
+// Borrowed, not copied, while `text` lives, when it reads as it is.
 QByteArray validUtf8(const std::string& text)
 {
     const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
-    return bytes.isValidUtf8() ? QByteArray::fromRawData(bytes.data(), bytes.size())
-                               : compactUtf8(QString::fromUtf8(bytes));
+    return readsAsItIs(bytes) ? QByteArray::fromRawData(bytes.data(), bytes.size())
+                              : compactUtf8(QString::fromUtf8(bytes));
 }
 
 // The same, in a block of its own.
 QByteArray ownedUtf8(const std::string& text)
 {
     const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
-    return bytes.isValidUtf8() ? bytes.toByteArray() : compactUtf8(QString::fromUtf8(bytes));
+    return readsAsItIs(bytes) ? bytes.toByteArray() : compactUtf8(QString::fromUtf8(bytes));
 }
 
 const QUtf8StringView ownSenderName = "You";

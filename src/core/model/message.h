@@ -126,7 +126,7 @@ public:
 
     // The texts are held as UTF-8, the ids and the sender's name in one block: a session holds
     // messages by the hundred thousand, and these are most of their bytes.
-    [[nodiscard]] QString text() const { return QString::fromUtf8(text_); }
+    [[nodiscard]] QString text() const { return readUtf8(text_); }
     [[nodiscard]] const QByteArray& textUtf8() const { return text_; }
     void setText(QStringView text) { text_ = compactUtf8(text); }
     [[nodiscard]] QString globalID() const { return identity_.text(GlobalIDField); }

@@ -1,5 +1,6 @@
 #include "util/packed_strings.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
@@ -126,6 +127,13 @@ QByteArray compactUtf8(QStringView text)
     Utf8Scratch scratch;
     encodeUtf8(text, scratch);
     return QByteArray(scratch.constData(), scratch.size());
+}
+
+QString readUtf8(QUtf8StringView utf8)
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), utf8.size()));
 }
 
 } // namespace vexora

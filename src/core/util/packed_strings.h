@@ -12,10 +12,13 @@ namespace vexora {
 // A few short texts kept in one UTF-8 block. A message is held by the hundred thousand, and its
 // ids and sender name as separate UTF-16 strings cost an allocation and twice the bytes each.
 // Reading field i walks the fields before it; writing a field rebuilds the block.
+// The text compactUtf8() wrote, a leading U+FEFF included (QString::fromUtf8 would drop it).
+[[nodiscard]] QString readUtf8(QUtf8StringView utf8);
+
 class PackedStrings {
 public:
     [[nodiscard]] QUtf8StringView view(int field) const;
-    [[nodiscard]] QString text(int field) const { return view(field).toString(); }
+    [[nodiscard]] QString text(int field) const { return readUtf8(view(field)); }
     [[nodiscard]] bool holds(int field, QStringView value) const { return QAnyStringView::equal(view(field), value); }
     void set(int field, QStringView value);
     // Writes every field at once, in order; each must be valid UTF-8.

@@ -154,7 +154,7 @@ QString searchFieldText(const Message& message, SearchField field)
     }
     switch (field) {
     case SearchField::Text:
-        return QString::fromUtf8(searchedTextSource(message));
+        return readUtf8(searchedTextSource(message));
     case SearchField::FileName:
         return message.fileData ? message.fileData->fileName : QString();
     case SearchField::Caption:
@@ -213,7 +213,7 @@ bool MessageSearchIndex::resetSome(qsizetype count)
         const Entry* before = held == positions_.cend() ? nullptr : &entries_[static_cast<size_t>(*held)];
         buildingPositions_.insert(message.get(), i);
         Entry entry { message, source,
-            before && sameText(before->sourceText, source) ? before->text : foldForSearch(QString::fromUtf8(source)),
+            before && sameText(before->sourceText, source) ? before->text : foldForSearch(readUtf8(source)),
             foldedName(searchFieldText(*message, SearchField::SenderName)), std::nullopt };
         if (message->fileData) {
             entry.file = fileParts(*message, before);

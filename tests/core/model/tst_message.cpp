@@ -106,6 +106,14 @@ private slots:
         other->setGlobalID(u"g-1"_qs);
         QCOMPARE(other->identityBytes(), message->identityBytes());
 
+        // A text or id that begins with U+FEFF keeps it.
+        const QString withBom = QChar(0xFEFF) + u"hi"_qs;
+        message->setText(withBom);
+        message->setGlobalID(withBom);
+        QCOMPARE(message->text(), withBom);
+        QCOMPARE(message->globalID(), withBom);
+        QVERIFY(message->hasGlobalID(withBom));
+
         // Half a surrogate pair, in the middle or at the end, is held as the replacement character.
         message->setText(QString(u"a"_qs + QChar(0xD800) + u"b"_qs));
         QCOMPARE(message->text(), u"a\uFFFDb"_qs);
@@ -113,14 +121,22 @@ private slots:
         QCOMPARE(message->text(), u"ab\uFFFD"_qs);
     }
 
-    void wireTextThatIsNotUtf8IsHeldAsItReads()
+    // Bytes that are not UTF-8, or that begin with a byte order mark, are held as reading them
+    // makes of them: what the screens show, what goes back out and what finds the message agree.
+    void wireBytesAreHeldAsTheyRead()
     {
-        RichMessage rich;
-        const std::string bytes("ok \xff\xfe\xc3 end", 10);
-        rich.set_text(bytes);
-        const auto message = Message::fromRichProto(rich);
-        QCOMPARE(message->text(), QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        QCOMPARE(message->textUtf8(), message->text().toUtf8()); // what goes back out
+        for (const std::string& bytes : { std::string("ok \xff\xfe\xc3 end"), std::string("\xEF\xBB\xBFid-1") }) {
+            RichMessage rich;
+            rich.set_text(bytes);
+            rich.set_globalid(bytes);
+            const auto message = Message::fromRichProto(rich);
+            const QString read = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            QCOMPARE(message->text(), read);
+            QCOMPARE(message->textUtf8(), read.toUtf8()); // what goes back out
+            QCOMPARE(message->globalID(), read);
+            QVERIFY(message->hasGlobalID(read));
+            QCOMPARE(message->globalIDUtf8(), QUtf8StringView(read.toUtf8()));
+        }
     }
 
     void copyKeepsTextAndRecipientsWhenTheOtherHasNone()
