@@ -52,7 +52,7 @@ MessageListModel::MessageListModel(ConversationPtr conversation, QObject* parent
 
 int MessageListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(shown_.ids.size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_.messages.size());
 }
 
 MessagePtr MessageListModel::messageAt(int row) const
@@ -259,7 +259,7 @@ void MessageListModel::setBubbleTextWidth(qreal width)
     }
     bubbleTextWidth_ = width;
     emit bubbleTextWidthChanged();
-    if (!shown_.ids.isEmpty()) {
+    if (!shown_.messages.isEmpty()) {
         emit dataChanged(index(0), index(rowCount() - 1));
     }
 }
@@ -361,16 +361,31 @@ void MessageListModel::updateMarks()
     }
 }
 
+int MessageListModel::rowOf(const QString& globalId) const
+{
+    const auto found = std::find_if(shown_.messages.cbegin(), shown_.messages.cend(),
+        [&globalId](const MessagePtr& message) { return message->hasGlobalID(globalId); });
+    return found == shown_.messages.cend() ? -1 : static_cast<int>(found - shown_.messages.cbegin());
+}
+
+namespace {
+
+// A row stays where it shows the same message, or a new one under the same id.
+bool sameRow(const MessagePtr& a, const MessagePtr& b)
+{
+    return a == b || a->globalIDUtf8() == b->globalIDUtf8();
+}
+
+} // namespace
+
 MessageListModel::Rows MessageListModel::currentRows() const
 {
     Rows rows;
     const qsizetype count = conversation_->messageCount();
-    rows.ids.reserve(count);
     rows.messages.reserve(count);
     rows.fingerprints.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const MessagePtr& message = conversation_->messageAt(i);
-        rows.ids.append(message->globalID());
         rows.messages.append(message);
         rows.fingerprints.append(messageRowFingerprint(*message));
     }
@@ -428,28 +443,29 @@ void MessageListModel::announceChangedRows(const Rows& before, const RowAlignmen
 // resets the rows. Empty when the model had to reset (the rows are new, nothing else to tell).
 std::optional<MessageListModel::RowAlignment> MessageListModel::applyStructuralChange(Rows rows)
 {
-    const QStringList& ids = rows.ids;
-    const QStringList& shownIds = shown_.ids;
-    const auto shown = static_cast<int>(shownIds.size());
-    const auto now = static_cast<int>(ids.size());
-    const auto sameRun = [](const QStringList& a, int from, const QStringList& b, int bFrom, int count) {
-        return std::equal(a.cbegin() + from, a.cbegin() + from + count, b.cbegin() + bFrom);
+    const QList<MessagePtr>& messages = rows.messages;
+    const QList<MessagePtr>& shownMessages = shown_.messages;
+    const auto shown = static_cast<int>(shownMessages.size());
+    const auto now = static_cast<int>(messages.size());
+    const auto sameRun = [](const QList<MessagePtr>& a, int from, const QList<MessagePtr>& b, int bFrom, int count) {
+        return std::equal(a.cbegin() + from, a.cbegin() + from + count, b.cbegin() + bFrom, &sameRow);
     };
     RowAlignment alignment;
-    if (now > shown && sameRun(ids, now - shown, shownIds, 0, shown)) {
+    if (now > shown && sameRun(messages, now - shown, shownMessages, 0, shown)) {
         alignment.inserted = now - shown;
         beginInsertRows({}, 0, now - shown - 1);
         shown_ = std::move(rows);
         endInsertRows();
-    } else if (now > shown && sameRun(ids, 0, shownIds, 0, shown)) {
+    } else if (now > shown && sameRun(messages, 0, shownMessages, 0, shown)) {
         alignment = { shown, now - shown };
         beginInsertRows({}, shown, now - 1);
         shown_ = std::move(rows);
         endInsertRows();
     } else if (now == shown - 1) {
         const int removed
-            = static_cast<int>(std::mismatch(ids.cbegin(), ids.cend(), shownIds.cbegin()).first - ids.cbegin());
-        if (!sameRun(ids, removed, shownIds, removed + 1, now - removed)) {
+            = static_cast<int>(std::mismatch(messages.cbegin(), messages.cend(), shownMessages.cbegin(), &sameRow).first
+                - messages.cbegin());
+        if (!sameRun(messages, removed, shownMessages, removed + 1, now - removed)) {
             resetTo(std::move(rows));
             return std::nullopt;
         }
@@ -457,7 +473,7 @@ std::optional<MessageListModel::RowAlignment> MessageListModel::applyStructuralC
         beginRemoveRows({}, removed, removed);
         shown_ = std::move(rows);
         endRemoveRows();
-    } else if (ids != shownIds) {
+    } else if (now != shown || !sameRun(messages, 0, shownMessages, 0, now)) {
         resetTo(std::move(rows));
         return std::nullopt;
     } else {

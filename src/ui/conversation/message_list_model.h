@@ -94,7 +94,7 @@ public:
     void setHighlightedIndex(int index);
     [[nodiscard]] MessagePtr messageAt(int row) const override;
     // The row of the message `globalId`, -1 when the list does not show it.
-    [[nodiscard]] int rowOf(const QString& globalId) const { return static_cast<int>(shown_.ids.indexOf(globalId)); }
+    [[nodiscard]] int rowOf(const QString& globalId) const;
     [[nodiscard]] static QString accessibleText(const Message& message, const QString& chatName)
     {
         return messageAccessibleText(message, chatName);
@@ -116,7 +116,6 @@ signals:
 private:
     // The rows as last announced to views: what data() reads until the next change is announced.
     struct Rows {
-        QStringList ids;
         QList<MessagePtr> messages;
         QList<size_t> fingerprints; // messageRowFingerprint of each row's message
     };

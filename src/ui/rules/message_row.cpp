@@ -115,18 +115,19 @@ void decideSenderAndQuote(const Message& message, const MessageRowContext& conte
 {
     row.showsYou = !message.isReceived && message.isGroupMessage;
     if (message.isGroupMessage) {
-        const QStringList parts = splitSenderName(message.senderName());
+        const QString sender = message.senderName();
+        const QStringList parts = splitSenderName(sender);
         row.senderName = parts.at(0);
         row.senderNickname = parts.at(1);
-        decideSenderMarks(message.senderName(), context.marks.sender, row);
-        row.senderColor = senderColor(message.senderName());
+        decideSenderMarks(sender, context.marks.sender, row);
+        row.senderColor = senderColor(sender);
     }
     if (const MessagePtr& quoted = message.quotedMessage) {
         row.hasQuote = true;
         row.quoteSender = quoted->senderName();
         row.quoteText = getTextMessage(*quoted);
         row.quoteWidth = quoteBoxWidth(message.text(), bubbleTextFont(), context.bubbleTextWidth);
-        row.quoteSenderColor = senderColor(quoted->senderName());
+        row.quoteSenderColor = senderColor(row.quoteSender);
     }
 }
 
