@@ -23,6 +23,9 @@ class MediaTileController : public QObject {
     // The conversation's message list (a MessageRows) and the row of the message shown.
     Q_PROPERTY(QObject* messages READ messages WRITE setMessages NOTIFY sourceChanged)
     Q_PROPERTY(int row READ row WRITE setRow NOTIFY sourceChanged)
+    // Whether the row holds an attachment. A tile whose row turns out to hold none (a reused row
+    // on its way to a text message) shows nothing and builds nothing.
+    Q_PROPERTY(bool hasFile READ hasFile NOTIFY changed)
     Q_PROPERTY(bool visual READ visual NOTIFY changed)
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(QString ringGlyph READ ringGlyph NOTIFY changed)
@@ -60,6 +63,7 @@ public:
 
     [[nodiscard]] const TileView& view() const { return view_; }
     [[nodiscard]] DownloadRegisterEntry* entry() const { return entry_; }
+    [[nodiscard]] bool hasFile() const { return file_.has_value(); }
     [[nodiscard]] bool visual() const { return view_.visual; }
     [[nodiscard]] bool ready() const { return view_.ready; }
     [[nodiscard]] QString ringGlyph() const { return icons::glyphFor(view_.ringIcon); }

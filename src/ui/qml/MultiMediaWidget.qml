@@ -59,91 +59,103 @@ Item {
     }
 
     // --- Photo and video ---
+    // Each part is made only while it shows: a photo that is not here yet builds its preview and
+    // its ring, not the picture or the play mark.
     Loader {
         anchors.fill: parent
         active: controller.visual
         sourceComponent: Item {
-            Rectangle {
+            Loader {
                 anchors.centerIn: parent
-                width: 280
-                height: 280
-                radius: 8
-                color: Theme.placeholder
-                clip: true
-                visible: !controller.showsImage
+                active: !controller.showsImage
+                sourceComponent: Rectangle {
+                    width: 280
+                    height: 280
+                    radius: 8
+                    color: Theme.placeholder
+                    clip: true
 
-                // The preview, blurred by its image provider off the UI thread.
-                Image {
-                    anchors.fill: parent
-                    visible: controller.thumbnailSource.length > 0
-                    source: controller.thumbnailSource
-                    fillMode: Image.PreserveAspectCrop
-                    smooth: true
-                    asynchronous: true
-                    cache: false
-                }
-                // The placeholder where there is no preview.
-                PlainText {
-                    anchors.centerIn: parent
-                    visible: controller.thumbnailSource.length === 0
-                    text: IconFont.glyph(IconFont.Photo)
-                    font.family: IconFont.family
-                    font.pixelSize: 96
-                    color: Theme.placeholderIcon
+                    // The preview, blurred by its image provider off the UI thread.
+                    Image {
+                        anchors.fill: parent
+                        visible: controller.thumbnailSource.length > 0
+                        source: controller.thumbnailSource
+                        fillMode: Image.PreserveAspectCrop
+                        smooth: true
+                        asynchronous: true
+                        cache: false
+                    }
+                    // The placeholder where there is no preview.
+                    Loader {
+                        anchors.centerIn: parent
+                        active: controller.thumbnailSource.length === 0
+                        sourceComponent: PlainText {
+                            text: IconFont.glyph(IconFont.Photo)
+                            font.family: IconFont.family
+                            font.pixelSize: 96
+                            color: Theme.placeholderIcon
+                        }
+                    }
                 }
             }
 
-            Image {
-                objectName: "tileImage"
+            Loader {
                 anchors.fill: parent
-                visible: controller.showsImage
-                source: controller.imageSource
-                sourceSize: Qt.size(300, 300)
-                fillMode: Image.PreserveAspectFit
-                horizontalAlignment: Image.AlignRight
-                asynchronous: true
-                TapHandler { onTapped: controller.activate() }
+                active: controller.showsImage
+                sourceComponent: Image {
+                    objectName: "tileImage"
+                    source: controller.imageSource
+                    sourceSize: Qt.size(300, 300)
+                    fillMode: Image.PreserveAspectFit
+                    horizontalAlignment: Image.AlignRight
+                    asynchronous: true
+                    TapHandler { onTapped: controller.activate() }
+                }
             }
 
-            PlainText {
-                objectName: "tilePlay"
+            Loader {
                 anchors.centerIn: parent
-                visible: controller.showsPlay
-                text: IconFont.glyph(IconFont.PlayCircleOutline)
-                font.family: IconFont.family
-                font.pixelSize: 60
-                color: controller.playColor
-                TapHandler { onTapped: controller.activate() }
+                active: controller.showsPlay
+                sourceComponent: PlainText {
+                    objectName: "tilePlay"
+                    text: IconFont.glyph(IconFont.PlayCircleOutline)
+                    font.family: IconFont.family
+                    font.pixelSize: 60
+                    color: controller.playColor
+                    TapHandler { onTapped: controller.activate() }
+                }
             }
 
-            Column {
+            Loader {
                 anchors.centerIn: parent
-                visible: !controller.ready
-                spacing: 6
+                active: !controller.ready
+                sourceComponent: Column {
+                    spacing: 6
 
-                ProgressRing {
-                    objectName: "tileRing"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    radius: 60
-                    lineWidth: 7
-                    roundCaps: false
-                    fraction: controller.ringFraction
-                    color: Theme.mediaRing
-                    trackColor: Theme.mediaRingTrack
-                    glyph: controller.ringGlyph
-                    glyphColor: Theme.onAccent
-                    glyphSize: 48
+                    ProgressRing {
+                        objectName: "tileRing"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        radius: 60
+                        lineWidth: 7
+                        roundCaps: false
+                        fraction: controller.ringFraction
+                        color: Theme.mediaRing
+                        trackColor: Theme.mediaRingTrack
+                        glyph: controller.ringGlyph
+                        glyphColor: Theme.onAccent
+                        glyphSize: 48
+                    }
+                    PlainText {
+                        objectName: "tileStatus"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: controller.statusText
+                        color: Theme.onAccent
+                        style: Text.Outline
+                        styleColor: Theme.textOutline
+                        font.pixelSize: 14
+                    }
+                    TapHandler { onTapped: controller.activate() }
                 }
-                PlainText {
-                    objectName: "tileStatus"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: controller.statusText
-                    color: Theme.onAccent
-                    style: Text.Outline
-                    styleColor: Theme.textOutline
-                    font.pixelSize: 14
-                }
-                TapHandler { onTapped: controller.activate() }
             }
         }
     }
@@ -151,7 +163,7 @@ Item {
     // --- Any other file ---
     Loader {
         anchors.fill: parent
-        active: !controller.visual
+        active: controller.hasFile && !controller.visual
         sourceComponent: Row {
             spacing: 8
             leftPadding: 4
@@ -218,19 +230,25 @@ Item {
         onTapped: (point) => tile.openTileMenu(point.position.x, point.position.y)
     }
 
-    ToolButton {
+    // The tile's two buttons are made only while they show: most tiles in a long chat are never
+    // ready, and a tool button is costly to build for every row scrolled past.
+    Loader {
         id: menuButton
-        objectName: "tileMenuButton"
         anchors.right: showInFolder.left
         anchors.verticalCenter: showInFolder.verticalCenter
-        visible: controller.menuEntries.length > 0
-        text: IconFont.glyph(IconFont.Menu)
-        font.family: IconFont.family
-        font.pixelSize: 22
-        palette.buttonText: Theme.icon
-        focusPolicy: Qt.TabFocus
-        Accessible.name: IconFont.label(IconFont.Menu)
-        onClicked: tileMenu.open(menuButton, 0, menuButton.height)
+        active: controller.menuEntries.length > 0
+        visible: active
+        sourceComponent: ToolButton {
+            id: button
+            objectName: "tileMenuButton"
+            text: IconFont.glyph(IconFont.Menu)
+            font.family: IconFont.family
+            font.pixelSize: 22
+            palette.buttonText: Theme.icon
+            focusPolicy: Qt.TabFocus
+            Accessible.name: IconFont.label(IconFont.Menu)
+            onClicked: tileMenu.open(button, 0, button.height)
+        }
     }
 
     // The menu, its run warning and its save dialog are made when first asked for: a tile scrolled
@@ -273,20 +291,23 @@ Item {
         }
     }
 
-    ToolButton {
+    Loader {
         id: showInFolder
-        objectName: "tileShowInFolder"
         anchors.right: parent.right
         anchors.top: controller.visual ? parent.top : undefined
         anchors.verticalCenter: controller.visual ? undefined : parent.verticalCenter
-        visible: controller.ready
-        text: IconFont.glyph(IconFont.ShowInFolder)
-        font.family: IconFont.family
-        font.pixelSize: 22
-        palette.buttonText: Theme.icon // on its own light square, also over a photo
-        focusPolicy: Qt.TabFocus
-        Accessible.name: IconFont.label(IconFont.ShowInFolder)
-        onClicked: controller.showInFolder()
+        active: controller.ready
+        visible: active
+        sourceComponent: ToolButton {
+            objectName: "tileShowInFolder"
+            text: IconFont.glyph(IconFont.ShowInFolder)
+            font.family: IconFont.family
+            font.pixelSize: 22
+            palette.buttonText: Theme.icon // on its own light square, also over a photo
+            focusPolicy: Qt.TabFocus
+            Accessible.name: IconFont.label(IconFont.ShowInFolder)
+            onClicked: controller.showInFolder()
+        }
     }
 
     // The controller decides that a file can run programs; the user decides whether to open it.

@@ -281,7 +281,29 @@ TestCase {
         compare(button.focusPolicy, Qt.TabFocus)
         // The row's name keeps clear of the buttons beside it.
         const name = findChild(tile, "tileName")
-        verify(name.mapToItem(tile, name.width, 0).x <= findChild(tile, "tileMenuButton").x)
+        const menuButton = findChild(tile, "tileMenuButton")
+        verify(name.mapToItem(tile, name.width, 0).x <= menuButton.mapToItem(tile, 0, 0).x)
+        // Tab goes from the tile to its menu button, then to its folder button.
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        verify(menuButton.activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(button.activeFocus)
+    }
+
+    // A reused row hands its tile the next message's row before it lets the tile go: for a row
+    // that holds no file the tile builds nothing, neither a picture's parts nor a file row.
+    function test_tileOfARowWithoutAFileBuildsNothing() {
+        const uid = TestDriver.addConversation("Ann", false, 1, 0)
+        TestDriver.addFileMessage(uid, 1, "clip.mp4", 1536, "")
+        const page = openPage(uid)
+        const tile = findChild(newestRow(page), "mediaTileLoader").item
+        tryVerify(() => findChild(tile, "tileRing") !== null)
+        verify(tile.controller.visual)
+        tile.messageRow = 1 // the text message before it
+        verify(!tile.controller.hasFile)
+        for (const part of ["tileRing", "tileStatus", "tileImage", "tilePlay", "tileName", "tileDetail"])
+            tryVerify(() => findChild(tile, part) === null, 5000, part)
     }
 
     // --- Saving attachments ---
@@ -307,6 +329,11 @@ TestCase {
         return null
     }
 
+    // A tile's part is shown: made, and visible.
+    function shown(item) {
+        return item !== null && item.visible
+    }
+
     // The bubble's menu opened from the keyboard, as the Menu key does it.
     function openBubbleMenu(row) {
         row.openMenuAtCorner()
@@ -323,7 +350,9 @@ TestCase {
         const tile = findChild(row, "mediaTileLoader").item
         compare(tile.controller.ready, false)
         compare(tile.controller.menuEntries.length, 0)
-        verify(!findChild(tile, "tileMenuButton").visible)
+        // Neither of its buttons is shown.
+        verify(!shown(findChild(tile, "tileMenuButton")))
+        verify(!shown(findChild(tile, "tileShowInFolder")))
         mouseClick(tile, 150, 25, Qt.RightButton)
         verify(!findChild(tile, "tileMenu"))
         const menu = openBubbleMenu(row)
