@@ -9,12 +9,14 @@
 
 namespace vexora {
 
-// A few short texts kept in one UTF-8 block. A message is held by the hundred thousand, and its
-// ids and sender name as separate UTF-16 strings cost an allocation and twice the bytes each.
-// Reading field i walks the fields before it; writing a field rebuilds the block.
+// UTF-8 text in a block of exactly its size (a conversion leaves room for three bytes a character).
+[[nodiscard]] QByteArray compactUtf8(QStringView text);
 // The text compactUtf8() wrote, a leading U+FEFF included (QString::fromUtf8 would drop it).
 [[nodiscard]] QString readUtf8(QUtf8StringView utf8);
 
+// A few short texts kept in one UTF-8 block. A message is held by the hundred thousand, and its
+// ids and sender name as separate UTF-16 strings cost an allocation and twice the bytes each.
+// Reading field i walks the fields before it; writing a field rebuilds the block.
 class PackedStrings {
 public:
     [[nodiscard]] QUtf8StringView view(int field) const;
@@ -26,8 +28,6 @@ public:
     // The block itself, for hashing all fields at once.
     [[nodiscard]] const QByteArray& bytes() const { return data_; }
 
-    friend bool operator==(const PackedStrings&, const PackedStrings&) = default;
-
 private:
     void write(const QUtf8StringView* fields, qsizetype count);
 
@@ -35,8 +35,5 @@ private:
     // written one are empty, and no empty field ends the block, so equal fields mean equal blocks.
     QByteArray data_;
 };
-
-// UTF-8 text in a block of exactly its size (a conversion leaves room for three bytes a character).
-[[nodiscard]] QByteArray compactUtf8(QStringView text);
 
 } // namespace vexora
